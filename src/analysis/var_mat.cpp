@@ -1,0 +1,1 @@
+#include "analysis/var_mat.h"

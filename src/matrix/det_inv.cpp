@@ -1,0 +1,1 @@
+#include "matrix/det_inv.h"

@@ -1,0 +1,1 @@
+#include "matrix/eigen_jacobi.h"
