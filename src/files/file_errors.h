@@ -1,0 +1,34 @@
+#pragma once
+// File error codes (the run-time numbers of the file layer) and the text of their message box.
+
+#include <string>
+
+namespace tesmera {
+
+inline constexpr int kErrOverflow = 6;          ///< a count too large for 16 bits
+inline constexpr int kErrOutOfRange = 9;        ///< a count beyond the tables
+inline constexpr int kErrTypeMismatch = 13;     ///< a field that is not a number
+inline constexpr int kErrBadFileName = 52;
+inline constexpr int kErrFileNotFound = 53;
+inline constexpr int kErrBadFileMode = 54;
+inline constexpr int kErrFileAlreadyOpen = 55;
+inline constexpr int kErrDeviceIo = 57;
+inline constexpr int kErrFileExists = 58;
+inline constexpr int kErrDiskFull = 61;
+inline constexpr int kErrPastEnd = 62;          ///< the read ran past the end of the file
+inline constexpr int kErrTooManyFiles = 67;
+inline constexpr int kErrDeviceUnavailable = 68;
+inline constexpr int kErrPermissionDenied = 70;
+inline constexpr int kErrDiskNotReady = 71;
+inline constexpr int kErrRenameAcrossDrives = 74;
+inline constexpr int kErrPathAccess = 75;
+inline constexpr int kErrPathNotFound = 76;
+inline constexpr int kErrNoSuchOption = 340;    ///< a variable count below 2
+
+/// The program's code for an operating-system error number (errno).
+int file_error_from_errno(int errnum);
+
+/// The message box text: the prefix for `code`, the code as integer text, and ")".
+std::string file_error_message(int code);
+
+}  // namespace tesmera

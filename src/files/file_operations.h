@@ -1,0 +1,25 @@
+#pragma once
+// The three file operations of the file window's OK button, on the path the user gave. Each
+// returns 0 on success or the program's file error code (see file_errors.h); none shows anything.
+
+#include <string>
+
+#include "app/analysis_state.h"
+
+namespace tesmera {
+
+/// Reads a variables file. On success replaces sample_count, var_count and x_raw(1..m, 1..n)
+/// and sets data_state to 1; on any failure leaves the state exactly as it was.
+int read_variables_file(const std::string& path, AnalysisState& state);
+
+/// Writes the data set as a variables file (atomically over a regular file).
+int write_variables_file(const std::string& path, const AnalysisState& state);
+
+/// Writes the results report in code page 932 (atomically over a regular file).
+int write_results_report(const std::string& path, const AnalysisState& state);
+
+/// Carries out the operation that state.file_mode names (1 read, 2 save variables, 3 save
+/// report) on `path`; an unknown mode gives the general error code 5.
+int perform_file_operation(AnalysisState& state, const std::string& path);
+
+}  // namespace tesmera

@@ -1,0 +1,1 @@
+// tests of VAR_MAT

@@ -1,0 +1,1 @@
+// tests of DET_INV: written by the determinant work

@@ -1,0 +1,1 @@
+// tests of eigen_jacobi: written by the eigen solver work

@@ -1,0 +1,1 @@
+#include "det_inv_literal.h"
