@@ -5,6 +5,7 @@
 
 namespace tesmera {
 
+inline constexpr int kErrGeneral = 5;           ///< an operation the program cannot carry out
 inline constexpr int kErrOverflow = 6;          ///< a count too large for 16 bits
 inline constexpr int kErrOutOfRange = 9;        ///< a count beyond the tables
 inline constexpr int kErrTypeMismatch = 13;     ///< a field that is not a number
@@ -24,9 +25,16 @@ inline constexpr int kErrRenameAcrossDrives = 74;
 inline constexpr int kErrPathAccess = 75;
 inline constexpr int kErrPathNotFound = 76;
 inline constexpr int kErrNoSuchOption = 340;    ///< a variable count below 2
+/// An operating-system error with no code of its own becomes kErrOsBase + errno: the general
+/// text, with the system's number still readable in it.
+inline constexpr int kErrOsBase = 1000;
 
 /// The program's code for an operating-system error number (errno).
 int file_error_from_errno(int errnum);
+
+/// The same for an error met while opening `path`: a missing file in a missing folder is a path
+/// that was not found (76) rather than a file that was not found (53).
+int file_error_for_path(int errnum, const std::string& path);
 
 /// The message box text: the prefix for `code`, the code as integer text, and ")".
 std::string file_error_message(int code);

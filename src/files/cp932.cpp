@@ -1,0 +1,58 @@
+#include "files/cp932.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+
+namespace tesmera {
+
+namespace {
+
+// Owns one iconv descriptor, closed on every path.
+class Converter {
+ public:
+  Converter() : cd_(::iconv_open("CP932", "UTF-8")) {}
+  ~Converter() {
+    if (valid()) ::iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+std::optional<std::string> utf8_to_cp932(std::string_view text) {
+  Converter converter;
+  if (!converter.valid()) return std::nullopt;
+
+  std::string out;
+  out.reserve(text.size());
+  // iconv's interface takes non-const input; it does not write through it.
+  char* in = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  std::array<char, 4096> chunk{};
+  bool flushing = false;  // the last call, with no input, ends any shift state
+  for (;;) {
+    char* dst = chunk.data();
+    std::size_t dst_left = chunk.size();
+    std::size_t rc = flushing ? ::iconv(converter.get(), nullptr, nullptr, &dst, &dst_left)
+                              : ::iconv(converter.get(), &in, &in_left, &dst, &dst_left);
+    out.append(chunk.data(), chunk.size() - dst_left);
+    if (rc == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;  // the chunk is full: go on with the next one
+      return std::nullopt;           // EILSEQ or EINVAL: a character with no CP932 form
+    }
+    if (flushing) break;
+    flushing = true;
+  }
+  return out;
+}
+
+}  // namespace tesmera

@@ -1,0 +1,15 @@
+#pragma once
+// Text in code page 932, the code page of the files the program writes. Converted by the C
+// library's iconv ("CP932", which also maps the characters that plain Shift-JIS lacks).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tesmera {
+
+/// The UTF-8 text in code page 932; empty when a character has no CP932 form or the converter
+/// is not available.
+std::optional<std::string> utf8_to_cp932(std::string_view text);
+
+}  // namespace tesmera
