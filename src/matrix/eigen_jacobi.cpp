@@ -1,1 +1,138 @@
 #include "matrix/eigen_jacobi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tesmera {
+namespace {
+
+// A classical Jacobi sweep needs about n(n-1)/2 * 3..5 rotations to converge; 100 per pair is
+// far beyond that, so only a matrix the method cannot handle reaches the cap.
+constexpr int kRotationsPerPair = 100;
+constexpr int kMinRotationCap = 100;
+constexpr double kRelativeTolerance = 1e-7;
+
+void set_identity(int n, VarMatrix& m) {
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) m[i][j] = i == j ? 1.0 : 0.0;
+}
+
+// out = a * b over rows and columns 1..n; each element starts from 0 and takes its terms in
+// k order, so the bits do not depend on how the compiler schedules the loops.
+void multiply(int n, const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      double sum = 0.0;
+      for (int k = 1; k <= n; ++k) sum += a[i][k] * b[k][j];
+      out[i][j] = sum;
+    }
+  }
+}
+
+}  // namespace
+
+void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatrix& vectors,
+                  int16_t& status) {
+  JacobiDiagnostics unused;
+  eigen_jacobi(n, matrix, values, vectors, status, unused);
+}
+
+void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatrix& vectors,
+                  int16_t& status, JacobiDiagnostics& diagnostics) {
+  diagnostics = JacobiDiagnostics{};
+  if (n < 1 || n > kMaxVars) {
+    status = kJacobiBadOrder;
+    return;
+  }
+  const double pi = 4.0 * std::atan(1.0);
+
+  // Exact comparison; a NaN differs even from itself, so it is refused here too.
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      if (matrix[i][j] != matrix[j][i]) {
+        status = kJacobiNotSymmetric;
+        return;
+      }
+    }
+  }
+
+  // The tolerance follows the matrix's own scale: an absolute one would call a matrix of small
+  // entries converged before any rotation.
+  double scale = 0.0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) scale = std::max(scale, std::fabs(matrix[i][j]));
+  const int cap = std::max(kMinRotationCap, n * (n - 1) / 2 * kRotationsPerPair);
+  const double threshold = kRelativeTolerance * scale;
+  diagnostics.rotation_cap = cap;
+  diagnostics.threshold = threshold;
+  if (!(scale <= std::numeric_limits<double>::max())) {
+    // An infinite element makes the threshold infinite: nothing would be rotated.
+    diagnostics.max_off_diagonal = scale;
+    status = kJacobiNotConverged;
+    return;
+  }
+
+  VarMatrix a = matrix;
+  VarMatrix r{};
+  VarMatrix rt{};
+  VarMatrix w{};
+  VarMatrix u{};
+  VarMatrix t{};
+  set_identity(n, u);
+
+  int rotations = 0;
+  double maximum = 0.0;
+  for (;;) {
+    // Largest off-diagonal magnitude of the upper triangle, the first one on ties.
+    maximum = 0.0;
+    int p = 1;
+    int q = 2;
+    for (int i = 1; i <= n - 1; ++i) {
+      for (int j = i + 1; j <= n; ++j) {
+        if (maximum < std::fabs(a[i][j])) {
+          maximum = std::fabs(a[i][j]);
+          p = i;
+          q = j;
+        }
+      }
+    }
+    // "At most", not "below": with the zero matrix the threshold is 0 and already met.
+    if (maximum <= threshold) break;
+    if (rotations == cap) {
+      diagnostics.rotations = rotations;
+      diagnostics.max_off_diagonal = maximum;
+      status = kJacobiNotConverged;
+      return;
+    }
+
+    double theta = 45.0;
+    const double diff = a[p][p] - a[q][q];
+    if (diff != 0.0) theta = std::atan(2.0 * a[p][q] / diff) / pi * 180.0 / 2.0;
+    const double c = std::cos(theta / 180.0 * pi);
+    const double s = std::sin(theta / 180.0 * pi);
+    set_identity(n, r);
+    r[p][p] = c;
+    r[p][q] = -s;
+    r[q][p] = s;
+    r[q][q] = c;
+
+    multiply(n, u, r, t);
+    u = t;
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) rt[i][j] = r[j][i];
+    multiply(n, rt, a, w);
+    multiply(n, w, r, a);
+    ++rotations;
+  }
+
+  for (int i = 1; i <= n; ++i) {
+    values[i] = a[i][i];
+    for (int j = 1; j <= n; ++j) vectors[i][j] = u[i][j];
+  }
+  diagnostics.rotations = rotations;
+  diagnostics.max_off_diagonal = maximum;
+  status = kJacobiOk;
+}
+
+}  // namespace tesmera
