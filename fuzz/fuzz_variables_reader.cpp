@@ -1,0 +1,77 @@
+// Fuzz target: the variables file reader on any bytes, and the writer on whatever it accepts.
+// Invariants: a failed read changes no field of the state and gives one of the reader's codes;
+// an accepted read has counts of 2..1000 samples and 2..10 variables, finite values, and changes
+// nothing but the counts, the data cells and data_state (now 1); the writer's file of an accepted
+// data set is ASCII in the written layout and reads back to the same values to 15 digits.
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/analysis_state.h"
+#include "app/number_text.h"
+#include "files/file_errors.h"
+#include "files/file_operations.h"
+#include "fuzz_support.h"
+
+using namespace tesmera;
+using tesmera::fuzz::check;
+
+namespace {
+
+bool is_read_code(int rc) {
+  return rc == kErrOverflow || rc == kErrOutOfRange || rc == kErrTypeMismatch ||
+         rc == kErrPastEnd || rc == kErrNoSuchOption;
+}
+
+void check_written_layout(const std::string& text, const AnalysisState& state) {
+  for (unsigned char c : text) check(c < 0x80, "the variables file is not ASCII");
+  auto lines = fuzz::crlf_lines(text);
+  const int m = state.sample_count, n = state.var_count;
+  check(lines.size() == static_cast<std::size_t>(m) + 1, "the variables file has not m + 1 lines");
+  check(lines[0] == integer_to_text(m) + "," + integer_to_text(n), "first line is not m,n");
+  for (int s = 1; s <= m; ++s) {
+    auto fields = fuzz::comma_fields(lines[static_cast<std::size_t>(s)]);
+    check(fields.size() == static_cast<std::size_t>(n), "a sample line has not n values");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const std::string input = fuzz::scratch_folder() + "/input.csv";
+  static const std::string output = fuzz::scratch_folder() + "/written.csv";
+  // The state is 440 kB: keep it off the stack.
+  static auto state = std::make_unique<AnalysisState>();
+  static auto back = std::make_unique<AnalysisState>();
+  const AnalysisState& prior = fuzz::prior_state();
+
+  fuzz::write_bytes(input, data, size);
+  *state = prior;
+  int rc = read_variables_file(input, *state);
+  if (rc != 0) {
+    check(is_read_code(rc), "a read of a regular file failed with a code the reader does not give");
+    check(fuzz::first_difference(*state, prior) == nullptr, "a failed read changed the state");
+    return 0;
+  }
+
+  const int m = state->sample_count, n = state->var_count;
+  check(counts_are_usable(m, n), "an accepted data set has counts outside 2..1000 x 2..10");
+  check(state->data_state == kHasData, "an accepted read did not set data_state 1");
+  check(fuzz::first_difference_outside_data(prior, *state) == nullptr,
+        "an accepted read changed a field beyond the counts and the data cells");
+  for (int s = 1; s <= m; ++s)
+    for (int v = 1; v <= n; ++v) check(std::isfinite(state->x_raw[s][v]), "a value read is not finite");
+
+  check(write_variables_file(output, *state) == 0, "the writer failed on an accepted data set");
+  check_written_layout(fuzz::read_bytes(output), *state);
+  *back = prior;
+  check(read_variables_file(output, *back) == 0, "the writer's file does not read back");
+  check(back->sample_count == m && back->var_count == n, "the writer's file reads back other counts");
+  for (int s = 1; s <= m; ++s)
+    for (int v = 1; v <= n; ++v)
+      check(real_to_text(back->x_raw[s][v]) == real_to_text(state->x_raw[s][v]),
+            "a value does not read back to the same 15 digits");
+  return 0;
+}
