@@ -1,0 +1,136 @@
+#include "files/file_window.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "files/file_errors.h"
+#include "files/file_operations.h"
+
+namespace tesmera {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool name_less(const std::string& a, const std::string& b) {
+  const auto folded = std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
+  const auto folded_rev = std::lexicographical_compare(
+      b.begin(), b.end(), a.begin(), a.end(),
+      [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
+  if (folded != folded_rev) return folded;
+  return a < b;
+}
+
+// A folder that is not there is a missing path (76), not a missing file (53).
+int folder_error_code(const std::error_code& ec) {
+  if (ec.value() == ENOENT) return kErrPathNotFound;
+  return file_error_from_errno(ec.value());
+}
+
+std::string_view without_trailing_separators(std::string_view p) {
+  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+  return p;
+}
+
+}  // namespace
+
+std::string join_folder_file(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::vector<DirListEntry> directory_entries(std::string_view folder,
+                                            const std::vector<std::string>& subfolders) {
+  std::vector<DirListEntry> out;
+  out.push_back({"/", "/", 0, true});
+  std::string path;
+  int level = 0;
+  std::size_t pos = 0;
+  while (pos < folder.size()) {
+    if (folder[pos] == '/') {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = std::min(folder.find('/', pos), folder.size());
+    const std::string_view part = folder.substr(pos, end - pos);
+    path += '/';
+    path += part;
+    out.push_back({path, std::string(part), ++level, true});
+    pos = end;
+  }
+  const std::string here = path.empty() ? std::string("/") : path;
+  for (const auto& name : subfolders) {
+    out.push_back({join_folder_file(here, name), name, level + 1, false});
+  }
+  return out;
+}
+
+FolderListing list_folder(const std::string& folder) {
+  FolderListing out;
+  std::error_code ec;
+  const auto st = fs::status(folder, ec);
+  if (ec) {
+    out.error = folder_error_code(ec);
+    return out;
+  }
+  if (!fs::is_directory(st)) {
+    out.error = kErrPathNotFound;
+    return out;
+  }
+  fs::directory_iterator it(folder, ec);
+  if (ec) {
+    out.error = folder_error_code(ec);
+    return out;
+  }
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code entry_ec;
+    // A link is shown as what it points at; a broken one, like any other non-folder, as a file.
+    const bool is_dir = it->is_directory(entry_ec);
+    auto name = it->path().filename().string();
+    (is_dir && !entry_ec ? out.subfolders : out.files).push_back(std::move(name));
+  }
+  if (ec) {
+    out = FolderListing{};
+    out.error = folder_error_code(ec);
+    return out;
+  }
+  std::sort(out.subfolders.begin(), out.subfolders.end(), name_less);
+  std::sort(out.files.begin(), out.files.end(), name_less);
+  return out;
+}
+
+std::size_t volume_index_for(const std::vector<std::string>& roots, std::string_view folder) {
+  folder = without_trailing_separators(folder);
+  std::size_t best = roots.size();
+  std::size_t best_len = 0;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const std::string_view root = without_trailing_separators(roots[i]);
+    if (root.empty() || root.front() != '/') continue;
+    const bool holds =
+        root == "/" ||
+        (folder.substr(0, root.size()) == root &&
+         (folder.size() == root.size() || folder[root.size()] == '/'));
+    if (holds && (best == roots.size() || root.size() > best_len)) {
+      best = i;
+      best_len = root.size();
+    }
+  }
+  return best;
+}
+
+int file_window_ok(AnalysisState& state, const std::string& path, ErrorBoxPort& box) {
+  const int code = perform_file_operation(state, path);
+  if (code != 0) box.show_file_error(code);
+  return code;
+}
+
+}  // namespace tesmera

@@ -1,0 +1,82 @@
+#pragma once
+// frmFile: the program's own file chooser for its three file operations. The main window sets
+// file_mode and calls open_window(); the user picks a drive, a folder and a file (or types a
+// path) and presses OK, which runs the operation of the file_mode in force at that moment and
+// closes the window; a failure shows the file error box and leaves the window open with its
+// path. The window is not modal and never changes the program's current folder. Listing and
+// the OK command are plain logic (files/file_window.h); this class only shows them.
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/analysis_state.h"
+
+class QComboBox;
+class QKeyEvent;
+class QListWidget;
+class QListWidgetItem;
+class QLineEdit;
+class QPushButton;
+class QCloseEvent;
+
+namespace tesmera {
+
+class FrmFile : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// `on_read_success` is called with the variable count after a successful read.
+  FrmFile(AnalysisState& state, std::function<void(int16_t var_count)> on_read_success,
+          QWidget* parent = nullptr);
+
+  /// Shows the window afresh (the program's current folder, empty txtFile, the drive list
+  /// focused) when it is closed; brings it to the front, as it is, when it is open.
+  void open_window();
+
+  /// The folder the lists show.
+  QString folder() const { return folder_; }
+
+ public slots:
+  void drvFile_Change(int index);
+  void dirFile_Change();
+  void filFile_Click();
+  void cmdCancel_Click();
+  void cndOK_Click();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  /// Moves the lists to `path` and raises dirFile_Change; a folder that cannot be listed leaves
+  /// everything as it was. Returns 0 or the file error code; shows nothing.
+  int change_folder(const QString& path);
+  /// change_folder, showing the error box on failure.
+  bool change_folder_or_report(const QString& path);
+  void fill_drives();
+  void select_drive_of(const QString& path);
+  void show_file_error(int code);
+
+  AnalysisState& state_;
+  std::function<void(int16_t)> on_read_success_;
+
+  QComboBox* drvFile_;
+  QListWidget* dirFile_;
+  QListWidget* filFile_;
+  QLineEdit* txtFile_;
+  QPushButton* cmdCancel_;
+  QPushButton* cndOK_;
+
+  QString folder_;
+  std::vector<std::string> files_;         ///< the files of folder_, for filFile
+  int drive_index_ = -1;
+  QHash<QString, QString> drive_folders_;  ///< last folder shown on each drive, by root path
+};
+
+}  // namespace tesmera
