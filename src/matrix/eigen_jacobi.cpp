@@ -18,6 +18,13 @@ void set_identity(int n, VarMatrix& m) {
     for (int j = 1; j <= n; ++j) m[i][j] = i == j ? 1.0 : 0.0;
 }
 
+bool all_finite(int n, const VarMatrix& m) {
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      if (!std::isfinite(m[i][j])) return false;
+  return true;
+}
+
 // out = a * b over rows and columns 1..n; each element starts from 0 and takes its terms in
 // k order, so the bits do not depend on how the compiler schedules the loops.
 void multiply(int n, const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
@@ -66,13 +73,6 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
   const double threshold = kRelativeTolerance * scale;
   diagnostics.rotation_cap = cap;
   diagnostics.threshold = threshold;
-  if (!(scale <= std::numeric_limits<double>::max())) {
-    // An infinite element makes the threshold infinite: nothing would be rotated.
-    diagnostics.max_off_diagonal = scale;
-    status = kJacobiNotConverged;
-    return;
-  }
-
   VarMatrix a = matrix;
   VarMatrix r{};
   VarMatrix rt{};
@@ -96,6 +96,14 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
           q = j;
         }
       }
+    }
+    // Entries near the top of the range can overflow in the products; the search above skips a
+    // NaN, which would then pass for convergence.
+    if (!all_finite(n, a)) {
+      diagnostics.rotations = rotations;
+      diagnostics.max_off_diagonal = std::numeric_limits<double>::infinity();
+      status = kJacobiNotConverged;
+      return;
     }
     // "At most", not "below": with the zero matrix the threshold is 0 and already met.
     if (maximum <= threshold) break;

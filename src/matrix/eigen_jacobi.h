@@ -19,7 +19,8 @@ namespace tesmera {
 inline constexpr int16_t kJacobiOk = 0;
 inline constexpr int16_t kJacobiBadOrder = -1;     ///< n outside 1..10; untouched
 inline constexpr int16_t kJacobiNotSymmetric = 1;  ///< not exactly symmetric, or a NaN; untouched
-inline constexpr int16_t kJacobiNotConverged = 2;  ///< rotation cap reached, or an infinite element; untouched
+/// Rotation cap reached, or an element that is infinite or overflows on the way; untouched.
+inline constexpr int16_t kJacobiNotConverged = 2;
 
 /// What a solve did, for the accuracy check; filled beside the results.
 struct JacobiDiagnostics {
