@@ -1,0 +1,61 @@
+#include "app/busy_marker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace tesmera {
+
+namespace {
+
+const char* non_empty_env(const char* name) {
+  const char* value = std::getenv(name);
+  return (value != nullptr && *value != '\0') ? value : nullptr;
+}
+
+}  // namespace
+
+std::filesystem::path temp_folder() {
+  if (const char* temp = non_empty_env("TEMP")) return temp;
+  if (const char* tmpdir = non_empty_env("TMPDIR")) return tmpdir;
+  std::error_code ec;
+  std::filesystem::path system = std::filesystem::temp_directory_path(ec);
+  if (ec || system.empty()) return "/tmp";
+  return system;
+}
+
+std::filesystem::path busy_marker_path() { return temp_folder() / kBusyMarkerName; }
+
+BusyMarker::BusyMarker(std::filesystem::path path) : path_(std::move(path)) {
+  // O_NOFOLLOW: a link planted at the marker's name makes the open fail instead of truncating
+  // whatever the link points to; the run then goes on without a marker.
+  const int fd =
+      ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    created_ = true;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
+  ::close(fd);
+}
+
+BusyMarker::~BusyMarker() { remove(); }
+
+void BusyMarker::remove() noexcept {
+  if (!created_) return;
+  created_ = false;
+  // Remove only the very file we created: if something else now lies at the name (a folder, a
+  // link, another file), it is not ours and stays. unlink never follows a link.
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) != 0) return;
+  if (!S_ISREG(st.st_mode) || st.st_dev != device_ || st.st_ino != inode_) return;
+  if (st.st_uid != ::geteuid()) return;
+  (void)::unlink(path_.c_str());
+}
+
+}  // namespace tesmera

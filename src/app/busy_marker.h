@@ -1,0 +1,44 @@
+#pragma once
+// The busy marker: an empty file "$$$_kanvo" in the temp folder that exists while an analysis
+// runs. The busy indicator (pelmo) polls it and goes away when it is gone. The folder is shared
+// by every user, so the marker is never created through a symbolic link planted at its name,
+// and only the file this process created is ever removed.
+
+#include <filesystem>
+#include <sys/types.h>
+
+namespace tesmera {
+
+inline constexpr const char* kBusyMarkerName = "$$$_kanvo";
+
+/// The temp folder: TEMP, else TMPDIR, else the system's temp folder (empty values count as
+/// unset). Shared by the program and pelmo so that both look in the same place.
+std::filesystem::path temp_folder();
+
+/// temp_folder() / kBusyMarkerName.
+std::filesystem::path busy_marker_path();
+
+/// Creates the marker at `path` on construction (empty, mode 0600, never following a link,
+/// closed at once) and removes it on destruction, ignoring every error. When it cannot be
+/// created, created() is false and the destructor touches nothing.
+class BusyMarker {
+ public:
+  explicit BusyMarker(std::filesystem::path path = busy_marker_path());
+  ~BusyMarker();
+  BusyMarker(const BusyMarker&) = delete;
+  BusyMarker& operator=(const BusyMarker&) = delete;
+
+  bool created() const { return created_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  /// Removes the marker now (once); later calls and the destructor do nothing.
+  void remove() noexcept;
+
+ private:
+  std::filesystem::path path_;
+  bool created_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+}  // namespace tesmera

@@ -1,0 +1,75 @@
+#include "app/data_entry.h"
+
+#include <bit>
+#include <optional>
+#include <string>
+
+#include "app/number_text.h"
+
+namespace tesmera {
+
+namespace {
+
+constexpr const char* kCountPrompt = "サンプルの個数";
+constexpr const char* kCountTitle = "サンプルの個数";
+constexpr const char* kCountRefused = "サンプルの個数が不正です。";
+constexpr const char* kValueTitle = "変量";
+constexpr const char* kValueRefused = "変量が不正です。";
+constexpr const char* kErrorTitle = "error";
+
+// Results computed from other data must not be listed or saved with this data.
+void data_changed(AnalysisState& state) {
+  if (state.data_state == kHasResults) state.data_state = kHasData;
+}
+
+// The accepted sample count, or nothing when the user cancelled.
+std::optional<int16_t> ask_sample_count(AnalysisState& state, UiPorts& ports) {
+  for (;;) {
+    const std::string answer =
+        ports.prompt(kCountPrompt, kCountTitle, integer_to_text(state.sample_count));
+    if (answer.empty()) return std::nullopt;
+    if (is_numeric_text(answer)) {
+      const std::optional<int16_t> count = real_to_int16(parse_leading_number(answer));
+      if (count && *count >= 2 && *count <= kMaxSamples) return count;
+    }
+    ports.error_box(kCountRefused, kErrorTitle);
+  }
+}
+
+}  // namespace
+
+void enter_data(AnalysisState& state, UiPorts& ports,
+                const std::function<int16_t()>& var_count_option) {
+  const std::optional<int16_t> count = ask_sample_count(state, ports);
+  if (!count) return;
+  if (*count != state.sample_count) data_changed(state);
+  state.sample_count = *count;
+
+  const int16_t var_count = var_count_option();
+  if (var_count < 2 || var_count > kMaxVars) return;  // the option group always gives 2..10
+  if (var_count != state.var_count) data_changed(state);
+  state.var_count = var_count;
+
+  for (int s = 1; s <= state.sample_count; ++s) {
+    for (int v = 1; v <= state.var_count; ++v) {
+      const std::string label = "x" + integer_to_text(s) + integer_to_text(v) + "=";
+      for (;;) {
+        const std::string answer = ports.prompt(label, kValueTitle, real_to_text(state.x_raw[s][v]));
+        if (answer.empty()) return;
+        if (!is_numeric_text(answer)) {
+          ports.error_box(kValueRefused, kErrorTitle);
+          continue;
+        }
+        const double value = parse_leading_number(answer);
+        if (std::bit_cast<uint64_t>(value) != std::bit_cast<uint64_t>(state.x_raw[s][v])) {
+          data_changed(state);
+        }
+        state.x_raw[s][v] = value;
+        break;
+      }
+    }
+  }
+  state.data_state = kHasData;
+}
+
+}  // namespace tesmera

@@ -1,0 +1,43 @@
+#pragma once
+// What the command logic needs from the user interface. The windows implement these with Qt;
+// the tests implement them with a script of answers and a record of what was shown, so every
+// command can run without a display.
+
+#include <string>
+#include <vector>
+
+namespace tesmera {
+
+class UiPorts {
+ public:
+  virtual ~UiPorts() = default;
+
+  /// A modal one-line prompt with a prompt text, a title and a default answer. Cancel and an
+  /// empty answer are the same: both give "".
+  virtual std::string prompt(const std::string& prompt_text, const std::string& title,
+                             const std::string& default_text) = 0;
+
+  /// A modal message box with the information icon. Line ends in `text` are CR LF.
+  virtual void information_box(const std::string& text, const std::string& title) = 0;
+
+  /// A modal message box with the error icon.
+  virtual void error_box(const std::string& text, const std::string& title) = 0;
+
+  /// Replaces the whole text of the main window's text area.
+  virtual void set_text_area(const std::string& text) = 0;
+
+  /// Shows the file window, or brings it to the front when it is already open.
+  virtual void show_file_window() = 0;
+
+  /// Starts one of the suite's companion programs (a bare name such as "pelmo") from the
+  /// program's own folder, returning at once; whatever becomes of it is not our concern.
+  virtual void launch(const std::string& program, const std::vector<std::string>& arguments) = 0;
+
+  /// Opens the help text kanvo.txt in the desktop's text editor; false when it cannot.
+  virtual bool open_help() = 0;
+
+  /// Ends the program at once: every window closed, nothing asked, nothing saved.
+  virtual void quit_program() = 0;
+};
+
+}  // namespace tesmera
