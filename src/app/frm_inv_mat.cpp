@@ -1,0 +1,177 @@
+#include "app/frm_inv_mat.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGroupBox>
+#include <QIcon>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+
+#include "app/main_commands.h"
+#include "app/qt_ports.h"
+#include "app/version.h"
+
+// Resources live in this static library; they must be registered by name, outside any namespace.
+static void init_tesmera_resources() { Q_INIT_RESOURCE(tesmera); }
+
+namespace tesmera {
+
+namespace {
+
+// Positions and sizes are given in twips; 15 twips make one logical pixel.
+constexpr int px(int twips) { return twips / 15; }
+
+QRect twips_rect(int left, int top, int width, int height) {
+  return {px(left), px(top), px(width), px(height)};
+}
+
+QFont program_font(qreal points) {
+  QFont font;
+  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                    QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  font.setPointSizeF(points);
+  font.setBold(true);
+  return font;
+}
+
+template <typename W>
+W* place(W* widget, const char* name, QRect geometry, const char* tooltip = nullptr) {
+  widget->setObjectName(QString::fromUtf8(name));
+  widget->setGeometry(geometry);
+  if (tooltip) widget->setToolTip(QString::fromUtf8(tooltip));
+  return widget;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect geometry,
+                    const char* tooltip) {
+  return place(new QPushButton(QString::fromUtf8(caption), parent), name, geometry, tooltip);
+}
+
+}  // namespace
+
+FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint),
+      state_(state) {
+  init_tesmera_resources();
+  setObjectName(QStringLiteral("frmInvMat"));
+  setWindowTitle(QString::fromUtf8(kProgramTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/tesmera/tesmera.png")));
+  setFont(program_font(9.0));
+  // The client area: left 1845, top 2160 on the screen, 5055 x 8595 twips, fixed.
+  setGeometry(twips_rect(1845, 2160, 5055, 8595));
+  setFixedSize(px(5055), px(8595));
+
+  fraMat_ = place(new QGroupBox(QStringLiteral("説明変量の個数"), this), "fraMat",
+                  twips_rect(120, 120, 4815, 615));
+  for (int i = 0; i < 9; ++i) {
+    const QString name = QStringLiteral("optMat(%1)").arg(i);
+    optMat_[static_cast<std::size_t>(i)] =
+        place(new QRadioButton(QString::number(i + 2), fraMat_), name.toUtf8().constData(),
+              twips_rect(240 + 480 * i, 240, i == 8 ? 615 : 495, 255));
+  }
+
+  cmdInput_ = button(this, "cmdInput", "変量入力", twips_rect(120, 960, 1095, 495), "変量の入力");
+  cmdDisplay_ =
+      button(this, "cmdDisplay", "変量確認", twips_rect(1320, 960, 1215, 495), "変量の確認");
+  cmdRead_ = button(this, "cmdRead", "変量読込", twips_rect(2640, 960, 1095, 495), "変量の読込");
+  cmdWrite_ = button(this, "cmdWrite", "変量保存", twips_rect(3840, 960, 1095, 495), "変量の書出");
+  cmdInvMat_ = button(this, "cmdInvMat", "解の計算", twips_rect(120, 1560, 1095, 495),
+                      "Tesmera諸元の計算");
+  cmdInvDisplay_ =
+      button(this, "cmdInvDisplay", "解の確認", twips_rect(1320, 1560, 1215, 495), "解の確認");
+  cmdInvWrite_ =
+      button(this, "cmdInvWrite", "解の保存", twips_rect(2640, 1560, 1095, 495), "解の書出");
+  cmdQuit_ = button(this, "cmdQuit", "終了", twips_rect(3840, 1560, 1095, 495), "終了");
+  cmdHelp_ = button(this, "cmdHelp", "help", twips_rect(120, 2160, 1095, 495), "説明書の表示");
+  cmdVersion_ = button(this, "cmdVersion", "version", twips_rect(1320, 2160, 1215, 495),
+                       "ﾊﾞｰｼﾞｮﾝの表示");
+
+  fraMatrix_ = place(new QGroupBox(QStringLiteral("行列"), this), "fraMatrix(0)",
+                     twips_rect(2640, 2085, 2295, 585), "固有値・固有ﾍﾞｸﾄﾙ」の計算");
+  optMatrix_[0] = place(new QRadioButton(QStringLiteral("共分散"), fraMatrix_), "optMatrix(0)",
+                        twips_rect(240, 240, 975, 180), "素変量");
+  optMatrix_[1] = place(new QRadioButton(QStringLiteral("相関"), fraMatrix_), "optMatrix(1)",
+                        twips_rect(1320, 240, 735, 180), "標準化変量");
+  for (QRadioButton* option : optMatrix_) {
+    option->setFont(program_font(8.25));
+    QPalette colours = option->palette();
+    const QPalette system = QApplication::palette();
+    colours.setColor(QPalette::Window, system.color(QPalette::Window));
+    colours.setColor(QPalette::WindowText, system.color(QPalette::WindowText));
+    option->setPalette(colours);
+    option->setAutoFillBackground(true);
+  }
+
+  txtMat_ = place(new QPlainTextEdit(this), "txtMat", twips_rect(120, 2880, 4815, 5535));
+  txtMat_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette text_colours = txtMat_->palette();
+  text_colours.setColor(QPalette::Text, Qt::blue);
+  txtMat_->setPalette(text_colours);
+
+  optMat_[0]->setChecked(true);
+  optMatrix_[0]->setChecked(true);
+
+  // Keyboard focus in the order of the controls' table.
+  QList<QWidget*> order;
+  for (QRadioButton* option : optMat_) order << option;
+  order << cmdInput_ << cmdDisplay_ << cmdRead_ << cmdWrite_ << cmdInvMat_ << cmdInvDisplay_
+        << cmdInvWrite_ << cmdQuit_ << cmdHelp_ << cmdVersion_ << optMatrix_[0] << optMatrix_[1]
+        << txtMat_;
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
+  ports_ = std::make_unique<QtPorts>(this, txtMat_);
+
+  connect(cmdInput_, &QPushButton::clicked, this, &FrmInvMat::cmdInput_Click);
+  connect(cmdDisplay_, &QPushButton::clicked, this, &FrmInvMat::cmdDisplay_Click);
+  connect(cmdRead_, &QPushButton::clicked, this, &FrmInvMat::cmdRead_Click);
+  connect(cmdWrite_, &QPushButton::clicked, this, &FrmInvMat::cmdWrite_Click);
+  connect(cmdInvMat_, &QPushButton::clicked, this, &FrmInvMat::cmdInvMat_Click);
+  connect(cmdInvDisplay_, &QPushButton::clicked, this, &FrmInvMat::cmdInvDisplay_Click);
+  connect(cmdInvWrite_, &QPushButton::clicked, this, &FrmInvMat::cmdInvWrite_Click);
+  connect(cmdQuit_, &QPushButton::clicked, this, &FrmInvMat::cmdQuit_Click);
+  connect(cmdHelp_, &QPushButton::clicked, this, &FrmInvMat::cmdHelp_Click);
+  connect(cmdVersion_, &QPushButton::clicked, this, &FrmInvMat::cmdVersion_Click);
+}
+
+FrmInvMat::~FrmInvMat() = default;
+
+UiPorts& FrmInvMat::ports() { return *ports_; }
+
+void FrmInvMat::set_file_window_opener(std::function<void()> opener) {
+  ports_->set_file_window_opener(std::move(opener));
+}
+
+void FrmInvMat::set_var_count_option(int16_t var_count) {
+  if (var_count < 2 || var_count > kMaxVars) return;
+  optMat_[static_cast<std::size_t>(var_count - 2)]->setChecked(true);
+}
+
+int16_t FrmInvMat::var_count_option() const {
+  for (std::size_t i = 0; i < optMat_.size(); ++i) {
+    if (optMat_[i]->isChecked()) return static_cast<int16_t>(i + 2);
+  }
+  return 2;  // the group always has one set element
+}
+
+bool FrmInvMat::correlation_option() const { return optMatrix_[1]->isChecked(); }
+
+void FrmInvMat::cmdInput_Click() {
+  tesmera::cmdInput_Click(state_, *ports_, [this] { return var_count_option(); });
+}
+void FrmInvMat::cmdDisplay_Click() { tesmera::cmdDisplay_Click(state_, *ports_); }
+void FrmInvMat::cmdRead_Click() { tesmera::cmdRead_Click(state_, *ports_); }
+void FrmInvMat::cmdWrite_Click() { tesmera::cmdWrite_Click(state_, *ports_); }
+void FrmInvMat::cmdInvMat_Click() {
+  tesmera::cmdInvMat_Click(state_, *ports_, correlation_option());
+}
+void FrmInvMat::cmdInvDisplay_Click() { tesmera::cmdInvDisplay_Click(state_, *ports_); }
+void FrmInvMat::cmdInvWrite_Click() { tesmera::cmdInvWrite_Click(state_, *ports_); }
+void FrmInvMat::cmdQuit_Click() { tesmera::cmdQuit_Click(*ports_); }
+void FrmInvMat::cmdHelp_Click() { tesmera::cmdHelp_Click(*ports_); }
+void FrmInvMat::cmdVersion_Click() { tesmera::cmdVersion_Click(*ports_); }
+
+}  // namespace tesmera

@@ -1,0 +1,128 @@
+#include "app/main_commands.h"
+
+#include "analysis/analysis_run.h"
+#include "app/busy_marker.h"
+#include "app/data_entry.h"
+#include "app/listings.h"
+#include "app/number_text.h"
+#include "app/version.h"
+
+namespace tesmera {
+
+namespace {
+
+constexpr const char* kInformationTitle = "information";
+constexpr const char* kNoDataText = "変量がありません。";
+constexpr const char* kNoResultsText = "解がありません。";
+constexpr const char* kSingular = "行列式の値が[0]です。";
+constexpr const char* kNotConverged = "固有値が収束しませんでした。";
+constexpr const char* kHelpMissing = "説明書 kanvo.txt を開けませんでした。";
+
+constexpr const char* kCrLf = "\r\n";
+
+// Where the busy indicator puts its window (twips) and its mode (0: no time limit).
+constexpr const char* kIndicatorLeft = "3500";
+constexpr const char* kIndicatorTop = "6500";
+constexpr const char* kIndicatorMode = "0";
+
+void open_file_window(AnalysisState& state, UiPorts& ports, int16_t mode) {
+  state.file_mode = mode;
+  ports.show_file_window();
+}
+
+}  // namespace
+
+void START(AnalysisState& state, UiPorts& ports) {
+  ports.launch(kVersionCheckProgram,
+               {std::string(kProgramTitle) + "(kanvo)",
+                integer_to_text(kVersionMajor) + "." + integer_to_text(kVersionMinor)});
+  state.data_state = kNoData;
+}
+
+void cmdInput_Click(AnalysisState& state, UiPorts& ports,
+                    const std::function<int16_t()>& var_count_option) {
+  enter_data(state, ports, var_count_option);
+}
+
+void cmdDisplay_Click(const AnalysisState& state, UiPorts& ports) {
+  if (state.data_state > kNoData) {
+    ports.set_text_area(variables_listing(state));
+  } else {
+    ports.information_box(kNoDataText, kInformationTitle);
+  }
+}
+
+void cmdRead_Click(AnalysisState& state, UiPorts& ports) {
+  open_file_window(state, ports, kFileRead);
+}
+
+void cmdWrite_Click(AnalysisState& state, UiPorts& ports) {
+  if (state.data_state > kNoData) {
+    open_file_window(state, ports, kFileSaveVariables);
+  } else {
+    ports.information_box(kNoDataText, kInformationTitle);
+  }
+}
+
+void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_option) {
+  if (state.data_state <= kNoData) {
+    ports.information_box(kNoDataText, kInformationTitle);
+    return;
+  }
+  AnalysisOutcome outcome;
+  {
+    BusyMarker marker;
+    // Without a marker the indicator would have nothing to wait for.
+    if (marker.created()) {
+      ports.launch(kBusyIndicatorProgram,
+                   {kBusyMarkerName, kIndicatorLeft, kIndicatorTop, kIndicatorMode});
+    }
+    outcome = run_analysis(state, correlation_option);
+    // A refused determinant is reported while the marker still stands; it goes when the box
+    // is closed (here, or by the destructor on any other way out).
+    if (outcome == AnalysisOutcome::singular) ports.information_box(kSingular, kInformationTitle);
+  }
+  switch (outcome) {
+    case AnalysisOutcome::done:
+    case AnalysisOutcome::singular:
+      break;
+    case AnalysisOutcome::no_data:
+      ports.information_box(kNoDataText, kInformationTitle);
+      break;
+    case AnalysisOutcome::not_converged:
+      ports.information_box(kNotConverged, kInformationTitle);
+      break;
+  }
+}
+
+void cmdInvDisplay_Click(const AnalysisState& state, UiPorts& ports) {
+  if (state.data_state > kHasData) {
+    ports.set_text_area(results_listing(state));
+  } else {
+    ports.information_box(kNoResultsText, kInformationTitle);
+  }
+}
+
+void cmdInvWrite_Click(AnalysisState& state, UiPorts& ports) {
+  if (state.data_state > kHasData) {
+    open_file_window(state, ports, kFileSaveReport);
+  } else {
+    ports.information_box(kNoResultsText, kInformationTitle);
+  }
+}
+
+void cmdQuit_Click(UiPorts& ports) { ports.quit_program(); }
+
+void cmdHelp_Click(UiPorts& ports) {
+  if (!ports.open_help()) ports.information_box(kHelpMissing, kInformationTitle);
+}
+
+std::string version_text() {
+  return std::string(kProgramTitle) + " " + integer_to_text(kVersionMajor) + "." +
+         integer_to_text(kVersionMinor) + integer_to_text(kVersionRevision) + kCrLf +
+         "Copyright (C) 2024 Tesmera 開発チーム" + kCrLf + "本ソフトウェアは無保証で提供されます。";
+}
+
+void cmdVersion_Click(UiPorts& ports) { ports.information_box(version_text(), "version"); }
+
+}  // namespace tesmera

@@ -1,0 +1,45 @@
+#pragma once
+// The commands of the main window as plain functions over the analysis state and the ports.
+// The window's slots read the option groups and call these; nothing here knows Qt.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/analysis_state.h"
+#include "app/ui_ports.h"
+
+namespace tesmera {
+
+/// Start-up: launches the version-check tool with the product and version, then data_state 0.
+/// The caller shows the main window afterwards.
+void START(AnalysisState& state, UiPorts& ports);
+
+/// Data entry; `var_count_option` reads the variable-count option group when it is needed.
+void cmdInput_Click(AnalysisState& state, UiPorts& ports,
+                    const std::function<int16_t()>& var_count_option);
+/// Variables listing into the text area (needs data).
+void cmdDisplay_Click(const AnalysisState& state, UiPorts& ports);
+/// File window for reading a variables file (no data needed).
+void cmdRead_Click(AnalysisState& state, UiPorts& ports);
+/// File window for saving the variables (needs data).
+void cmdWrite_Click(AnalysisState& state, UiPorts& ports);
+/// The analysis run on the covariance or (`correlation_option`) the correlation matrix, with the
+/// busy marker and the busy indicator around it.
+void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_option);
+/// Results listing into the text area (needs results).
+void cmdInvDisplay_Click(const AnalysisState& state, UiPorts& ports);
+/// File window for saving the results report (needs results).
+void cmdInvWrite_Click(AnalysisState& state, UiPorts& ports);
+void cmdQuit_Click(UiPorts& ports);
+void cmdHelp_Click(UiPorts& ports);
+void cmdVersion_Click(UiPorts& ports);
+
+/// The version box text: "Tesmera 1.00", CR LF, and the two-line rights notice.
+std::string version_text();
+
+/// Arguments given to the companion programs.
+inline constexpr const char* kVersionCheckProgram = "sorvek";
+inline constexpr const char* kBusyIndicatorProgram = "pelmo";
+
+}  // namespace tesmera

@@ -1,0 +1,90 @@
+#include "app/qt_ports.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+
+namespace tesmera {
+
+namespace {
+
+constexpr const char* kHelpFileName = "kanvo.txt";
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+QString to_display_text(const std::string& text) {
+  QString shown = qs(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
+}
+
+QtPorts::QtPorts(QWidget* parent, QPlainTextEdit* text_area)
+    : parent_(parent), text_area_(text_area) {}
+
+std::string QtPorts::prompt(const std::string& prompt_text, const std::string& title,
+                            const std::string& default_text) {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(parent_, qs(title), qs(prompt_text),
+                                               QLineEdit::Normal, qs(default_text), &ok);
+  return ok ? answer.toStdString() : std::string();
+}
+
+void QtPorts::information_box(const std::string& text, const std::string& title) {
+  QMessageBox::information(parent_, qs(title), to_display_text(text));
+}
+
+void QtPorts::error_box(const std::string& text, const std::string& title) {
+  QMessageBox::critical(parent_, qs(title), to_display_text(text));
+}
+
+void QtPorts::set_text_area(const std::string& text) {
+  // One call for the whole listing: 10,000 lines appear at once.
+  text_area_->setPlainText(to_display_text(text));
+}
+
+void QtPorts::show_file_window() {
+  if (file_window_) file_window_();
+}
+
+QString QtPorts::companion_path(const QString& program) {
+  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(program);
+}
+
+void QtPorts::launch(const std::string& program, const std::vector<std::string>& arguments) {
+  QStringList args;
+  for (const std::string& a : arguments) args << qs(a);
+  // Returns at once; a tool that cannot be started is no concern of the program.
+  (void)QProcess::startDetached(companion_path(qs(program)), args);
+}
+
+QString QtPorts::help_file_path() {
+  const QFileInfo here(QDir::current().absoluteFilePath(QString::fromLatin1(kHelpFileName)));
+  if (here.isFile()) return here.absoluteFilePath();
+  const QFileInfo data(QDir(QCoreApplication::applicationDirPath())
+                           .absoluteFilePath(QStringLiteral("../share/tesmera/") +
+                                             QString::fromLatin1(kHelpFileName)));
+  if (data.isFile()) return data.canonicalFilePath();
+  return {};
+}
+
+bool QtPorts::open_help() {
+  const QString path = help_file_path();
+  if (path.isEmpty()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtPorts::quit_program() {
+  QApplication::closeAllWindows();
+  QCoreApplication::quit();
+}
+
+}  // namespace tesmera

@@ -1,0 +1,48 @@
+#pragma once
+// The Qt side of UiPorts: message boxes, the prompt box, the main window's text area, the file
+// window, the companion programs and the help text.
+
+#include <QString>
+#include <functional>
+
+#include "app/ui_ports.h"
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace tesmera {
+
+class QtPorts : public UiPorts {
+ public:
+  /// Boxes and prompts are shown over `parent`; listings go into `text_area`.
+  QtPorts(QWidget* parent, QPlainTextEdit* text_area);
+
+  /// What show_file_window does; until it is set, it does nothing.
+  void set_file_window_opener(std::function<void()> opener) { file_window_ = std::move(opener); }
+
+  std::string prompt(const std::string& prompt_text, const std::string& title,
+                     const std::string& default_text) override;
+  void information_box(const std::string& text, const std::string& title) override;
+  void error_box(const std::string& text, const std::string& title) override;
+  void set_text_area(const std::string& text) override;
+  void show_file_window() override;
+  void launch(const std::string& program, const std::vector<std::string>& arguments) override;
+  bool open_help() override;
+  void quit_program() override;
+
+  /// The absolute path of a companion program: beside the running executable, never looked up
+  /// in the current folder or PATH.
+  static QString companion_path(const QString& program);
+  /// kanvo.txt in the current folder, else in the program's data folder; "" when neither has it.
+  static QString help_file_path();
+
+ private:
+  QWidget* parent_;
+  QPlainTextEdit* text_area_;
+  std::function<void()> file_window_;
+};
+
+/// Our texts end lines with CR LF; Qt's widgets want LF alone.
+QString to_display_text(const std::string& text);
+
+}  // namespace tesmera

@@ -1,0 +1,127 @@
+// pelmo NAME LEFT TOP MODE
+//
+// The suite's busy indicator. While the busy marker NAME exists in the suite's temp folder (the
+// same folder the main program uses), a small window with a running progress bar and
+// "計算中です。" stands at LEFT, TOP (twips, 15 to a pixel) on the screen. The marker is looked
+// at every 100 ms; pelmo ends when it is gone, or at once when it is absent at start.
+// MODE 0: no time limit. MODE N > 0: give up after N seconds even if the marker stays (exit 1).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app/busy_marker.h"
+
+namespace {
+
+constexpr int kGone = 0;
+constexpr int kTimeLimit = 1;
+constexpr int kUsage = 2;
+constexpr int kPollMs = 100;
+
+constexpr const char* kUsageText =
+    "使い方: pelmo 名前 左 上 モード\n"
+    "  名前   一時フォルダ (TEMP、なければ TMPDIR、なければシステムの一時フォルダ) にある\n"
+    "         目印ファイルの名前。フォルダを含まない名前に限ります (\".\"、\"..\" は不可)。\n"
+    "  左 上  画面上の窓の位置 (twip、15 twip = 1 ピクセル)。整数。\n"
+    "  モード 0: 時間制限なし。N (正の整数): N 秒たっても目印が残っていればあきらめる。\n"
+    "目印がなくなると 0、時間制限で 1、引数が正しくなければ 2 で終了します。\n";
+
+bool is_bare_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos;
+}
+
+std::optional<long> integer_of(std::string_view text, long low, long high) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (negative || text[0] == '+') i = 1;
+  if (i == text.size()) return std::nullopt;
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+bool present(const std::filesystem::path& marker) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(marker, ec));
+}
+
+QFont indicator_font() {
+  QFont font;
+  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                    QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  font.setPointSize(9);
+  font.setBold(true);
+  return font;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsageText, stdout);
+      return 0;
+    }
+  }
+  const std::optional<long> left = argc == 5 ? integer_of(argv[2], -1000000, 1000000) : std::nullopt;
+  const std::optional<long> top = argc == 5 ? integer_of(argv[3], -1000000, 1000000) : std::nullopt;
+  const std::optional<long> mode = argc == 5 ? integer_of(argv[4], 0, 86400) : std::nullopt;
+  if (argc != 5 || !is_bare_name(argv[1]) || !left || !top || !mode) {
+    std::fputs(kUsageText, stderr);
+    return kUsage;
+  }
+
+  const std::filesystem::path marker = tesmera::temp_folder() / argv[1];
+  if (!present(marker)) return kGone;
+
+  QApplication app(argc, argv);
+  QWidget window(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                              Qt::WindowStaysOnTopHint);
+  window.setObjectName(QStringLiteral("frmPelmo"));
+  window.setWindowTitle(QStringLiteral("Tesmera"));
+  window.setFont(indicator_font());
+  auto* layout = new QVBoxLayout(&window);
+  auto* label = new QLabel(QStringLiteral("計算中です。"), &window);
+  label->setAlignment(Qt::AlignCenter);
+  auto* bar = new QProgressBar(&window);
+  bar->setRange(0, 0);  // no end known: a running bar
+  bar->setTextVisible(false);
+  layout->addWidget(label);
+  layout->addWidget(bar);
+  window.setGeometry(static_cast<int>(*left / 15), static_cast<int>(*top / 15), 240, 72);
+  window.setFixedSize(240, 72);
+  window.show();
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!present(marker)) {
+      QApplication::exit(kGone);
+    } else if (*mode > 0 && elapsed.elapsed() >= *mode * 1000) {
+      QApplication::exit(kTimeLimit);
+    }
+  });
+  poll.start(kPollMs);
+  return QApplication::exec();
+}
