@@ -1,0 +1,196 @@
+#include "analysis/parallel_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "analysis/var_mat.h"
+#include "matrix/eigen_jacobi.h"
+
+namespace tesmera {
+
+uint64_t parallel_analysis_draw_seed(uint64_t seed, uint64_t index) {
+  uint64_t z = seed + (index + 1) * 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+double nearest_rank_percentile(std::span<double> values, int percent) {
+  std::sort(values.begin(), values.end());
+  const auto count = static_cast<long long>(values.size());
+  long long rank = (static_cast<long long>(percent) * count + 99) / 100;
+  rank = std::clamp(rank, 1LL, count);
+  return values[static_cast<size_t>(rank - 1)];
+}
+
+namespace {
+
+// Marsaglia's polar method over a 64-bit Mersenne Twister; deviates come in pairs.
+class NormalSource {
+ public:
+  explicit NormalSource(uint64_t seed) : engine_(seed) {}
+
+  double next() {
+    if (has_spare_) {
+      has_spare_ = false;
+      return spare_;
+    }
+    double u = 0.0;
+    double v = 0.0;
+    double s = 0.0;
+    do {
+      u = 2.0 * uniform() - 1.0;
+      v = 2.0 * uniform() - 1.0;
+      s = u * u + v * v;
+    } while (s >= 1.0 || s == 0.0);
+    const double f = std::sqrt(-2.0 * std::log(s) / s);
+    spare_ = v * f;
+    has_spare_ = true;
+    return u * f;
+  }
+
+ private:
+  double uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+
+  std::mt19937_64 engine_;
+  double spare_ = 0.0;
+  bool has_spare_ = false;
+};
+
+bool inputs_are_usable(int m, int n, int16_t matrix_kind, const VarVector& variances) {
+  if (!counts_are_usable(m, n)) return false;
+  if (matrix_kind == kCorrelation) return true;
+  for (int v = 1; v <= n; ++v) {
+    if (!std::isfinite(variances[static_cast<size_t>(v)]) ||
+        !(variances[static_cast<size_t>(v)] > 0.0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+enum class DrawOutcome { done, not_converged, cancelled };
+
+// Draws [first, last) into eig[draw * n + k - 1], each row descending. One scratch state, on
+// the heap (it is some 350 KB), serves all draws of the block.
+DrawOutcome run_draws(int m, int n, int16_t matrix_kind, const VarVector& variances,
+                      const ParallelAnalysisOptions& options, int first, int last,
+                      std::vector<double>& eig) {
+  auto scratch = std::make_unique<AnalysisState>();
+  VarVector values{};
+  VarMatrix vectors{};
+  const auto nn = static_cast<size_t>(n);
+  for (int draw = first; draw < last; ++draw) {
+    if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
+      return DrawOutcome::cancelled;
+    }
+    fill_parallel_analysis_draw(*scratch, m, n, matrix_kind, variances, options.seed,
+                                static_cast<uint64_t>(draw));
+    VAR_MAT(*scratch);
+    int16_t status = 0;
+    eigen_jacobi(static_cast<int16_t>(n), scratch->s_mat, values, vectors, status);
+    if (status != kJacobiOk) return DrawOutcome::not_converged;
+    double* row = eig.data() + static_cast<size_t>(draw) * nn;
+    for (size_t k = 0; k < nn; ++k) row[k] = values[k + 1];
+    std::sort(row, row + nn, [](double a, double b) { return a > b; });
+  }
+  return DrawOutcome::done;
+}
+
+}  // namespace
+
+void fill_parallel_analysis_draw(AnalysisState& state, int m, int n, int16_t matrix_kind,
+                                 const VarVector& variances, uint64_t seed, uint64_t index) {
+  state.sample_count = static_cast<int16_t>(m);
+  state.var_count = static_cast<int16_t>(n);
+  state.matrix_kind = matrix_kind;
+  VarVector sd{};
+  for (int v = 1; v <= n; ++v) {
+    sd[static_cast<size_t>(v)] =
+        matrix_kind == kCorrelation ? 1.0 : std::sqrt(variances[static_cast<size_t>(v)]);
+  }
+  NormalSource normal(parallel_analysis_draw_seed(seed, index));
+  for (int s = 1; s <= m; ++s) {
+    auto& row = state.x_raw[static_cast<size_t>(s)];
+    for (int v = 1; v <= n; ++v) {
+      row[static_cast<size_t>(v)] = sd[static_cast<size_t>(v)] * normal.next();
+    }
+  }
+}
+
+ParallelAnalysisResult parallel_analysis(int m, int n, int16_t matrix_kind,
+                                         const VarVector& variances,
+                                         const ParallelAnalysisOptions& options) {
+  ParallelAnalysisResult result;
+  result.var_count = n;
+  result.seed = options.seed;
+  result.draws = options.draws;
+  result.percent = options.percent;
+  if (!inputs_are_usable(m, n, matrix_kind, variances) || options.draws < 1 ||
+      options.percent < 1 || options.percent > 100) {
+    result.status = ParallelAnalysisStatus::bad_input;
+    return result;
+  }
+
+  const int draws = options.draws;
+  const auto nn = static_cast<size_t>(n);
+  std::vector<double> eig(static_cast<size_t>(draws) * nn);
+
+  int threads = options.threads > 0 ? options.threads
+                                    : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::clamp(threads, 1, draws);
+
+  // Contiguous blocks of draws; each draw lands in its own row, so the split does not matter.
+  std::vector<DrawOutcome> outcomes(static_cast<size_t>(threads), DrawOutcome::done);
+  auto block = [&](int t) {
+    const int first = static_cast<int>(static_cast<long long>(draws) * t / threads);
+    const int last = static_cast<int>(static_cast<long long>(draws) * (t + 1) / threads);
+    outcomes[static_cast<size_t>(t)] =
+        run_draws(m, n, matrix_kind, variances, options, first, last, eig);
+  };
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(static_cast<size_t>(threads - 1));
+    for (int t = 1; t < threads; ++t) workers.emplace_back(block, t);
+    block(0);
+  }
+
+  for (DrawOutcome outcome : outcomes) {
+    if (outcome == DrawOutcome::cancelled) {
+      result.status = ParallelAnalysisStatus::cancelled;
+      return result;
+    }
+  }
+  for (DrawOutcome outcome : outcomes) {
+    if (outcome == DrawOutcome::not_converged) {
+      result.status = ParallelAnalysisStatus::not_converged;
+      return result;
+    }
+  }
+
+  std::vector<double> column(static_cast<size_t>(draws));
+  for (size_t k = 0; k < nn; ++k) {
+    for (size_t d = 0; d < static_cast<size_t>(draws); ++d) column[d] = eig[d * nn + k];
+    result.threshold[k + 1] = nearest_rank_percentile(column, options.percent);
+  }
+  result.status = ParallelAnalysisStatus::done;
+  return result;
+}
+
+ParallelAnalysisResult parallel_analysis(const AnalysisState& state,
+                                         const ParallelAnalysisOptions& options) {
+  VarVector variances{};
+  const int n = state.var_count;
+  if (n >= 1 && n <= kMaxVars) {
+    for (int v = 1; v <= n; ++v) {
+      variances[static_cast<size_t>(v)] = state.x_dev[0][static_cast<size_t>(v)];
+    }
+  }
+  return parallel_analysis(state.sample_count, n, state.matrix_kind, variances, options);
+}
+
+}  // namespace tesmera

@@ -1,0 +1,112 @@
+// The accuracy check: on the four-sample example and on results spoiled on purpose.
+#include "analysis/accuracy_check.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "analysis/analysis_run.h"
+
+namespace tesmera {
+namespace {
+
+std::unique_ptr<AnalysisState> four_samples() {
+  auto state = std::make_unique<AnalysisState>();
+  const double data[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
+  state->sample_count = 4;
+  state->var_count = 2;
+  for (int s = 0; s < 4; ++s) {
+    for (int v = 0; v < 2; ++v) state->x_raw[static_cast<size_t>(s + 1)][static_cast<size_t>(v + 1)] = data[s][v];
+  }
+  state->data_state = kHasData;
+  return state;
+}
+
+TEST(AccuracyCheck, FourSampleExample) {
+  struct Case {
+    bool correlation;
+    double trace;
+    double determinant;
+  };
+  // Covariance: rows (1.25, 1.75), (3.5); correlation: unit diagonal up to rounding.
+  const Case cases[] = {{false, 4.75, 1.25 * 3.5 - 1.75 * 1.75}, {true, 2.0, 1.0 - 0.7}};
+  for (const Case& c : cases) {
+    auto state = four_samples();
+    JacobiDiagnostics diagnostics;
+    ASSERT_EQ(run_analysis(*state, c.correlation, diagnostics), AnalysisOutcome::done);
+    const AccuracyReport report = check_accuracy(*state, diagnostics);
+    EXPECT_EQ(report.var_count, 2);
+    EXPECT_EQ(report.sample_count, 4);
+    EXPECT_EQ(report.matrix_kind, c.correlation ? kCorrelation : kCovariance);
+    for (int k = 1; k <= 2; ++k) {
+      EXPECT_LT(report.residual[static_cast<size_t>(k)], 1e-12) << k;
+      EXPECT_EQ(report.eigenvalue[static_cast<size_t>(k)], state->eig_val[static_cast<size_t>(k)]);
+    }
+    EXPECT_LT(report.orthogonality, 1e-12);
+    EXPECT_NEAR(report.trace, c.trace, 1e-15);
+    EXPECT_NEAR(report.eigen_sum, c.trace, 1e-12);
+    EXPECT_LT(report.trace_error, 1e-12);
+    EXPECT_NEAR(report.determinant, c.determinant, 1e-12);
+    EXPECT_EQ(report.determinant, state->det_val);
+    EXPECT_GE(report.rotations, 1);
+    EXPECT_LE(report.rotations, report.rotation_cap);
+    EXPECT_LE(report.max_off_diagonal, report.threshold);
+  }
+}
+
+TEST(AccuracyCheck, SeesSpoiledResults) {
+  auto state = four_samples();
+  JacobiDiagnostics diagnostics;
+  ASSERT_EQ(run_analysis(*state, false, diagnostics), AnalysisOutcome::done);
+  const AccuracyReport good = check_accuracy(*state, diagnostics);
+
+  // A vector component off by 1e-6: residual of that pair and orthogonality go up to about it.
+  auto spoiled = std::make_unique<AnalysisState>(*state);
+  spoiled->eig_vec[1][2] += 1e-6;
+  const AccuracyReport bad_vector = check_accuracy(*spoiled, diagnostics);
+  EXPECT_EQ(bad_vector.residual[1], good.residual[1]);
+  EXPECT_GT(bad_vector.residual[2], 1e-7);
+  EXPECT_LT(bad_vector.residual[2], 1e-5);
+  EXPECT_GT(bad_vector.orthogonality, 5e-7);
+
+  // An eigenvalue off by 1e-3: its residual and the trace difference show it.
+  spoiled = std::make_unique<AnalysisState>(*state);
+  spoiled->eig_val[1] += 1e-3;
+  const AccuracyReport bad_value = check_accuracy(*spoiled, diagnostics);
+  EXPECT_GT(bad_value.residual[1], 1e-4);
+  EXPECT_NEAR(bad_value.trace_error, 1e-3, 1e-9);
+  EXPECT_EQ(bad_value.orthogonality, good.orthogonality);
+}
+
+TEST(AccuracyCheck, TableText) {
+  auto state = four_samples();
+  JacobiDiagnostics diagnostics;
+  ASSERT_EQ(run_analysis(*state, false, diagnostics), AnalysisOutcome::done);
+  const AccuracyReport report = check_accuracy(*state, diagnostics);
+  const std::vector<AccuracyRow> rows = accuracy_rows(report);
+  ASSERT_EQ(rows.size(), 2u + 2u + 7u);
+  EXPECT_EQ(rows[0].label, "行列");
+  EXPECT_EQ(rows[0].value, "分散共分散行列");
+  EXPECT_EQ(rows[1].value, "4 サンプル × 2 変量");
+  EXPECT_EQ(rows[2].label, "主成分1の残差 max|Sv-λv|/max|S|");
+  EXPECT_EQ(rows[3].label, "主成分2の残差 max|Sv-λv|/max|S|");
+
+  const std::string text = format_accuracy_table(report);
+  EXPECT_EQ(text.rfind("精度の確認\n", 0), 0u);
+  EXPECT_NE(text.find("\n対角和 trace S: 4.75\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n行列式: 1.3125\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nヤコビ法の回転数: " + std::to_string(report.rotations) + " (上限 " +
+                      std::to_string(report.rotation_cap) + ")\n"),
+            std::string::npos)
+      << text;
+  size_t lines = 0;
+  for (char ch : text) lines += ch == '\n';
+  EXPECT_EQ(lines, rows.size() + 1);
+  EXPECT_EQ(text.back(), '\n');
+
+  state->matrix_kind = kCorrelation;
+  EXPECT_EQ(accuracy_rows(check_accuracy(*state, diagnostics))[0].value, "相関行列");
+}
+
+}  // namespace
+}  // namespace tesmera
