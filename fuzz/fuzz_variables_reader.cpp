@@ -1,18 +1,21 @@
 // Fuzz target: the variables file reader on any bytes, and the writer on whatever it accepts.
 // Invariants: a failed read changes no field of the state and gives one of the reader's codes;
 // an accepted read has counts of 2..1000 samples and 2..10 variables, finite values, and changes
-// nothing but the counts, the data cells and data_state (now 1); the writer's file of an accepted
-// data set is ASCII in the written layout and reads back to the same values to 15 digits.
+// nothing but the counts, the data cells and data_state (now 1); the bytes read whole or a few
+// at a time give the same result; the writer's text of an accepted data set is ASCII in the
+// written layout and reads back to the same values to 15 digits.
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <memory>
 #include <string>
 
 #include "app/analysis_state.h"
 #include "app/number_text.h"
 #include "files/file_errors.h"
-#include "files/file_operations.h"
+#include "files/variables_file.h"
 #include "fuzz_support.h"
 
 using namespace tesmera;
@@ -40,18 +43,31 @@ void check_written_layout(const std::string& text, const AnalysisState& state) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string input = fuzz::scratch_folder() + "/input.csv";
-  static const std::string output = fuzz::scratch_folder() + "/written.csv";
   // The state is 440 kB: keep it off the stack.
   static auto state = std::make_unique<AnalysisState>();
   static auto back = std::make_unique<AnalysisState>();
   const AnalysisState& prior = fuzz::prior_state();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  fuzz::write_bytes(input, data, size);
   *state = prior;
-  int rc = read_variables_file(input, *state);
+  int rc = read_variables_text(text, *state);
+
+  // However the bytes arrive, a buffer at a time or a few bytes at a time, the read is the same.
+  {
+    TextSource whole(text);
+    TextSource pieces(text, 1 + size % 7);
+    VariablesData a, b;
+    int rc_whole = parse_variables(whole, a);
+    int rc_pieces = parse_variables(pieces, b);
+    check(rc_whole == rc && rc_pieces == rc, "the read depends on how the bytes arrive");
+    if (rc == 0)
+      check(a.sample_count == b.sample_count && a.var_count == b.var_count && a.values.size() == b.values.size() &&
+                std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0,
+            "the values depend on how the bytes arrive");
+  }
+
   if (rc != 0) {
-    check(is_read_code(rc), "a read of a regular file failed with a code the reader does not give");
+    check(is_read_code(rc), "a read failed with a code the reader does not give");
     check(fuzz::first_difference(*state, prior) == nullptr, "a failed read changed the state");
     return 0;
   }
@@ -64,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (int s = 1; s <= m; ++s)
     for (int v = 1; v <= n; ++v) check(std::isfinite(state->x_raw[s][v]), "a value read is not finite");
 
-  check(write_variables_file(output, *state) == 0, "the writer failed on an accepted data set");
-  check_written_layout(fuzz::read_bytes(output), *state);
+  const std::string written = variables_file_text(*state);
+  check_written_layout(written, *state);
   *back = prior;
-  check(read_variables_file(output, *back) == 0, "the writer's file does not read back");
-  check(back->sample_count == m && back->var_count == n, "the writer's file reads back other counts");
+  check(read_variables_text(written, *back) == 0, "the writer's text does not read back");
+  check(back->sample_count == m && back->var_count == n, "the writer's text reads back other counts");
   for (int s = 1; s <= m; ++s)
     for (int v = 1; v <= n; ++v)
       check(real_to_text(back->x_raw[s][v]) == real_to_text(state->x_raw[s][v]),
