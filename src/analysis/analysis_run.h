@@ -18,8 +18,18 @@ enum class AnalysisOutcome {
 /// Runs the analysis on the covariance (`correlation` false) or correlation matrix.
 AnalysisOutcome run_analysis(AnalysisState& state, bool correlation);
 
-/// The same, also reporting what the eigen solver did (for the accuracy check).
+/// The same, also reporting what the eigen solver did (for the accuracy check); left at its
+/// defaults when the run stops before the solver.
 AnalysisOutcome run_analysis(AnalysisState& state, bool correlation,
                              JacobiDiagnostics& diagnostics);
+
+/// A determinant-and-inverse routine with the interface and status codes of DET_INV.
+using DeterminantRoutine = void (*)(int16_t n, const VarMatrix& matrix, double& det,
+                                    VarMatrix& inverse, int16_t& status);
+
+/// The run with `determinant` in place of DET_INV, so that the whole computation can be measured
+/// and checked beside the literal expansion.
+AnalysisOutcome run_analysis_with(AnalysisState& state, bool correlation,
+                                  DeterminantRoutine determinant, JacobiDiagnostics& diagnostics);
 
 }  // namespace tesmera
