@@ -451,7 +451,7 @@ TEST_F(FrmFileTest, SavingThroughTheWindowWritesWhatTheWritersWrite) {
   EXPECT_TRUE(reads_.empty());
 }
 
-TEST_F(FrmFileTest, FolderThatCannotBeListedShowsItsCodeAndTheListsStay) {
+TEST_F(FrmFileTest, VanishedFolderShowsCode76AndTheListsStay) {
   copy_fixture("ff_four_vars.csv");
   ASSERT_TRUE(QDir(base_).mkdir(QStringLiteral("vanishing")));
   open();
@@ -468,10 +468,12 @@ TEST_F(FrmFileTest, FolderThatCannotBeListedShowsItsCodeAndTheListsStay) {
   click_item(fil(), QStringLiteral("ff_four_vars.csv"));
   EXPECT_EQ(txt()->text(), base_ + QStringLiteral("/ff_four_vars.csv"));
 
+}
+
+TEST_F(FrmFileTest, FolderWithoutPermissionShowsCode70) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const QString locked = base_ + QStringLiteral("/locked");
   ASSERT_TRUE(QDir(base_).mkdir(QStringLiteral("locked")));
-  win_->close();
   open();
   QFile::setPermissions(locked, QFileDevice::Permissions());
   BoxAnswerer boxes;
@@ -480,6 +482,42 @@ TEST_F(FrmFileTest, FolderThatCannotBeListedShowsItsCodeAndTheListsStay) {
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text, QString::fromStdString(file_error_message(kErrPermissionDenied)));
   EXPECT_EQ(win_->folder(), base_);
+}
+
+// Two folders of the temporary folder stand in for other drives: one that can be read and one
+// that is gone by the time it is chosen.
+TEST_F(FrmFileTest, DriveChoiceMovesToThatDrivesFolderAndAnUnreadableDriveChangesNothing) {
+  ASSERT_TRUE(QDir(base_).mkdir(QStringLiteral("volume")));
+  QFile(base_ + QStringLiteral("/volume/v.csv")).open(QIODevice::WriteOnly);
+  open();
+  const int home = drv()->currentIndex();
+  ASSERT_GE(home, 0);
+  drv()->addItem(base_ + QStringLiteral("/volume"), base_ + QStringLiteral("/volume"));
+  drv()->addItem(base_ + QStringLiteral("/gone"), base_ + QStringLiteral("/gone"));
+  const int volume = drv()->count() - 2;
+  const int gone = drv()->count() - 1;
+  auto choose = [this](int index) {
+    drv()->setCurrentIndex(index);
+    emit drv()->activated(index);
+  };
+
+  choose(volume);
+  EXPECT_EQ(win_->folder(), base_ + QStringLiteral("/volume"));
+  EXPECT_EQ(txt()->text(), base_ + QStringLiteral("/volume"));
+  EXPECT_EQ(texts(fil()), QStringList{QStringLiteral("v.csv")});
+
+  choose(home);  // back to that drive's folder, not to its root
+  EXPECT_EQ(win_->folder(), base_);
+  EXPECT_EQ(txt()->text(), base_);
+
+  BoxAnswerer boxes;
+  choose(gone);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, QStringLiteral("ﾊﾟｽが見つかりません。(ｺｰﾄﾞ 76)"));
+  EXPECT_EQ(drv()->currentIndex(), home);
+  EXPECT_EQ(win_->folder(), base_);
+  EXPECT_TRUE(win_->isVisible());
+  EXPECT_EQ(QDir::currentPath(), base_);
 }
 
 TEST_F(FrmFileTest, ClosesWithItsParentAndGoesAwayWithIt) {
@@ -491,8 +529,16 @@ TEST_F(FrmFileTest, ClosesWithItsParentAndGoesAwayWithIt) {
   ASSERT_TRUE(wait_until([&] { return child->isVisible(); }));
   EXPECT_TRUE(child->isWindow());
 
-  main_window->close();
-  EXPECT_TRUE(wait_until([&] { return !child->isVisible(); }));
+  // Closing the main window ends the event loop of the program, and this window is gone too.
+  bool timed_out = false;
+  QTimer::singleShot(0, main_window.get(), [&] { main_window->close(); });
+  QTimer::singleShot(5000, qApp, [&] {
+    timed_out = true;
+    QCoreApplication::quit();
+  });
+  QApplication::exec();
+  EXPECT_FALSE(timed_out);
+  EXPECT_FALSE(child->isVisible());
   main_window.reset();
   EXPECT_TRUE(child.isNull());
   EXPECT_EQ(got, 0);
