@@ -1,0 +1,127 @@
+#include "cli/cli_options.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/number_text.h"
+#include "app/version.h"
+
+namespace tesmera::cli {
+
+namespace {
+
+std::optional<TextEncoding> encoding_named(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (name == "cp932") return TextEncoding::cp932;
+  if (name == "utf-8" || name == "utf8") return TextEncoding::utf8;
+  return std::nullopt;
+}
+
+ParsedArgs usage_error(std::string message) {
+  ParsedArgs parsed;
+  parsed.action = Action::usage_error;
+  parsed.error = std::move(message);
+  return parsed;
+}
+
+}  // namespace
+
+ParsedArgs parse_args(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  Options& options = parsed.options;
+  std::optional<Output> chosen;
+  std::vector<std::string> files;
+  bool options_ended = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+      files.push_back(arg);
+      continue;
+    }
+    // An option's value comes after "=" or as the next argument.
+    auto value_of = [&](const std::string& name, std::string& value) {
+      if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+      }
+      if (arg != name || i + 1 >= args.size()) return false;
+      value = args[++i];
+      return true;
+    };
+    std::string value;
+    if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help" || arg == "-h") {
+      parsed.action = Action::help;
+      return parsed;
+    } else if (arg == "--version") {
+      parsed.action = Action::version;
+      return parsed;
+    } else if (arg == "--correlation") {
+      options.correlation = true;
+    } else if (arg == "--report" || arg == "--listing" || arg == "--variables") {
+      Output output = arg == "--report"    ? Output::report
+                      : arg == "--listing" ? Output::listing
+                                           : Output::variables;
+      if (chosen && *chosen != output) {
+        return usage_error("--report、--listing、--variables はどれか一つだけ指定できます。");
+      }
+      chosen = output;
+    } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
+      if (!value_of("--encoding", value)) return usage_error("--encoding に文字コードがありません。");
+      std::optional<TextEncoding> encoding = encoding_named(value);
+      if (!encoding) return usage_error("文字コードは cp932 か utf-8 です: " + value);
+      options.encoding = encoding;
+    } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
+      if (!value_of(arg == "-o" ? "-o" : "--output", value) || value.empty()) {
+        return usage_error("-o に出力ファイルの名前がありません。");
+      }
+      options.output_file = value;
+    } else if (arg.size() > 2 && arg[0] == '-' && arg[1] == 'o') {
+      options.output_file = arg.substr(2);  // -oFILE
+    } else {
+      return usage_error("不明なオプションです: " + arg);
+    }
+  }
+
+  if (files.empty()) return usage_error("変量ファイルを指定してください。");
+  if (files.size() > 1) return usage_error("変量ファイルは一つだけ指定できます: " + files[1]);
+  options.data_file = files.front();
+  if (chosen) options.output = *chosen;
+  parsed.action = Action::run;
+  return parsed;
+}
+
+TextEncoding output_encoding(const Options& options) {
+  if (options.encoding) return *options.encoding;
+  return options.output == Output::report ? TextEncoding::cp932 : TextEncoding::utf8;
+}
+
+std::string help_text() {
+  return "使い方: tesmera-cli [--correlation] [--report | --listing | --variables]\n"
+         "                   [--encoding cp932|utf-8] [-o FILE] DATAFILE\n"
+         "       tesmera-cli --help | --version\n"
+         "\n"
+         "変量ファイル DATAFILE を読み、主成分分析の結果を書き出します。\n"
+         "DATAFILE が - のときは標準入力から読みます。\n"
+         "\n"
+         "  --correlation    相関行列で分析する (既定は分散共分散行列)\n"
+         "  --report         結果レポートを書く (既定。文字コードの既定は cp932)\n"
+         "  --listing        解の確認の一覧を書く (文字コードの既定は utf-8)\n"
+         "  --variables      変量確認の一覧を書く (分析はしない。文字コードの既定は utf-8)\n"
+         "  --encoding ENC   出力の文字コード: cp932 または utf-8\n"
+         "  -o FILE          FILE に書く (既定は標準出力)\n"
+         "  --help           この説明を表示する\n"
+         "  --version        バージョンを表示する\n"
+         "\n"
+         "終了コード: 0 成功、1 分析できない、2 使い方の誤り、3 ファイルのエラー\n";
+}
+
+std::string version_text() {
+  return std::string(kProgramTitle) + " " + integer_to_text(kVersionMajor) + "." +
+         integer_to_text(kVersionMinor) + integer_to_text(kVersionRevision);
+}
+
+}  // namespace tesmera::cli

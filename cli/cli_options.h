@@ -1,0 +1,45 @@
+#pragma once
+// The command line of tesmera-cli:
+//   tesmera-cli [--correlation] [--report | --listing | --variables] [--encoding cp932|utf-8]
+//               [-o FILE] DATAFILE
+//   tesmera-cli --help | --version
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/results_report.h"
+
+namespace tesmera::cli {
+
+enum class Output { report, listing, variables };
+
+struct Options {
+  bool correlation = false;
+  Output output = Output::report;
+  std::optional<TextEncoding> encoding;  ///< unset: cp932 for the report, UTF-8 for listings
+  std::string output_file;               ///< empty: standard output
+  std::string data_file;                 ///< "-": standard input
+};
+
+enum class Action { run, help, version, usage_error };
+
+struct ParsedArgs {
+  Action action = Action::usage_error;
+  Options options;
+  std::string error;  ///< for usage_error: what was wrong, in Japanese
+};
+
+/// Parses the arguments after the program name.
+ParsedArgs parse_args(const std::vector<std::string>& args);
+
+/// The encoding the output is written in.
+TextEncoding output_encoding(const Options& options);
+
+/// The text of --help.
+std::string help_text();
+
+/// The text of --version: "Tesmera 1.00".
+std::string version_text();
+
+}  // namespace tesmera::cli

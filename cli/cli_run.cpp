@@ -1,0 +1,103 @@
+#include "cli/cli_run.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+#include "analysis/analysis_run.h"
+#include "app/analysis_state.h"
+#include "app/listings.h"
+#include "cli/cli_options.h"
+#include "files/atomic_file.h"
+#include "files/cp932.h"
+#include "files/file_errors.h"
+#include "files/file_operations.h"
+#include "files/results_report.h"
+
+namespace tesmera::cli {
+
+namespace {
+
+// The refusal messages of the desktop program's analysis command.
+const char* refusal_message(AnalysisOutcome outcome) {
+  switch (outcome) {
+    case AnalysisOutcome::no_data:
+      return "変量がありません。";
+    case AnalysisOutcome::singular:
+      return "行列式の値が[0]です。";
+    case AnalysisOutcome::not_converged:
+      return "固有値が収束しませんでした。";
+    case AnalysisOutcome::done:
+      break;
+  }
+  return "";
+}
+
+int file_error(int code, std::string& messages) {
+  messages += file_error_message(code);
+  messages += '\n';
+  return kExitFileError;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, int out_fd, std::string& messages) {
+  ParsedArgs parsed = parse_args(args);
+  switch (parsed.action) {
+    case Action::usage_error:
+      messages += "tesmera-cli: " + parsed.error + "\n";
+      messages += "詳しくは tesmera-cli --help を見てください。\n";
+      return kExitUsage;
+    case Action::help:
+    case Action::version: {
+      std::string text = parsed.action == Action::help ? help_text() : version_text() + "\n";
+      if (int err = write_all(out_fd, text, FileOps{}); err != 0) {
+        return file_error(file_error_from_errno(err), messages);
+      }
+      return kExitOk;
+    }
+    case Action::run:
+      break;
+  }
+  const Options& options = parsed.options;
+
+  // The state is large (several tables of 1001 x 11): keep it off the stack.
+  auto state = std::make_unique<AnalysisState>();
+  int code = options.data_file == "-" ? read_variables_fd(STDIN_FILENO, *state)
+                                      : read_variables_file(options.data_file, *state);
+  if (code != 0) return file_error(code, messages);
+
+  const TextEncoding encoding = output_encoding(options);
+  std::optional<std::string> text;
+  if (options.output == Output::variables) {
+    text = variables_listing(*state);
+  } else {
+    AnalysisOutcome outcome = run_analysis(*state, options.correlation);
+    if (outcome != AnalysisOutcome::done) {
+      messages += refusal_message(outcome);
+      messages += '\n';
+      return kExitRefused;
+    }
+    if (options.output == Output::report) {
+      text = results_report_text(*state, encoding);
+    } else {
+      text = results_listing(*state);
+    }
+  }
+  // The listings are UTF-8 text; the report has already been built in its encoding.
+  if (text && options.output != Output::report && encoding == TextEncoding::cp932) {
+    text = utf8_to_cp932(*text);
+  }
+  if (!text) return file_error(kErrGeneral, messages);
+
+  if (!options.output_file.empty()) {
+    code = save_file(options.output_file, *text);
+  } else if (int err = write_all(out_fd, *text, FileOps{}); err != 0) {
+    code = file_error_from_errno(err);
+  }
+  if (code != 0) return file_error(code, messages);
+  return kExitOk;
+}
+
+}  // namespace tesmera::cli

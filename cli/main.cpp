@@ -1,0 +1,17 @@
+// tesmera-cli: the batch front end. See cli_options.h for the command line.
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "files/atomic_file.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string messages;
+  int status = tesmera::cli::run(args, STDOUT_FILENO, messages);
+  if (!messages.empty()) (void)tesmera::write_all(STDERR_FILENO, messages, tesmera::FileOps{});
+  return status;
+}

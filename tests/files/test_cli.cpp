@@ -1,0 +1,245 @@
+// tesmera-cli: its argument parser in process, and the built program end to end.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_run.h"
+#include "app/listings.h"
+#include "cli/cli_options.h"
+#include "cli/cli_run.h"
+#include "files/cp932.h"
+#include "files/file_errors.h"
+#include "files/file_operations.h"
+#include "files/results_report.h"
+#include "files_support.h"
+
+extern char** environ;
+
+namespace tesmera {
+namespace {
+
+using cli::Action;
+using cli::Output;
+using cli::parse_args;
+using testing::fixture;
+using testing::read_bytes;
+using testing::TempFolder;
+
+TEST(CliArgs, Defaults) {
+  auto parsed = parse_args({"data.csv"});
+  ASSERT_EQ(parsed.action, Action::run);
+  EXPECT_FALSE(parsed.options.correlation);
+  EXPECT_EQ(parsed.options.output, Output::report);
+  EXPECT_EQ(cli::output_encoding(parsed.options), TextEncoding::cp932);
+  EXPECT_EQ(parsed.options.output_file, "");
+  EXPECT_EQ(parsed.options.data_file, "data.csv");
+}
+
+TEST(CliArgs, Options) {
+  auto parsed = parse_args({"--correlation", "--listing", "-o", "out.txt", "d.csv"});
+  ASSERT_EQ(parsed.action, Action::run);
+  EXPECT_TRUE(parsed.options.correlation);
+  EXPECT_EQ(parsed.options.output, Output::listing);
+  EXPECT_EQ(cli::output_encoding(parsed.options), TextEncoding::utf8);
+  EXPECT_EQ(parsed.options.output_file, "out.txt");
+
+  parsed = parse_args({"--variables", "--encoding", "cp932", "d.csv"});
+  EXPECT_EQ(parsed.options.output, Output::variables);
+  EXPECT_EQ(cli::output_encoding(parsed.options), TextEncoding::cp932);
+
+  parsed = parse_args({"d.csv", "--encoding=utf-8", "-oreport.txt", "--report"});
+  ASSERT_EQ(parsed.action, Action::run);
+  EXPECT_EQ(cli::output_encoding(parsed.options), TextEncoding::utf8);
+  EXPECT_EQ(parsed.options.output_file, "report.txt");
+
+  parsed = parse_args({"--output=r.txt", "--", "--odd-name.csv"});
+  ASSERT_EQ(parsed.action, Action::run);
+  EXPECT_EQ(parsed.options.output_file, "r.txt");
+  EXPECT_EQ(parsed.options.data_file, "--odd-name.csv");
+
+  EXPECT_EQ(parse_args({"-"}).options.data_file, "-");
+  EXPECT_EQ(parse_args({"--help"}).action, Action::help);
+  EXPECT_EQ(parse_args({"--version"}).action, Action::version);
+  EXPECT_EQ(parse_args({"--report", "--report", "d.csv"}).action, Action::run);
+}
+
+TEST(CliArgs, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"a.csv", "b.csv"},
+      {"--listing", "--report", "d.csv"},
+      {"--encoding", "latin1", "d.csv"},
+      {"d.csv", "--encoding"},
+      {"d.csv", "-o"},
+      {"--frobnicate", "d.csv"},
+      {"-x", "d.csv"},
+  };
+  for (const auto& args : cases) {
+    auto parsed = parse_args(args);
+    EXPECT_EQ(parsed.action, Action::usage_error) << ::testing::PrintToString(args);
+    EXPECT_FALSE(parsed.error.empty());
+  }
+}
+
+TEST(CliArgs, Version) { EXPECT_EQ(cli::version_text(), "Tesmera 1.00"); }
+
+struct CliResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built tesmera-cli with standard output and error captured in files.
+CliResult run_cli(const std::vector<std::string>& args, const std::string& stdin_path = "/dev/null") {
+  TempFolder folder;
+  const std::string out_path = folder.file("stdout");
+  const std::string err_path = folder.file("stderr");
+  const std::string program = std::string(TESMERA_BIN_DIR) + "/tesmera-cli";
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  CliResult run;
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << program;
+    return run;
+  }
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  run.out = read_bytes(out_path);
+  run.err = read_bytes(err_path);
+  return run;
+}
+
+std::unique_ptr<AnalysisState> analysed(const std::string& data_file, bool correlation) {
+  auto state = std::make_unique<AnalysisState>();
+  EXPECT_EQ(read_variables_file(data_file, *state), 0);
+  EXPECT_EQ(run_analysis(*state, correlation), AnalysisOutcome::done);
+  return state;
+}
+
+TEST(CliProcess, ReportIsTheCoresReportByteForByte) {
+  const std::string data = fixture("four_samples.csv");
+  for (bool correlation : {false, true}) {
+    SCOPED_TRACE(correlation ? "correlation" : "covariance");
+    TempFolder folder;
+    auto state = analysed(data, correlation);
+    const std::string core_path = folder.file("core.txt");
+    ASSERT_EQ(write_results_report(core_path, *state), 0);
+    const std::string expected = read_bytes(core_path);
+
+    std::vector<std::string> args = {data};
+    if (correlation) args.insert(args.begin(), "--correlation");
+    CliResult to_stdout = run_cli(args);
+    EXPECT_EQ(to_stdout.status, 0);
+    EXPECT_EQ(to_stdout.err, "");
+    EXPECT_EQ(to_stdout.out, expected);
+
+    args.insert(args.begin(), {"-o", folder.file("cli.txt")});
+    CliResult to_file = run_cli(args);
+    EXPECT_EQ(to_file.status, 0);
+    EXPECT_EQ(to_file.out, "");
+    EXPECT_EQ(read_bytes(folder.file("cli.txt")), expected);
+  }
+}
+
+TEST(CliProcess, ListingsAndEncodings) {
+  const std::string data = fixture("four_samples.csv");
+  auto state = analysed(data, false);
+  const std::string listing = results_listing(*state);
+
+  CliResult run = run_cli({"--listing", data});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, listing);
+
+  run = run_cli({"--listing", "--encoding", "cp932", data});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, utf8_to_cp932(listing).value());
+
+  run = run_cli({"--encoding", "utf-8", data});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, results_report_text(*state, TextEncoding::utf8).value());
+
+  run = run_cli({"--variables", data});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, variables_listing(*state));
+
+  run = run_cli({"--variables", "-"}, data);  // from standard input
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, variables_listing(*state));
+}
+
+TEST(CliProcess, RefusedAnalysis) {
+  CliResult run = run_cli({fixture("singular.csv")});
+  EXPECT_EQ(run.status, cli::kExitRefused);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "行列式の値が[0]です。\n");
+  // The variables listing needs no analysis.
+  EXPECT_EQ(run_cli({"--variables", fixture("singular.csv")}).status, 0);
+}
+
+TEST(CliProcess, UsageErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--nonsense", "d.csv"}, {"a.csv", "b.csv"}}) {
+    CliResult run = run_cli(args);
+    EXPECT_EQ(run.status, cli::kExitUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err, "");
+  }
+}
+
+TEST(CliProcess, FileErrors) {
+  TempFolder folder;
+  CliResult run = run_cli({folder.file("missing.csv")});
+  EXPECT_EQ(run.status, cli::kExitFileError);
+  EXPECT_EQ(run.err, "ﾌｧｲﾙが見つかりません。(ｺｰﾄﾞ 53)\n");
+  EXPECT_EQ(run.out, "");
+
+  run = run_cli({fixture("cut_short_3x2.csv")});
+  EXPECT_EQ(run.status, cli::kExitFileError);
+  EXPECT_EQ(run.err, file_error_message(kErrPastEnd) + "\n");
+
+  run = run_cli({fixture("one_variable.csv")});
+  EXPECT_EQ(run.status, cli::kExitFileError);
+  EXPECT_EQ(run.err, file_error_message(kErrNoSuchOption) + "\n");
+
+  if (::access("/dev/full", W_OK) == 0) {
+    run = run_cli({"-o", "/dev/full", fixture("four_samples.csv")});
+    EXPECT_EQ(run.status, cli::kExitFileError);
+    EXPECT_EQ(run.err, file_error_message(kErrDiskFull) + "\n");
+  }
+}
+
+TEST(CliProcess, HelpAndVersion) {
+  CliResult run = run_cli({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Tesmera 1.00\n");
+  run = run_cli({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("--correlation"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace tesmera

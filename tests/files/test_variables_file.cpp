@@ -1,0 +1,382 @@
+#include "files/variables_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <string>
+
+#include "app/number_text.h"
+#include "files/file_errors.h"
+#include "files/file_operations.h"
+#include "files_support.h"
+
+namespace tesmera {
+namespace {
+
+using testing::crlf_lines;
+using testing::earlier_state;
+using testing::fixture;
+using testing::same_state;
+using testing::TempFolder;
+
+// Switches the C and C++ locales for one test and puts them back.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name) {
+    old_c_ = std::setlocale(LC_ALL, nullptr);
+    ok_ = std::setlocale(LC_ALL, name) != nullptr;
+    if (ok_) old_cpp_ = std::locale::global(std::locale(name));
+  }
+  ~ScopedLocale() {
+    std::setlocale(LC_ALL, old_c_.c_str());
+    if (ok_) std::locale::global(old_cpp_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string old_c_;
+  std::locale old_cpp_;
+  bool ok_ = false;
+};
+
+std::unique_ptr<AnalysisState> state_with(int m, int n, double (*value)(int s, int v)) {
+  auto state = std::make_unique<AnalysisState>();
+  state->sample_count = static_cast<int16_t>(m);
+  state->var_count = static_cast<int16_t>(n);
+  state->data_state = kHasData;
+  for (int s = 1; s <= m; ++s) {
+    for (int v = 1; v <= n; ++v) state->x_raw[s][v] = value(s, v);
+  }
+  return state;
+}
+
+// Values of every kind the writer has to get right: integers, fractions, signs, 15-digit
+// fractions, exponent forms in both directions, and zero.
+double awkward_value(int s, int v) {
+  const double values[] = {1.0,      -2.5,     1.0 / 3.0, 123456.789, -0.001, 1e-7,
+                           6.02e23, -1.5e-300, 0.0,       1e15,       99999.0, 0.1};
+  return values[(s * 7 + v * 5) % 12] * (s + v);
+}
+
+TEST(VariablesFile, WriterLayout) {
+  auto state = state_with(2, 3, [](int s, int v) {
+    const double rows[2][3] = {{1, 2.5, -3}, {4, 5, 6}};
+    return rows[s - 1][v - 1];
+  });
+  EXPECT_EQ(variables_file_text(*state), "2,3\r\n1,2.5,-3\r\n4,5,6\r\n");
+}
+
+void expect_round_trip() {
+  auto written = state_with(7, 10, awkward_value);
+  std::string text = variables_file_text(*written);
+  for (unsigned char c : text) ASSERT_LT(c, 0x80) << "non-ASCII byte in the file";
+  EXPECT_EQ(text.find(' '), std::string::npos);
+
+  auto read = earlier_state();
+  ASSERT_EQ(read_variables_text(text, *read), 0);
+  EXPECT_EQ(read->sample_count, 7);
+  EXPECT_EQ(read->var_count, 10);
+  EXPECT_EQ(read->data_state, kHasData);
+  for (int s = 1; s <= 7; ++s) {
+    for (int v = 1; v <= 10; ++v) {
+      // The file keeps 15 significant digits: the value comes back as its 15-digit rounding.
+      double expected = parse_leading_number(real_to_text(written->x_raw[s][v]));
+      EXPECT_EQ(read->x_raw[s][v], expected) << "x" << s << v;
+      EXPECT_NEAR(read->x_raw[s][v], written->x_raw[s][v],
+                  std::fabs(written->x_raw[s][v]) * 1e-14);
+    }
+  }
+}
+
+TEST(VariablesFile, RoundTrip) { expect_round_trip(); }
+
+TEST(VariablesFile, RoundTripInGermanLocale) {
+  ScopedLocale german("de_DE.UTF-8");
+  if (!german.ok()) GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/install-deps makes it)";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  auto state = state_with(2, 2, [](int s, int v) { return s + v / 4.0; });
+  EXPECT_EQ(variables_file_text(*state), "2,2\r\n1.25,1.5\r\n2.25,2.5\r\n");
+  expect_round_trip();
+}
+
+// Rounded to 15 digits, the largest doubles would step past the range of a double; what the
+// writer writes must still read back, and stay the same when written again.
+TEST(VariablesFile, LargestDoublesReadBack) {
+  auto state = state_with(2, 2, [](int s, int v) {
+    const double big = std::numeric_limits<double>::max();
+    const double values[2][2] = {{big, -big}, {std::nextafter(big, 0.0), 1e308}};
+    return values[s - 1][v - 1];
+  });
+  std::string text = variables_file_text(*state);
+  auto back = std::make_unique<AnalysisState>();
+  ASSERT_EQ(read_variables_text(text, *back), 0) << text;
+  EXPECT_EQ(variables_file_text(*back), text);
+  EXPECT_NEAR(back->x_raw[1][1] / std::numeric_limits<double>::max(), 1.0, 1e-14);
+  EXPECT_NEAR(back->x_raw[1][2] / std::numeric_limits<double>::max(), -1.0, 1e-14);
+  for (const char* beyond : {"1.8e308", "-2e308", "1e400"}) {
+    EXPECT_EQ(read_variables_text(std::string("2,2,1,2,3,") + beyond, *back), kErrTypeMismatch)
+        << beyond;
+  }
+}
+
+TEST(VariablesFile, RoundTripThroughAFile) {
+  TempFolder folder;
+  auto written = state_with(5, 3, awkward_value);
+  const std::string path = folder.file("data.csv");
+  ASSERT_EQ(write_variables_file(path, *written), 0);
+  EXPECT_EQ(testing::read_bytes(path), variables_file_text(*written));
+  auto read = std::make_unique<AnalysisState>();
+  ASSERT_EQ(read_variables_file(path, *read), 0);
+  EXPECT_EQ(variables_file_text(*read), variables_file_text(*written));
+}
+
+// The same four samples however the fields are spread over lines, with extra values after them.
+TEST(VariablesFile, FieldsInAnyLayout) {
+  const double expected[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
+  for (const char* name : {"four_samples.csv", "four_samples_one_line.csv",
+                           "four_samples_one_per_line.csv", "four_samples_extra_values.csv"}) {
+    SCOPED_TRACE(name);
+    auto state = earlier_state();
+    ASSERT_EQ(read_variables_file(fixture(name), *state), 0);
+    EXPECT_EQ(state->sample_count, 4);
+    EXPECT_EQ(state->var_count, 2);
+    EXPECT_EQ(state->data_state, kHasData);
+    for (int s = 1; s <= 4; ++s) {
+      for (int v = 1; v <= 2; ++v) EXPECT_EQ(state->x_raw[s][v], expected[s - 1][v - 1]);
+    }
+    // Cells outside the new data set keep what they held.
+    EXPECT_EQ(state->x_raw[5][1], 501.5);
+    EXPECT_EQ(state->x_raw[1][3], 103.5);
+  }
+}
+
+// Spaces before and after fields, an empty field, an empty line, LF-only line ends, a quoted
+// value.
+TEST(VariablesFile, LooseFields) {
+  auto state = std::make_unique<AnalysisState>();
+  ASSERT_EQ(read_variables_file(fixture("loose_fields.csv"), *state), 0);
+  ASSERT_EQ(state->sample_count, 3);
+  ASSERT_EQ(state->var_count, 2);
+  const double expected[3][2] = {{1, 2.5}, {0, -3}, {4, 5}};
+  for (int s = 1; s <= 3; ++s) {
+    for (int v = 1; v <= 2; ++v) EXPECT_EQ(state->x_raw[s][v], expected[s - 1][v - 1]);
+  }
+}
+
+TEST(VariablesFile, FourVariables) {
+  auto state = std::make_unique<AnalysisState>();
+  ASSERT_EQ(read_variables_file(fixture("four_variables.csv"), *state), 0);
+  EXPECT_EQ(state->var_count, 4);
+  EXPECT_EQ(state->sample_count, 2);
+  EXPECT_EQ(state->x_raw[2][4], 8.0);
+}
+
+TEST(VariablesFile, FieldRules) {
+  struct Case {
+    const char* text;
+    int code;
+    double first, second;  // x11, x12 of a 2 x 2 set
+  };
+  const Case cases[] = {
+      {"2,2\r\n1,2\r\n3,4\r\n", 0, 1, 2},
+      {"2,2,1,2,3,4", 0, 1, 2},                    // no line end at all
+      {"2,2\r5,\r\n3,4\r\n", 0, 5, 0},             // lone CR; empty field before a line end
+      {"2,2\r\n,5\r\n3,4\r\n", 0, 0, 5},           // empty field before a comma
+      {"2,2\n\n\n  7 , -8 \n3,4\n", 0, 7, -8},     // empty lines hold no field
+      {"\xEF\xBB\xBF" "2,2\r\n1e3,.5\r\n3,4", 0, 1000, 0.5},  // byte order mark
+      {"2.5,2\r\n1,2\r\n3,4\r\n", 0, 1, 2},        // a count of 2.5 rounds to 2
+      {"2,2\r\n\"1,5\"x,2\r\n3,4", kErrTypeMismatch, 0, 0},  // text after the quotes
+      {"2,2\r\n\"1,5\",2\r\n3,4", kErrTypeMismatch, 0, 0},   // a decimal comma is no number
+      {"2,2\r\n1 2,3\r\n3,4", kErrTypeMismatch, 0, 0},        // two numbers in one field
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto state = std::make_unique<AnalysisState>();
+    ASSERT_EQ(read_variables_text(c.text, *state), c.code);
+    if (c.code != 0) continue;
+    EXPECT_EQ(state->sample_count, 2);
+    EXPECT_EQ(state->x_raw[1][1], c.first);
+    EXPECT_EQ(state->x_raw[1][2], c.second);
+  }
+  // Half to even: 3.5 samples are 4.
+  auto state = std::make_unique<AnalysisState>();
+  ASSERT_EQ(read_variables_text("3.5,2,1,2,3,4,5,6,7,8", *state), 0);
+  EXPECT_EQ(state->sample_count, 4);
+  // A final comma promises one more field, empty, so 0.
+  state->x_raw[2][2] = 9;
+  ASSERT_EQ(read_variables_text("2,2\r\n1,2\r\n3,", *state), 0);
+  EXPECT_EQ(state->x_raw[2][1], 3);
+  EXPECT_EQ(state->x_raw[2][2], 0);
+  EXPECT_EQ(read_variables_text("2,2\r\n1,2\r\n3", *state), kErrPastEnd);
+}
+
+// The parser sees its input in pieces of any size: the result must not depend on where the
+// pieces end.
+TEST(VariablesFile, ResultDoesNotDependOnBufferBoundaries) {
+  const std::string text = "\xEF\xBB\xBF" "3, 2\r\n 1.5,\"-2\"\r\n\r\n,1e-3\n4 ,5\r\n9,9";
+  for (std::size_t chunk : {1, 2, 3, 5, 7, 64}) {
+    SCOPED_TRACE(chunk);
+    TextSource source(text, chunk);
+    VariablesData data;
+    ASSERT_EQ(parse_variables(source, data), 0);
+    EXPECT_EQ(data.sample_count, 3);
+    EXPECT_EQ(data.var_count, 2);
+    EXPECT_EQ(data.values, (std::vector<double>{1.5, -2, 0, 1e-3, 4, 5}));
+  }
+}
+
+struct FailureCase {
+  const char* fixture;
+  int code;
+};
+
+class VariablesFileFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Every failure leaves the whole state as it was: counts, values and data_state.
+TEST_P(VariablesFileFailure, LeavesStateUnchanged) {
+  auto state = earlier_state();
+  auto before = std::make_unique<AnalysisState>(*state);
+  EXPECT_EQ(read_variables_file(fixture(GetParam().fixture), *state), GetParam().code);
+  EXPECT_TRUE(same_state(*state, *before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, VariablesFileFailure,
+    ::testing::Values(FailureCase{"cut_short_3x2.csv", kErrPastEnd},
+                      FailureCase{"no_counts.csv", kErrPastEnd},
+                      FailureCase{"count_overflow.csv", kErrOverflow},
+                      FailureCase{"count_not_a_number.csv", kErrTypeMismatch},
+                      FailureCase{"value_not_a_number.csv", kErrTypeMismatch},
+                      FailureCase{"too_many_variables.csv", kErrOutOfRange},
+                      FailureCase{"one_sample.csv", kErrOutOfRange},
+                      FailureCase{"negative_samples.csv", kErrOutOfRange},
+                      FailureCase{"one_variable.csv", kErrNoSuchOption},
+                      FailureCase{"no_such_file.csv", kErrFileNotFound}),
+    [](const ::testing::TestParamInfo<FailureCase>& case_info) {
+      std::string name = case_info.param.fixture;
+      return name.substr(0, name.find('.'));
+    });
+
+TEST(VariablesFile, CountCodes) {
+  struct Case {
+    std::string text;
+    int code;
+  };
+  std::string thousand_and_one = "1001,2";
+  for (int i = 0; i < 2002; ++i) thousand_and_one += ",1";
+  std::string thousand = "1000,2";
+  for (int i = 0; i < 2000; ++i) thousand += ",1";
+  const Case cases[] = {
+      {thousand, 0},
+      {thousand_and_one, kErrOutOfRange},
+      {"1001,2,1,2", kErrPastEnd},      // the file ends before the sample beyond the tables
+      {"32767,2", kErrPastEnd},
+      {"32768,2", kErrOverflow},
+      {"2,-32769", kErrOverflow},
+      {"0,0", kErrNoSuchOption},
+      {"2,0", kErrNoSuchOption},
+      {"5000,-1", kErrNoSuchOption},    // no value at all to read
+      {"0,11", kErrOutOfRange},
+      {"2,2,1,2,3,inf", kErrTypeMismatch},
+      {"2,2,1,2,3,0x10", kErrTypeMismatch},
+      {"2,2,1,2,3,1e400", kErrTypeMismatch},
+      {"2,2,1,2,3,\"4", kErrPastEnd},   // the file ends inside quotes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 30));
+    auto state = earlier_state();
+    auto before = std::make_unique<AnalysisState>(*state);
+    EXPECT_EQ(read_variables_text(c.text, *state), c.code);
+    if (c.code != 0) {
+      EXPECT_TRUE(same_state(*state, *before));
+    }
+  }
+}
+
+// A source of endless digits after a given head: counts how much the reader asked for.
+class EndlessSource : public ByteSource {
+ public:
+  explicit EndlessSource(std::string head) : head_(std::move(head)) {}
+  long read(char* data, std::size_t size) override {
+    std::size_t n = std::min(size, head_.size());
+    std::memcpy(data, head_.data(), n);
+    head_.erase(0, n);
+    std::memset(data + n, '7', size - n);
+    delivered_ += size;
+    return static_cast<long>(size);
+  }
+  std::size_t delivered() const { return delivered_; }
+
+ private:
+  std::string head_;
+  std::size_t delivered_ = 0;
+};
+
+TEST(VariablesFile, EndlessFieldIsNotANumberAndReadsBoundedInput) {
+  EndlessSource source("2,2\r\n1,");
+  VariablesData data;
+  EXPECT_EQ(parse_variables(source, data), kErrTypeMismatch);
+  EXPECT_LE(source.delivered(), 2 * kMaxFieldLength + 2 * 65536);
+}
+
+TEST(VariablesFile, StopsAfterTheFieldsItNeeds) {
+  EndlessSource source("2,2\r\n1,2\r\n3,4\r\n");
+  VariablesData data;
+  EXPECT_EQ(parse_variables(source, data), 0);
+  EXPECT_EQ(data.values, (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_LE(source.delivered(), 65536u);
+}
+
+TEST(VariablesFile, ReadErrorLeavesStateUnchanged) {
+  FileOps ops;
+  int calls = 0;
+  // The first read hands over part of the file, the second fails as a bad disk would.
+  ops.read = [&calls](int fd, void* data, std::size_t) -> ssize_t {
+    if (++calls == 1) return ::read(fd, data, 8);
+    errno = EIO;
+    return -1;
+  };
+  auto state = earlier_state();
+  auto before = std::make_unique<AnalysisState>(*state);
+  EXPECT_EQ(read_variables_file(fixture("four_samples.csv"), *state, ops), kErrDeviceIo);
+  EXPECT_TRUE(same_state(*state, *before));
+}
+
+TEST(VariablesFile, OpenFailures) {
+  TempFolder folder;
+  auto state = earlier_state();
+  auto before = std::make_unique<AnalysisState>(*state);
+  EXPECT_EQ(read_variables_file(folder.file("missing.csv"), *state), kErrFileNotFound);
+  EXPECT_EQ(read_variables_file(folder.file("no/such/folder/data.csv"), *state),
+            kErrPathNotFound);
+  EXPECT_EQ(read_variables_file(folder.path().string(), *state), kErrPathAccess);
+  EXPECT_EQ(read_variables_file("", *state), kErrBadFileName);
+  testing::write_bytes(folder.file("plain"), "x");
+  EXPECT_EQ(read_variables_file(folder.file("plain") + "/data.csv", *state), kErrPathNotFound);
+  EXPECT_TRUE(same_state(*state, *before));
+}
+
+TEST(VariablesFile, FileOperationByMode) {
+  TempFolder folder;
+  auto state = earlier_state();
+  state->file_mode = kFileSaveVariables;
+  ASSERT_EQ(perform_file_operation(*state, folder.file("saved.csv")), 0);
+  EXPECT_EQ(crlf_lines(testing::read_bytes(folder.file("saved.csv"))).front(), "3,2");
+
+  state->file_mode = kFileRead;
+  ASSERT_EQ(perform_file_operation(*state, fixture("four_samples.csv")), 0);
+  EXPECT_EQ(state->sample_count, 4);
+  EXPECT_EQ(state->data_state, kHasData);
+
+  state->file_mode = 0;
+  EXPECT_EQ(perform_file_operation(*state, folder.file("x")), kErrGeneral);
+  EXPECT_EQ(folder.names().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tesmera
