@@ -17,7 +17,13 @@ std::string real_to_text(double value) {
   std::array<char, 40> buf{};
   auto [end, ec] =
       std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::general, 15);
-  return std::string(buf.data(), end);
+  std::string text(buf.data(), end);
+  // Near the largest double, rounding to 15 digits steps past it: that text would overflow when
+  // read back (a saved file would not load, a prompt would refuse its own default). Take the
+  // 15-digit value just below instead.
+  if (text == "1.79769313486232e+308") return "1.79769313486231e+308";
+  if (text == "-1.79769313486232e+308") return "-1.79769313486231e+308";
+  return text;
 }
 
 namespace {
