@@ -1,0 +1,223 @@
+#include "app/main_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "scripted_ports.h"
+#include "temp_env.h"
+
+namespace fs = std::filesystem;
+
+namespace tesmera {
+namespace {
+
+using testing::Event;
+using testing::ScriptedPorts;
+using testing::TempEnvFolder;
+using testing::TempFolder;
+
+const Event kNoDataBox{"information", "変量がありません。", "information", ""};
+const Event kNoResultsBox{"information", "解がありません。", "information", ""};
+const Event kSingularBox{"information", "行列式の値が[0]です。", "information", ""};
+const Event kIndicator{"launch", "pelmo", "", "$$$_kanvo 3500 6500 0"};
+
+void load(AnalysisState& state, const std::vector<std::vector<double>>& rows) {
+  state.sample_count = static_cast<int16_t>(rows.size());
+  state.var_count = static_cast<int16_t>(rows[0].size());
+  for (std::size_t s = 0; s < rows.size(); ++s)
+    for (std::size_t v = 0; v < rows[s].size(); ++v) state.x_raw[s + 1][v + 1] = rows[s][v];
+  state.data_state = kHasData;
+}
+
+const std::vector<std::vector<double>> kFourSamples{{1, 2}, {2, 1}, {3, 3}, {4, 6}};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+class MainCommandsTest : public ::testing::Test {
+ protected:
+  TempEnvFolder temp;
+  AnalysisState state;
+  ScriptedPorts ports;
+
+  bool marker_present() const { return fs::exists(fs::symlink_status(temp.marker())); }
+};
+
+TEST_F(MainCommandsTest, StartLaunchesVersionCheckAndClearsData) {
+  state.data_state = kHasResults;
+  START(state, ports);
+  EXPECT_EQ(ports.events, (std::vector<Event>{{"launch", "sorvek", "", "Tesmera(kanvo) 1.0"}}));
+  EXPECT_EQ(state.data_state, kNoData);
+}
+
+TEST_F(MainCommandsTest, RightAfterStartEveryGatedCommandRefuses) {
+  START(state, ports);
+  ports.events.clear();
+  cmdDisplay_Click(state, ports);
+  cmdWrite_Click(state, ports);
+  cmdInvMat_Click(state, ports, false);
+  cmdInvDisplay_Click(state, ports);
+  cmdInvWrite_Click(state, ports);
+  EXPECT_EQ(ports.events, (std::vector<Event>{kNoDataBox, kNoDataBox, kNoDataBox, kNoResultsBox,
+                                              kNoResultsBox}));
+  EXPECT_EQ(state.file_mode, 0);
+  EXPECT_EQ(state.data_state, kNoData);
+  EXPECT_TRUE(fs::is_empty(temp.path()));  // a refused run creates no marker
+}
+
+TEST_F(MainCommandsTest, ReadOpensFileWindowWithoutData) {
+  cmdRead_Click(state, ports);
+  EXPECT_EQ(state.file_mode, kFileRead);
+  EXPECT_EQ(ports.events, (std::vector<Event>{{"file_window", "", "", ""}}));
+}
+
+TEST_F(MainCommandsTest, LaterCommandSetsTheModeOfTheOpenFileWindow) {
+  load(state, kFourSamples);
+  cmdRead_Click(state, ports);
+  cmdWrite_Click(state, ports);
+  EXPECT_EQ(state.file_mode, kFileSaveVariables);
+  EXPECT_EQ(ports.of_kind("file_window").size(), 2u);
+
+  cmdInvWrite_Click(state, ports);  // data but no results
+  EXPECT_EQ(ports.events.back(), kNoResultsBox);
+  EXPECT_EQ(state.file_mode, kFileSaveVariables);
+}
+
+TEST_F(MainCommandsTest, VariablesListingReplacesText) {
+  load(state, {{1, 2}, {3, 4}});
+  cmdDisplay_Click(state, ports);
+  ASSERT_EQ(ports.events.size(), 1u);
+  EXPECT_EQ(ports.events[0].kind, "text");
+  EXPECT_EQ(ports.events[0].text, "x11 ... [1]\r\nx12 ... [2]\r\nx21 ... [3]\r\nx22 ... [4]\r\n");
+}
+
+TEST_F(MainCommandsTest, RunWithMarkerAndIndicatorThenResultsListing) {
+  load(state, kFourSamples);
+  bool marker_during_launch = false;
+  ports.on_event = [&](const Event& e) {
+    if (e.kind == "launch") marker_during_launch = marker_present();
+  };
+  cmdInvMat_Click(state, ports, false);
+  EXPECT_EQ(ports.events, std::vector<Event>{kIndicator});
+  EXPECT_TRUE(marker_during_launch);  // the indicator finds its marker
+  EXPECT_FALSE(marker_present());
+  EXPECT_EQ(state.data_state, kHasResults);
+  EXPECT_EQ(state.matrix_kind, kCovariance);
+
+  cmdInvDisplay_Click(state, ports);
+  const std::vector<std::string> lines = lines_of(ports.events.back().text);
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+            (std::vector<std::string>{"分散共分散行列", "S11 ... [1.25]", "S12 ... [1.75]",
+                                      "S21 ... [1.75]", "S22 ... [3.5]", "",
+                                      "固有値・寄与率・累積寄与率"}));
+  EXPECT_EQ(lines[7].rfind("固有値=1 ... [4.45541", 0), 0u) << lines[7];
+}
+
+TEST_F(MainCommandsTest, CorrelationOptionAppliesToTheRun) {
+  load(state, kFourSamples);
+  cmdInvMat_Click(state, ports, true);
+  EXPECT_EQ(state.matrix_kind, kCorrelation);
+  cmdInvDisplay_Click(state, ports);
+  EXPECT_EQ(lines_of(ports.events.back().text).at(0), "相関行列");
+}
+
+TEST_F(MainCommandsTest, SingularIsReportedWhileMarkerStandsThenRemoved) {
+  load(state, {{1, 2}, {2, 4}, {3, 6}});
+  bool marker_during_box = false;
+  ports.on_event = [&](const Event& e) {
+    if (e.kind == "information") marker_during_box = marker_present();
+  };
+  cmdInvMat_Click(state, ports, false);
+  EXPECT_EQ(ports.events, (std::vector<Event>{kIndicator, kSingularBox}));
+  EXPECT_TRUE(marker_during_box);
+  EXPECT_FALSE(marker_present());
+  EXPECT_EQ(state.data_state, kHasData);
+}
+
+TEST_F(MainCommandsTest, CountsBeyondTheTablesAreRefusedAsNoData) {
+  load(state, kFourSamples);
+  state.var_count = 11;  // as a failed read could once leave behind
+  cmdInvMat_Click(state, ports, false);
+  EXPECT_EQ(ports.events, (std::vector<Event>{kIndicator, kNoDataBox}));
+  EXPECT_FALSE(marker_present());
+  EXPECT_EQ(state.data_state, kHasData);
+}
+
+TEST_F(MainCommandsTest, PlantedLinkMeansNoMarkerNoIndicatorButTheRunGoesOn) {
+  TempFolder elsewhere;
+  const fs::path victim = elsewhere.path() / "victim";
+  { std::ofstream(victim) << "keep"; }
+  fs::create_symlink(victim, temp.marker());
+  load(state, kFourSamples);
+  cmdInvMat_Click(state, ports, false);
+  EXPECT_TRUE(ports.events.empty());
+  EXPECT_EQ(state.data_state, kHasResults);
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_TRUE(fs::is_symlink(temp.marker()));
+}
+
+TEST_F(MainCommandsTest, MissingTempFolderMeansNoIndicatorButTheRunGoesOn) {
+  testing::ScopedEnv missing("TEMP", (temp.path() / "gone").c_str());
+  load(state, kFourSamples);
+  cmdInvMat_Click(state, ports, false);
+  EXPECT_TRUE(ports.events.empty());
+  EXPECT_EQ(state.data_state, kHasResults);
+}
+
+TEST_F(MainCommandsTest, NewDataAfterRunRefusesResults) {
+  load(state, kFourSamples);
+  cmdInvMat_Click(state, ports, false);
+  ASSERT_EQ(state.data_state, kHasResults);
+  ports.events.clear();
+  ports.answers = {"4", "1", "2", "2", "1", "3", "3", "4", "7"};
+  cmdInput_Click(state, ports, [] { return int16_t{2}; });
+  EXPECT_EQ(state.data_state, kHasData);
+  ports.events.clear();
+  cmdInvDisplay_Click(state, ports);
+  cmdInvWrite_Click(state, ports);
+  EXPECT_EQ(ports.events, (std::vector<Event>{kNoResultsBox, kNoResultsBox}));
+}
+
+TEST_F(MainCommandsTest, VersionBox) {
+  cmdVersion_Click(ports);
+  ASSERT_EQ(ports.events.size(), 1u);
+  EXPECT_EQ(ports.events[0].kind, "information");
+  EXPECT_EQ(ports.events[0].title, "version");
+  const std::string& text = ports.events[0].text;
+  EXPECT_EQ(text.rfind("Tesmera 1.00\r\n", 0), 0u);
+  const std::vector<std::string> lines = lines_of(text + "\r\n");
+  ASSERT_EQ(lines.size(), 3u);  // the first line and the two-line notice
+  EXPECT_FALSE(lines[1].empty());
+  EXPECT_FALSE(lines[2].empty());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);  // two CR LF, no bare line feed
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
+  EXPECT_EQ(version_text(), text);
+}
+
+TEST_F(MainCommandsTest, HelpQuit) {
+  cmdHelp_Click(ports);
+  EXPECT_EQ(ports.events, (std::vector<Event>{{"help", "", "", ""}}));
+  ports.help_available = false;
+  cmdHelp_Click(ports);
+  ASSERT_EQ(ports.events.size(), 3u);
+  EXPECT_EQ(ports.events[2].kind, "information");
+  ports.events.clear();
+  cmdQuit_Click(ports);
+  EXPECT_EQ(ports.events, (std::vector<Event>{{"quit", "", "", ""}}));
+}
+
+}  // namespace
+}  // namespace tesmera

@@ -1,0 +1,465 @@
+// The main window under the offscreen platform: its controls as their table gives them, the
+// commands through the real buttons, the prompt and message boxes (answered from a polling timer
+// on the active modal widget), the busy marker in a private TEMP, and the listings in txtMat.
+
+#include "app/frm_inv_mat.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QIcon>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/analysis_state.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace fs = std::filesystem;
+
+namespace tesmera {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_frm_inv_mat";
+    static char* argv[] = {name, nullptr};
+    // Offscreen unless the caller chose a platform (to watch the window, say).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] const auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+// What a modal box showed.
+struct Seen {
+  QString kind;  // "input" or "message"
+  QString title;
+  QString text;  // the prompt's label or the message
+  QString default_text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Answers the prompt boxes from a script (std::nullopt presses cancel) and presses OK in every
+// message box, recording each; `on_box` runs while a box is up.
+class DialogAnswerer {
+ public:
+  DialogAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+    timer_.start(5);
+  }
+  std::deque<std::optional<QString>> answers;
+  std::vector<Seen> seen;
+  std::function<void(const Seen&)> on_box;
+  int unexpected_prompts = 0;
+
+  std::vector<Seen> messages() const {
+    std::vector<Seen> out;
+    for (const Seen& s : seen)
+      if (s.kind == "message") out.push_back(s);
+    return out;
+  }
+
+ private:
+  void answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+      record({"input", input->windowTitle(), input->labelText(), input->textValue()});
+      if (answers.empty()) {
+        ++unexpected_prompts;
+        input->reject();
+        return;
+      }
+      const std::optional<QString> reply = answers.front();
+      answers.pop_front();
+      if (reply) {
+        input->setTextValue(*reply);
+        input->accept();
+      } else {
+        input->reject();
+      }
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      record({"message", box->windowTitle(), box->text(), {}, box->icon()});
+      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+        ok->click();
+      } else {
+        box->reject();
+      }
+    }
+  }
+  void record(const Seen& s) {
+    seen.push_back(s);
+    if (on_box) on_box(s);
+  }
+  QTimer timer_;
+};
+
+// A private TEMP for the busy marker.
+class TempEnv {
+ public:
+  TempEnv() {
+    if (const char* old = ::getenv("TEMP")) old_ = old;
+    ::setenv("TEMP", dir_.path().toLocal8Bit().constData(), 1);
+  }
+  ~TempEnv() {
+    if (old_) {
+      ::setenv("TEMP", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TEMP");
+    }
+  }
+  fs::path path() const { return dir_.path().toStdString(); }
+  fs::path marker() const { return path() / "$$$_kanvo"; }
+  bool marker_present() const { return fs::exists(fs::symlink_status(marker())); }
+
+ private:
+  QTemporaryDir dir_;
+  std::optional<std::string> old_;
+};
+
+class FrmInvMatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state = std::make_unique<AnalysisState>();
+    window = std::make_unique<FrmInvMat>(*state);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  template <typename W = QWidget>
+  W* control(const char* name) {
+    W* w = window->findChild<W*>(u(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  void click(const char* name) {
+    QPushButton* b = control<QPushButton>(name);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  QStringList text_lines() {
+    return control<QPlainTextEdit>("txtMat")->toPlainText().split(u'\n');
+  }
+  // Types the four-sample example through the prompt boxes.
+  void enter_four_samples() {
+    for (const char* a : {"4", "1", "2", "2", "1", "3", "3", "4", "6"}) answerer.answers.push_back(u(a));
+    click("cmdInput");
+    EXPECT_TRUE(answerer.answers.empty());
+  }
+
+  TempEnv temp;
+  DialogAnswerer answerer;
+  std::unique_ptr<AnalysisState> state;
+  std::unique_ptr<FrmInvMat> window;
+};
+
+struct ControlRow {
+  const char* name;
+  const char* parent;
+  const char* caption;
+  int left, top, width, height;  // twips
+  const char* tooltip;
+};
+
+// The controls in their keyboard focus order, positions and sizes in twips.
+const ControlRow kControls[] = {
+    {"fraMat", "frmInvMat", "説明変量の個数", 120, 120, 4815, 615, ""},
+    {"optMat(0)", "fraMat", "2", 240, 240, 495, 255, ""},
+    {"optMat(1)", "fraMat", "3", 720, 240, 495, 255, ""},
+    {"optMat(2)", "fraMat", "4", 1200, 240, 495, 255, ""},
+    {"optMat(3)", "fraMat", "5", 1680, 240, 495, 255, ""},
+    {"optMat(4)", "fraMat", "6", 2160, 240, 495, 255, ""},
+    {"optMat(5)", "fraMat", "7", 2640, 240, 495, 255, ""},
+    {"optMat(6)", "fraMat", "8", 3120, 240, 495, 255, ""},
+    {"optMat(7)", "fraMat", "9", 3600, 240, 495, 255, ""},
+    {"optMat(8)", "fraMat", "10", 4080, 240, 615, 255, ""},
+    {"cmdInput", "frmInvMat", "変量入力", 120, 960, 1095, 495, "変量の入力"},
+    {"cmdDisplay", "frmInvMat", "変量確認", 1320, 960, 1215, 495, "変量の確認"},
+    {"cmdRead", "frmInvMat", "変量読込", 2640, 960, 1095, 495, "変量の読込"},
+    {"cmdWrite", "frmInvMat", "変量保存", 3840, 960, 1095, 495, "変量の書出"},
+    {"cmdInvMat", "frmInvMat", "解の計算", 120, 1560, 1095, 495, "Tesmera諸元の計算"},
+    {"cmdInvDisplay", "frmInvMat", "解の確認", 1320, 1560, 1215, 495, "解の確認"},
+    {"cmdInvWrite", "frmInvMat", "解の保存", 2640, 1560, 1095, 495, "解の書出"},
+    {"cmdQuit", "frmInvMat", "終了", 3840, 1560, 1095, 495, "終了"},
+    {"cmdHelp", "frmInvMat", "help", 120, 2160, 1095, 495, "説明書の表示"},
+    {"cmdVersion", "frmInvMat", "version", 1320, 2160, 1215, 495, "ﾊﾞｰｼﾞｮﾝの表示"},
+    {"fraMatrix(0)", "frmInvMat", "行列", 2640, 2085, 2295, 585, "固有値・固有ﾍﾞｸﾄﾙ」の計算"},
+    {"optMatrix(0)", "fraMatrix(0)", "共分散", 240, 240, 975, 180, "素変量"},
+    {"optMatrix(1)", "fraMatrix(0)", "相関", 1320, 240, 735, 180, "標準化変量"},
+    {"txtMat", "frmInvMat", "", 120, 2880, 4815, 5535, ""},
+};
+
+QString caption_of(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return t->toPlainText();
+  return u("<no caption>");
+}
+
+TEST_F(FrmInvMatTest, EveryControlWithCaptionTooltipAndGeometry) {
+  for (const ControlRow& row : kControls) {
+    SCOPED_TRACE(row.name);
+    QWidget* w = control(row.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->parentWidget()->objectName(), u(row.parent));
+    EXPECT_EQ(caption_of(w), u(row.caption));
+    EXPECT_EQ(w->toolTip(), u(row.tooltip));
+    EXPECT_EQ(w->geometry(),
+              QRect(row.left / 15, row.top / 15, row.width / 15, row.height / 15));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isEnabled());
+  }
+  // 4815 twips are 321 pixels.
+  EXPECT_EQ(control("txtMat")->width(), 321);
+}
+
+TEST_F(FrmInvMatTest, WindowFixedWithCloseBoxOnlyAndIcon) {
+  EXPECT_EQ(window->objectName(), u("frmInvMat"));
+  EXPECT_EQ(window->windowTitle(), u("Tesmera"));
+  EXPECT_EQ(window->geometry(), QRect(123, 144, 337, 573));  // the client area
+  EXPECT_EQ(window->minimumSize(), QSize(337, 573));
+  EXPECT_EQ(window->maximumSize(), QSize(337, 573));
+  const Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(window->windowIcon().isNull());
+  EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(32, 32)));
+}
+
+TEST_F(FrmInvMatTest, FontsColoursAndInitialOptions) {
+  const QStringList families{u("ＭＳ Ｐゴシック"), u("MS PGothic"), u("IPAPGothic"),
+                             u("Noto Sans CJK JP")};
+  for (const char* name : {"cmdInput", "optMat(8)", "fraMat", "txtMat", "fraMatrix(0)"}) {
+    SCOPED_TRACE(name);
+    const QFont f = control(name)->font();
+    EXPECT_EQ(f.families(), families);
+    EXPECT_DOUBLE_EQ(f.pointSizeF(), 9.0);
+    EXPECT_TRUE(f.bold());
+  }
+  for (const char* name : {"optMatrix(0)", "optMatrix(1)"}) {
+    SCOPED_TRACE(name);
+    QWidget* w = control(name);
+    EXPECT_EQ(w->font().families(), families);
+    EXPECT_DOUBLE_EQ(w->font().pointSizeF(), 8.25);
+    EXPECT_TRUE(w->font().bold());
+    EXPECT_EQ(w->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    EXPECT_EQ(w->palette().color(QPalette::WindowText),
+              QApplication::palette().color(QPalette::WindowText));
+  }
+  auto* txt = control<QPlainTextEdit>("txtMat");
+  EXPECT_EQ(txt->palette().color(QPalette::Text), QColor(Qt::blue));
+  EXPECT_EQ(txt->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_TRUE(txt->toPlainText().isEmpty());
+  EXPECT_FALSE(txt->isReadOnly());  // the user may type; it changes nothing else
+
+  EXPECT_TRUE(control<QRadioButton>("optMat(0)")->isChecked());
+  EXPECT_TRUE(control<QRadioButton>("optMatrix(0)")->isChecked());
+  EXPECT_FALSE(control<QRadioButton>("optMatrix(1)")->isChecked());
+  EXPECT_EQ(window->var_count_option(), 2);
+  EXPECT_FALSE(window->correlation_option());
+}
+
+TEST_F(FrmInvMatTest, FocusOrderFollowsTheTable) {
+  QStringList expected;
+  for (const ControlRow& row : kControls) {
+    QWidget* w = control(row.name);
+    if (!qobject_cast<QGroupBox*>(w)) expected << u(row.name);
+  }
+  ASSERT_EQ(expected.size(), 22);  // every control but the two frames
+  // Tab reaches an option group at its set element, as in any option group.
+  EXPECT_TRUE(control("optMat(0)")->focusPolicy() & Qt::TabFocus);
+  EXPECT_TRUE(control("optMatrix(0)")->focusPolicy() & Qt::TabFocus);
+  QStringList chain;
+  QWidget* w = window.get();
+  do {
+    w = w->nextInFocusChain();
+    if (expected.contains(w->objectName())) chain << w->objectName();
+  } while (w != window.get());
+  EXPECT_EQ(chain, expected);
+}
+
+TEST_F(FrmInvMatTest, RefusalsRightAfterStart) {
+  for (const char* name : {"cmdDisplay", "cmdWrite", "cmdInvMat", "cmdInvDisplay", "cmdInvWrite"})
+    click(name);
+  const std::vector<Seen> boxes = answerer.messages();
+  ASSERT_EQ(boxes.size(), 5u);
+  const QString expected[] = {u("変量がありません。"), u("変量がありません。"), u("変量がありません。"),
+                              u("解がありません。"), u("解がありません。")};
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_EQ(boxes[i].text, expected[i]);
+    EXPECT_EQ(boxes[i].title, u("information"));
+    EXPECT_EQ(boxes[i].icon, QMessageBox::Information);
+  }
+  EXPECT_FALSE(temp.marker_present());
+}
+
+TEST_F(FrmInvMatTest, RealPromptBoxesWithTitlesDefaultsAndErrorBox) {
+  answerer.answers = {u("abc"), u(" 2 "), u("1.5"), u("x"), u("-2"), std::nullopt};
+  click("cmdInput");
+  // count "abc" refused, count " 2 ", x11 1.5, x12 "x" refused, x12 -2, x21 cancelled.
+  ASSERT_EQ(answerer.seen.size(), 8u);
+  const Seen& first = answerer.seen[0];
+  EXPECT_EQ(first.kind, u("input"));
+  EXPECT_EQ(first.title, u("サンプルの個数"));
+  EXPECT_EQ(first.text, u("サンプルの個数"));
+  EXPECT_EQ(first.default_text, u("0"));
+  const Seen& refused = answerer.seen[1];
+  EXPECT_EQ(refused.kind, u("message"));
+  EXPECT_EQ(refused.text, u("サンプルの個数が不正です。"));
+  EXPECT_EQ(refused.title, u("error"));
+  EXPECT_EQ(refused.icon, QMessageBox::Critical);
+  EXPECT_EQ(answerer.seen[2].text, u("サンプルの個数"));
+  EXPECT_EQ(answerer.seen[3].text, u("x11="));
+  EXPECT_EQ(answerer.seen[3].title, u("変量"));
+  EXPECT_EQ(answerer.seen[3].default_text, u("0"));
+  EXPECT_EQ(answerer.seen[4].text, u("x12="));
+  EXPECT_EQ(answerer.seen[5].text, u("変量が不正です。"));
+  EXPECT_EQ(answerer.seen[5].icon, QMessageBox::Critical);
+  EXPECT_EQ(answerer.seen[6].text, u("x12="));
+  EXPECT_EQ(answerer.seen[7].text, u("x21="));
+  EXPECT_TRUE(answerer.answers.empty());
+  EXPECT_EQ(state->sample_count, 2);
+  EXPECT_EQ(state->x_raw[1][1], 1.5);
+  EXPECT_EQ(state->data_state, kNoData);
+}
+
+TEST_F(FrmInvMatTest, FourSampleExampleThroughTheButtons) {
+  enter_four_samples();
+  EXPECT_EQ(state->data_state, kHasData);
+  click("cmdDisplay");
+  EXPECT_EQ(text_lines().mid(0, 3), (QStringList{u("x11 ... [1]"), u("x12 ... [2]"), u("x21 ... [2]")}));
+
+  click("cmdInvMat");
+  EXPECT_TRUE(answerer.messages().empty());
+  EXPECT_FALSE(temp.marker_present());
+  click("cmdInvDisplay");
+  const QStringList lines = text_lines();
+  ASSERT_GE(lines.size(), 8);
+  EXPECT_EQ(lines.mid(0, 7),
+            (QStringList{u("分散共分散行列"), u("S11 ... [1.25]"), u("S12 ... [1.75]"),
+                         u("S21 ... [1.75]"), u("S22 ... [3.5]"), u(""),
+                         u("固有値・寄与率・累積寄与率")}));
+  EXPECT_TRUE(lines[7].startsWith(u("固有値=1 ... [4.45541"))) << lines[7].toStdString();
+  EXPECT_EQ(lines.size(), 1 + 4 + 2 + 6 + 2 + 4 + 2 + 8 + 1);  // last line end, then nothing
+
+  click("cmdDisplay");  // the variables listing replaces the results entirely
+  EXPECT_EQ(text_lines().size(), 9);
+  EXPECT_TRUE(answerer.messages().empty());
+}
+
+TEST_F(FrmInvMatTest, CorrelationOptionIsReadAtTheRunNotAtTheListing) {
+  enter_four_samples();
+  QTest::mouseClick(control("optMatrix(1)"), Qt::LeftButton);
+  ASSERT_TRUE(window->correlation_option());
+  click("cmdInvMat");
+  QTest::mouseClick(control("optMatrix(0)"), Qt::LeftButton);
+  ASSERT_FALSE(window->correlation_option());
+  click("cmdInvDisplay");
+  EXPECT_EQ(text_lines().at(0), u("相関行列"));
+  click("cmdInvMat");
+  click("cmdInvDisplay");
+  EXPECT_EQ(text_lines().at(0), u("分散共分散行列"));
+}
+
+TEST_F(FrmInvMatTest, SingularRunShowsBoxWhileMarkerStandsThenRemovesIt) {
+  for (const char* a : {"3", "1", "2", "2", "4", "3", "6"}) answerer.answers.push_back(u(a));
+  click("cmdInput");
+  bool marker_during_box = false;
+  answerer.on_box = [&](const Seen&) { marker_during_box = temp.marker_present(); };
+  click("cmdInvMat");
+  const std::vector<Seen> boxes = answerer.messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u("行列式の値が[0]です。"));
+  EXPECT_EQ(boxes[0].title, u("information"));
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+  EXPECT_TRUE(marker_during_box);
+  EXPECT_FALSE(temp.marker_present());
+  EXPECT_EQ(state->data_state, kHasData);
+}
+
+TEST_F(FrmInvMatTest, PlantedLinkAtTheMarkerIsNotFollowed) {
+  QTemporaryDir elsewhere;
+  const fs::path victim = fs::path(elsewhere.path().toStdString()) / "victim.txt";
+  { std::ofstream(victim) << "precious"; }
+  fs::create_symlink(victim, temp.marker());
+  enter_four_samples();
+  click("cmdInvMat");
+  EXPECT_EQ(state->data_state, kHasResults);  // the run goes on without the marker
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+  EXPECT_TRUE(fs::is_symlink(temp.marker()));
+}
+
+TEST_F(FrmInvMatTest, FullResultsListingShownAtOnce) {
+  state->sample_count = 1000;
+  state->var_count = 10;
+  for (int s = 1; s <= 1000; ++s)
+    for (int v = 1; v <= 10; ++v) state->pc_score[s][v] = s + v / 100.0;
+  state->data_state = kHasResults;
+  click("cmdInvDisplay");
+  auto* txt = control<QPlainTextEdit>("txtMat");
+  EXPECT_EQ(txt->document()->blockCount(), 10237 + 1);  // the last line end opens an empty block
+  EXPECT_EQ(txt->document()->lastBlock().previous().text(), u("ｻﾝﾌﾟﾙ(10) 1000 ... [1000.1]"));
+}
+
+TEST_F(FrmInvMatTest, FileCommandsUseTheOpener) {
+  int opened = 0;
+  window->set_file_window_opener([&] { ++opened; });
+  click("cmdRead");
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(state->file_mode, kFileRead);
+
+  window->set_var_count_option(4);  // as a read of a 4-variable file does
+  EXPECT_TRUE(control<QRadioButton>("optMat(2)")->isChecked());
+  EXPECT_EQ(window->var_count_option(), 4);
+}
+
+TEST_F(FrmInvMatTest, VersionBox) {
+  click("cmdVersion");
+  const std::vector<Seen> boxes = answerer.messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, u("version"));
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+  const QStringList lines = boxes[0].text.split(u'\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], u("Tesmera 1.00"));
+}
+
+TEST_F(FrmInvMatTest, QuitClosesTheWindow) {
+  click("cmdQuit");
+  EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace tesmera
