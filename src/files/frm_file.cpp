@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +29,7 @@ constexpr int twips(int t) { return t / 15; }
 constexpr int kBytesRole = Qt::UserRole;
 constexpr int kLevelRole = Qt::UserRole + 1;
 constexpr int kIndentPx = 8;
+const QString kIconPath = QStringLiteral(":/tesmera/tesmera.png");
 
 QByteArray to_bytes(const std::string& s) {
   return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
@@ -83,8 +85,9 @@ FrmFile::FrmFile(AnalysisState& state, std::function<void(int16_t)> on_read_succ
   font.setPointSize(9);
   font.setBold(true);
   setFont(font);
-  // The icon is the main window's: a window with a parent takes its parent's icon, else the
-  // application's.
+  // The main window's icon; where the resource is not linked in, a window with no icon of its
+  // own shows its parent's, else the application's.
+  if (QFile::exists(kIconPath)) setWindowIcon(QIcon(kIconPath));
   setFixedSize(twips(5535), twips(5655));
 
   drvFile_ = new QComboBox(this);

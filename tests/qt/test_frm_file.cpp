@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -522,12 +524,16 @@ TEST_F(FrmFileTest, DriveChoiceMovesToThatDrivesFolderAndAnUnreadableDriveChange
 
 TEST_F(FrmFileTest, ClosesWithItsParentAndGoesAwayWithIt) {
   auto main_window = std::make_unique<QWidget>();
+  QPixmap icon(32, 32);
+  icon.fill(Qt::darkCyan);
+  main_window->setWindowIcon(QIcon(icon));
   main_window->show();
   int16_t got = 0;
   QPointer<FrmFile> child = new FrmFile(state_, [&](int16_t n) { got = n; }, main_window.get());
   child->open_window();
   ASSERT_TRUE(wait_until([&] { return child->isVisible(); }));
   EXPECT_TRUE(child->isWindow());
+  EXPECT_FALSE(child->windowIcon().isNull());
 
   // Closing the main window ends the event loop of the program, and this window is gone too.
   bool timed_out = false;
