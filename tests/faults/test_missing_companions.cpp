@@ -1,0 +1,140 @@
+// The program's folder without pelmo and sorvek (or with something unusable in their place), and
+// no text editor: start-up, an analysis run and help go on without a box and without a crash.
+// Companions are looked up beside the running executable, so the test copies itself into a
+// folder of its own and runs the checks there, through the real Qt ports, in a child process.
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/analysis_state.h"
+#include "app/main_commands.h"
+#include "app/qt_ports.h"
+#include "fault_support.h"
+
+extern char** environ;
+
+namespace tesmera::faults {
+namespace {
+
+constexpr const char* kChildVariable = "TESMERA_MISSING_COMPANIONS_CHILD";
+constexpr const char* kTestName = "MissingCompanions.ProgramGoesOnWithoutBoxOrCrash";
+
+// Runs inside the copied executable: every box that appears is recorded and closed.
+void run_child_checks() {
+  static int argc = 1;
+  static char name[] = "tesmera";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  QPlainTextEdit text_area;
+  QtPorts ports(nullptr, &text_area);
+
+  std::vector<std::string> boxes;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        boxes.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    }
+  });
+  watcher.start(20);
+
+  auto state = std::make_unique<AnalysisState>();
+  START(*state, ports);  // sorvek
+  state->sample_count = 4;
+  state->var_count = 2;
+  const double data[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
+  for (int i = 0; i < 4; ++i)
+    for (int v = 0; v < 2; ++v) state->x_raw[i + 1][v + 1] = data[i][v];
+  state->data_state = kHasData;
+  cmdInvMat_Click(*state, ports, false);  // pelmo
+  cmdHelp_Click(ports);                   // the editor
+  QTest::qWait(300);                      // a late box or a crash would show here
+
+  EXPECT_EQ(state->data_state, kHasResults);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
+// Copies this executable into `bin` and runs this test there; the exit status of the child.
+int run_copy(const fs::path& bin, const fs::path& work, const char* variant) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const fs::path copy = bin / "tesmera-fault-test";
+  fs::copy_file(self, copy, fs::copy_options::overwrite_existing);
+  const std::string filter = std::string("--gtest_filter=") + kTestName;
+  std::vector<std::string> env_strings = {
+      std::string(kChildVariable) + "=" + variant,
+      "QT_QPA_PLATFORM=offscreen",
+      "PATH=" + (work / "empty_path").string(),  // no editor, no opener, nothing to start
+      "TEMP=" + (work / "temp").string(),
+      "HOME=" + work.string(),
+      "LC_ALL=C.UTF-8",
+  };
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(keep)) env_strings.push_back(std::string(keep) + "=" + value);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string program = copy.string();
+  std::vector<char*> args = {program.data(), const_cast<char*>(filter.c_str()), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, work.c_str());  // kanvo.txt lies here
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(MissingCompanions, ProgramGoesOnWithoutBoxOrCrash) {
+  if (const char* variant = std::getenv(kChildVariable)) {
+    (void)variant;
+    run_child_checks();
+    return;
+  }
+  // The companions absent; then present by name but unusable (a text file, a folder).
+  const struct {
+    const char* name;
+    void (*plant)(const fs::path& bin);
+  } variants[] = {
+      {"missing", [](const fs::path&) {}},
+      {"unusable",
+       [](const fs::path& bin) {
+         write_file(bin / "pelmo", "not a program\n");
+         fs::permissions(bin / "pelmo", fs::perms::owner_read | fs::perms::owner_write);
+         fs::create_directory(bin / "sorvek");
+       }},
+  };
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.name);
+    TempFolder work;
+    const fs::path bin = work.path() / "bin";
+    fs::create_directories(bin);
+    fs::create_directories(work.path() / "empty_path");
+    fs::create_directories(work.path() / "temp");
+    write_file(work.path() / "kanvo.txt", "説明書\n");
+    v.plant(bin);
+    EXPECT_EQ(run_copy(bin, work.path(), v.name), 0) << "the checks failed or the program crashed (see above)";
+    EXPECT_TRUE(fs::is_empty(work.path() / "temp")) << "a busy marker was left behind";
+  }
+}
+
+}  // namespace
+}  // namespace tesmera::faults
