@@ -76,14 +76,17 @@ AnalysisOutcome compute(AnalysisState& state, bool correlation, DeterminantRouti
   }
 
   // Scores from the standardised values (correlation) or from the raw, uncentred values
-  // (covariance), each summed over the variables in order.
+  // (covariance), each summed over the variables in order; the components of a sample are
+  // accumulated side by side.
   const DataTable& source = state.matrix_kind == kCorrelation ? state.x_std : state.x_raw;
-  for (int k = 1; k <= n; ++k) {
-    for (int s = 1; s <= m; ++s) {
-      double sum = 0.0;
-      for (int v = 1; v <= n; ++v) sum += source[s][v] * state.eig_vec[v][k];
-      state.pc_score[s][k] = sum;
+  const VarMatrix& vec = state.eig_vec;
+  for (int s = 1; s <= m; ++s) {
+    VarVector score{};
+    for (int v = 1; v <= n; ++v) {
+      const double x = source[s][v];
+      for (int k = 1; k <= n; ++k) score[k] += x * vec[v][k];
     }
+    for (int k = 1; k <= n; ++k) state.pc_score[s][k] = score[k];
   }
 
   state.data_state = kHasResults;

@@ -4,8 +4,11 @@
 
 namespace tesmera {
 
-// Each pass runs over the whole data before the next starts, and every sum starts from 0 and
-// takes its terms in sample order.
+// The passes run one after the other over the whole data: means, then deviations and variances,
+// then standardised values, then the off-diagonal sums. Within a pass the variables are walked
+// side by side, sample by sample (the tables are stored by sample); every sum still starts from
+// 0 and takes its terms in sample order, so each value has the bits of a variable-by-variable
+// walk.
 void VAR_MAT(AnalysisState& state) {
   const int n = state.var_count;
   const int m = state.sample_count;
@@ -17,50 +20,55 @@ void VAR_MAT(AnalysisState& state) {
   auto& x_std = state.x_std;
   auto& s_mat = state.s_mat;
 
-  // Aggregates.
-  for (int v = 1; v <= n; ++v) {
-    x_raw[0][v] = 0.0;
-    x_std[0][v] = 0.0;
-    x_dev[0][v] = 0.0;
-  }
-  // Lower triangle, where the off-diagonal sums accumulate.
-  for (int i = 1; i <= n - 1; ++i)
-    for (int j = i + 1; j <= n; ++j) s_mat[j][i] = 0.0;
+  // Means, into row 0 of x_raw.
+  VarVector sum{};
+  for (int s = 1; s <= m; ++s)
+    for (int v = 1; v <= n; ++v) sum[v] += x_raw[s][v];
+  for (int v = 1; v <= n; ++v) x_raw[0][v] = sum[v] / count;
 
-  // Means.
-  for (int v = 1; v <= n; ++v) {
-    for (int s = 1; s <= m; ++s) x_raw[0][v] += x_raw[s][v];
-    x_raw[0][v] /= count;
-  }
-
-  // Deviations and population variances.
-  for (int v = 1; v <= n; ++v) {
-    for (int s = 1; s <= m; ++s) {
-      x_dev[s][v] = x_raw[s][v] - x_raw[0][v];
-      x_dev[0][v] += x_dev[s][v] * x_dev[s][v];
+  // Deviations and population variances (row 0 of x_dev, and the diagonal).
+  sum = {};
+  for (int s = 1; s <= m; ++s) {
+    for (int v = 1; v <= n; ++v) {
+      const double d = x_raw[s][v] - x_raw[0][v];
+      x_dev[s][v] = d;
+      sum[v] += d * d;
     }
-    x_dev[0][v] /= count;
+  }
+  for (int v = 1; v <= n; ++v) {
+    x_dev[0][v] = sum[v] / count;
     s_mat[v][v] = x_dev[0][v];
   }
 
-  // Standardised values, for both kinds; with the correlation kind the diagonal is their
-  // computed mean square, which is 1 only up to rounding.
-  for (int v = 1; v <= n; ++v) {
-    const double sd = std::sqrt(x_dev[0][v]);
-    for (int s = 1; s <= m; ++s) {
-      x_std[s][v] = x_dev[s][v] / sd;
-      x_std[0][v] += x_std[s][v] * x_std[s][v];
+  // Standardised values, for both kinds, and their mean squares in row 0 of x_std. With the
+  // correlation kind the diagonal is that computed mean square, 1 only up to rounding.
+  VarVector sd{};
+  for (int v = 1; v <= n; ++v) sd[v] = std::sqrt(x_dev[0][v]);
+  sum = {};
+  for (int s = 1; s <= m; ++s) {
+    for (int v = 1; v <= n; ++v) {
+      const double z = x_dev[s][v] / sd[v];
+      x_std[s][v] = z;
+      sum[v] += z * z;
     }
-    x_std[0][v] /= count;
+  }
+  for (int v = 1; v <= n; ++v) {
+    x_std[0][v] = sum[v] / count;
     if (correlation) s_mat[v][v] = x_std[0][v];
   }
 
-  // Off-diagonal elements, formed below the diagonal and copied above it: exactly symmetric.
+  // Off-diagonal elements: the sum of deviation products over the samples divided by m, formed
+  // below the diagonal and copied above it, so the matrix is exactly symmetric; for the
+  // correlation kind then divided by sqrt(var_i * var_j) and copied again.
+  VarMatrix cross{};  // cross[j][i], j > i
+  for (int s = 1; s <= m; ++s) {
+    const auto& row = x_dev[s];
+    for (int i = 1; i <= n - 1; ++i)
+      for (int j = i + 1; j <= n; ++j) cross[j][i] += row[i] * row[j];
+  }
   for (int i = 1; i <= n - 1; ++i) {
     for (int j = i + 1; j <= n; ++j) {
-      double sum = s_mat[j][i];  // cleared above; a local keeps the running sum in a register
-      for (int s = 1; s <= m; ++s) sum += x_dev[s][i] * x_dev[s][j];
-      s_mat[j][i] = sum / count;
+      s_mat[j][i] = cross[j][i] / count;
       s_mat[i][j] = s_mat[j][i];
       if (correlation) {
         s_mat[j][i] /= std::sqrt(x_dev[0][i] * x_dev[0][j]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tesmera {
 namespace {
@@ -25,15 +26,32 @@ bool all_finite(int n, const VarMatrix& m) {
   return true;
 }
 
-// out = a * b over rows and columns 1..n; each element starts from 0 and takes its terms in
-// k order, so the bits do not depend on how the compiler schedules the loops.
-void multiply(int n, const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
+// out = a * b over rows and columns 1..n, the full product: each element starts from 0 and
+// takes its terms in k order. The order is a template argument so that the loops unroll and the
+// independent sums of different elements overlap; that does not change any element's bits.
+template <int N>
+void multiply_order(const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
+  for (int i = 1; i <= N; ++i) {
+    for (int j = 1; j <= N; ++j) {
       double sum = 0.0;
-      for (int k = 1; k <= n; ++k) sum += a[i][k] * b[k][j];
+      for (int k = 1; k <= N; ++k) sum += a[i][k] * b[k][j];
       out[i][j] = sum;
     }
+  }
+}
+
+void multiply(int n, const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
+  switch (n) {
+    case 1: multiply_order<1>(a, b, out); break;
+    case 2: multiply_order<2>(a, b, out); break;
+    case 3: multiply_order<3>(a, b, out); break;
+    case 4: multiply_order<4>(a, b, out); break;
+    case 5: multiply_order<5>(a, b, out); break;
+    case 6: multiply_order<6>(a, b, out); break;
+    case 7: multiply_order<7>(a, b, out); break;
+    case 8: multiply_order<8>(a, b, out); break;
+    case 9: multiply_order<9>(a, b, out); break;
+    default: multiply_order<kMaxVars>(a, b, out); break;
   }
 }
 
@@ -77,9 +95,15 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
   VarMatrix r{};
   VarMatrix rt{};
   VarMatrix w{};
-  VarMatrix u{};
-  VarMatrix t{};
-  set_identity(n, u);
+  VarMatrix u_store{};
+  VarMatrix t_store{};
+  VarMatrix* u = &u_store;  // the accumulated rotation; T = U * R is formed in the other one
+  VarMatrix* t = &t_store;
+  set_identity(n, *u);
+  // R and its transpose are the identity but for four elements, set for each rotation and put
+  // back after it.
+  set_identity(n, r);
+  set_identity(n, rt);
 
   int rotations = 0;
   double maximum = 0.0;
@@ -119,24 +143,26 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
     if (diff != 0.0) theta = std::atan(2.0 * a[p][q] / diff) / pi * 180.0 / 2.0;
     const double c = std::cos(theta / 180.0 * pi);
     const double s = std::sin(theta / 180.0 * pi);
-    set_identity(n, r);
-    r[p][p] = c;
-    r[p][q] = -s;
-    r[q][p] = s;
-    r[q][q] = c;
+    r[p][p] = rt[p][p] = c;
+    r[p][q] = rt[q][p] = -s;
+    r[q][p] = rt[p][q] = s;
+    r[q][q] = rt[q][q] = c;
 
-    multiply(n, u, r, t);
-    u = t;
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) rt[i][j] = r[j][i];
-    multiply(n, rt, a, w);
+    multiply(n, *u, r, *t);  // T = U * R, then U = T
+    std::swap(u, t);
+    multiply(n, rt, a, w);  // W = Rt * A, then A = W * R
     multiply(n, w, r, a);
     ++rotations;
+
+    r[p][p] = rt[p][p] = 1.0;
+    r[p][q] = rt[q][p] = 0.0;
+    r[q][p] = rt[p][q] = 0.0;
+    r[q][q] = rt[q][q] = 1.0;
   }
 
   for (int i = 1; i <= n; ++i) {
     values[i] = a[i][i];
-    for (int j = 1; j <= n; ++j) vectors[i][j] = u[i][j];
+    for (int j = 1; j <= n; ++j) vectors[i][j] = (*u)[i][j];
   }
   diagnostics.rotations = rotations;
   diagnostics.max_off_diagonal = maximum;
