@@ -1,0 +1,103 @@
+#include "chart/chart_render.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QFileInfo>
+
+#include <charconv>
+#include <memory>
+
+#include "analysis/parallel_analysis.h"
+#include "chart/qt_charts.h"
+
+namespace tesmera {
+
+std::optional<ChartKind> chart_kind_from_name(std::string_view name) {
+  if (name == "scree") return ChartKind::scree;
+  if (name == "scores") return ChartKind::scores;
+  if (name == "biplot") return ChartKind::biplot;
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> parse_component_pair(std::string_view text) {
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  auto number = [](std::string_view part) -> std::optional<int> {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (ec != std::errc() || end != part.data() + part.size() || part.empty()) return std::nullopt;
+    if (value < 1 || value > kMaxVars) return std::nullopt;
+    return value;
+  };
+  const auto first = number(text.substr(0, comma));
+  const auto second = number(text.substr(comma + 1));
+  if (!first || !second) return std::nullopt;
+  return std::pair{*first, *second};
+}
+
+int render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_y,
+                 const std::string& path) {
+  const int n = results.var_count;
+  if (results.data_state < kHasResults || !counts_are_usable(results.sample_count, n)) {
+    return kRenderNoResults;
+  }
+  if (kind != ChartKind::scree && (pc_x < 1 || pc_x > n || pc_y < 1 || pc_y > n)) {
+    return kRenderBadComponents;
+  }
+  const QString file = QString::fromStdString(path);
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) return kRenderBadFileName;
+
+  // Charts are widgets: they need a QApplication, and a batch run has no screen.
+  std::unique_ptr<QApplication> own_app;
+  if (QCoreApplication::instance() == nullptr) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tesmera-cli";
+    static char* argv[] = {name, nullptr};
+    own_app = std::make_unique<QApplication>(argc, argv);
+  } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    return kRenderNoGui;
+  }
+
+  QChart* chart = nullptr;
+  switch (kind) {
+    case ChartKind::scree: {
+      const ParallelAnalysisResult line = parallel_analysis(results);
+      chart = build_scree_chart(results, &line);
+      break;
+    }
+    case ChartKind::scores:
+      chart = build_score_chart(results, pc_x, pc_y, true);
+      break;
+    case ChartKind::biplot:
+      chart = build_biplot_chart(results, pc_x, pc_y, true);
+      break;
+  }
+  int code = kRenderOk;
+  {
+    QChartView view(chart);  // owns the chart
+    view.setRenderHint(QPainter::Antialiasing);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    QString error;
+    if (!save_widget_image(&view, file, chart->title(), &error)) code = kRenderWriteFailed;
+  }
+  return code;
+}
+
+std::string render_chart_error_text(int code) {
+  switch (code) {
+    case kRenderOk: return "";
+    case kRenderNoResults: return "解がありません。";
+    case kRenderBadComponents: return "主成分の番号が不正です。";
+    case kRenderBadFileName: return "出力ファイル名の拡張子は .png か .svg にしてください。";
+    case kRenderWriteFailed: return "グラフのファイルに書き込めません。";
+    case kRenderNoGui: return "グラフを描けません (GUI のないアプリケーションです)。";
+    default: return "グラフを描けません。";
+  }
+}
+
+}  // namespace tesmera

@@ -1,0 +1,97 @@
+#pragma once
+// frmChart: the charts of the last successful run in four tabs (scree plot with the Kaiser and
+// parallel-analysis lines, principal component scores, biplot, accuracy table), each of which
+// can be saved as PNG or SVG; the score tab also copies the scores to the clipboard as
+// tab-separated text. The window keeps its own copy of the results, so it can stay open and
+// follow every new run: the caller hands each successful run to show_results().
+// The parallel-analysis line is computed on a worker thread; the window stays responsive and
+// the line appears when it is ready (signal parallel_line_ready).
+
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "analysis/accuracy_check.h"
+#include "analysis/parallel_analysis.h"
+#include "app/analysis_state.h"
+#include "matrix/eigen_jacobi.h"
+
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace tesmera {
+
+class FrmChart : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Tab indices.
+  static constexpr int kTabScree = 0;
+  static constexpr int kTabScores = 1;
+  static constexpr int kTabBiplot = 2;
+  static constexpr int kTabAccuracy = 3;
+
+  explicit FrmChart(QWidget* parent = nullptr);
+  ~FrmChart() override;
+
+  /// Shows the results of a successful run (data_state 2) and what its solver reported.
+  void show_results(const AnalysisState& results, const JacobiDiagnostics& diagnostics);
+
+  /// Writes tab `index` as it looks now: SVG when `path` ends in .svg, PNG when in .png.
+  bool save_tab(int index, const QString& path, QString* error = nullptr);
+
+  /// The scores of every component: a header row (サンプル, 主成分1, ...) and one row per sample,
+  /// fields separated by tabs, each line ending in "\n".
+  QString scores_text() const;
+
+  /// True while the parallel-analysis line of the latest results is being computed.
+  bool parallel_line_pending() const;
+
+ signals:
+  void parallel_line_ready();
+
+ private slots:
+  void cmdSave_Click();
+  void cmdCopyScores_Click();
+  void cboPc_Change();
+  void tabChart_Change(int index);
+
+ private:
+  void rebuild_pair_charts();
+  void start_parallel_line();
+  void parallel_line_done();
+  QWidget* tab_widget_for(int index) const;
+
+  std::unique_ptr<AnalysisState> results_;
+  JacobiDiagnostics diagnostics_;
+  bool line_pending_ = false;
+
+  struct PendingLine {
+    QFuture<ParallelAnalysisResult> future;
+    std::shared_ptr<std::atomic<bool>> cancel;
+  };
+  std::vector<PendingLine> pending_;
+  QFutureWatcher<ParallelAnalysisResult> watcher_;
+
+  QTabWidget* tabChart_ = nullptr;
+  QChartView* chvScree_ = nullptr;
+  QChartView* chvScores_ = nullptr;
+  QChartView* chvBiplot_ = nullptr;
+  QTableWidget* tblAccuracy_ = nullptr;
+  QComboBox* cboPcX_ = nullptr;
+  QComboBox* cboPcY_ = nullptr;
+  QCheckBox* chkLabels_ = nullptr;
+  QPushButton* cmdCopyScores_ = nullptr;
+  QPushButton* cmdSave_ = nullptr;
+  QLabel* lblStatus_ = nullptr;
+};
+
+}  // namespace tesmera

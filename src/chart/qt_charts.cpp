@@ -1,0 +1,588 @@
+#include "chart/qt_charts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBrush>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPen>
+#include <QScatterSeries>
+#include <QSvgGenerator>
+#include <QValueAxis>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace tesmera {
+
+namespace {
+
+size_t ix(int i) { return static_cast<size_t>(i); }
+
+const QColor kBarColor(0x4a, 0x7e, 0xbb);
+const QColor kCumColor(0xe0, 0x8a, 0x1e);
+const QColor kKaiserColor(0x7f, 0x7f, 0x7f);
+const QColor kParallelColor(0xc0, 0x39, 0x2b);
+const QColor kScoreColor(0x2c, 0x6f, 0xb0);
+const QColor kArrowColor(0xb0, 0x2a, 0x1e);
+const QColor kGuideColor(0xa0, 0xa0, 0xa0);
+
+void style_axis(QAbstractAxis* axis, const QString& title) {
+  axis->setTitleText(title);
+  axis->setTitleFont(chart_font(10));
+  axis->setLabelsFont(chart_font(9));
+}
+
+QChart* new_chart(const QString& title) {
+  auto* chart = new QChart;
+  chart->setTitle(title);
+  chart->setTitleFont(chart_font(13, true));
+  chart->legend()->setFont(chart_font(9));
+  chart->setBackgroundRoundness(0);
+  chart->setMargins(QMargins(8, 8, 8, 8));
+  return chart;
+}
+
+void hide_from_legend(QChart* chart, QAbstractSeries* series) {
+  for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
+}
+
+QString kind_name(const AnalysisState& results) {
+  return results.matrix_kind == kCorrelation ? QStringLiteral("相関行列")
+                                             : QStringLiteral("分散共分散行列");
+}
+
+// Padded range around [low, high] that still shows something when they are equal.
+std::pair<double, double> padded(double low, double high, double fraction) {
+  double span = high - low;
+  if (!(span > 0.0)) span = std::max(std::abs(high), 1.0);
+  return {low - fraction * span, high + fraction * span};
+}
+
+// The range as given, with ticks at multiples of a round step (1, 2, 2.5 or 5 times a power
+// of ten) that gives about five intervals, labelled with as many decimals as the step needs.
+void set_nice_range(QValueAxis* axis, double low, double high) {
+  if (!(high > low)) high = low + 1.0;
+  const double raw = (high - low) / 5.0;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10.0 * power;
+  for (double factor : {1.0, 2.0, 2.5, 5.0}) {
+    if (factor * power >= raw * 0.999) {
+      step = factor * power;
+      break;
+    }
+  }
+  axis->setRange(low, high);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0.0);
+  axis->setTickInterval(step);
+  int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+  const double digits = step * std::pow(10.0, decimals);
+  if (std::abs(digits - std::round(digits)) > 1e-6) ++decimals;  // 2.5, 0.25, ...
+  axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+}
+
+QValueAxis* value_axis(const QString& title, double low, double high) {
+  auto* axis = new QValueAxis;
+  style_axis(axis, title);
+  set_nice_range(axis, low, high);
+  return axis;
+}
+
+double loading(const AnalysisState& results, int v, int k) {
+  return results.eig_vec[ix(v)][ix(k)] * std::sqrt(std::max(0.0, results.eig_val[ix(k)]));
+}
+
+QScatterSeries* score_series(const AnalysisState& results, int pc_x, int pc_y, double scale,
+                             QPointF shift) {
+  auto* series = new QScatterSeries;
+  series->setObjectName(QStringLiteral("serScores"));
+  series->setName(QStringLiteral("主成分得点"));
+  series->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+  series->setMarkerSize(7.0);
+  series->setColor(kScoreColor);
+  series->setBorderColor(kScoreColor.darker(130));
+  const int m = results.sample_count;
+  QList<QPointF> points;
+  points.reserve(m);
+  for (int s = 1; s <= m; ++s) {
+    points.append(QPointF(scale * (results.pc_score[ix(s)][ix(pc_x)] - shift.x()),
+                          scale * (results.pc_score[ix(s)][ix(pc_y)] - shift.y())));
+  }
+  series->replace(points);
+  return series;
+}
+
+// Runs `update` whenever the pixel position of data points can change: a new plot area or a
+// new range of any value axis the chart has now.
+void follow_plot(QChart* chart, const std::function<void()>& update) {
+  QObject::connect(chart, &QChart::plotAreaChanged, chart, [update](const QRectF&) { update(); });
+  for (QAbstractAxis* axis : chart->axes()) {
+    if (auto* value = qobject_cast<QValueAxis*>(axis)) {
+      QObject::connect(value, &QValueAxis::rangeChanged, chart, [update](qreal, qreal) { update(); });
+    }
+  }
+}
+
+// Where a label goes relative to its point.
+enum class LabelPlace {
+  beside,   ///< a sample number next to its point
+  outward,  ///< a variable's name beyond its arrow's tip, away from the origin
+};
+
+struct LabelAnchor {
+  QXYSeries* series;
+  int index;
+};
+
+// Text at points of series, in pixels, following the plot area. Each label takes the first of a
+// few candidate spots that stays inside the plot area and overlaps no label placed before it
+// (else the first spot); a label whose point lies outside the plot area is hidden.
+void attach_labels(QChart* chart, const QList<LabelAnchor>& anchors, const QStringList& texts,
+                   const QFont& font, const QColor& color, LabelPlace place) {
+  QList<QGraphicsSimpleTextItem*> items;
+  for (const QString& text : texts) {
+    auto* item = new QGraphicsSimpleTextItem(text, chart);
+    item->setFont(font);
+    item->setBrush(color);
+    item->setZValue(11.0);
+    items.append(item);
+  }
+  follow_plot(chart, [chart, anchors, items, place] {
+    const QRectF area = chart->plotArea();
+    QList<QRectF> placed;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      QXYSeries* series = anchors[i].series;
+      const QPointF p = chart->mapToPosition(series->at(anchors[i].index), series);
+      if (!area.contains(p)) {
+        items[i]->setVisible(false);
+        continue;
+      }
+      const QRectF box = items[i]->boundingRect();
+      const double w = box.width();
+      const double h = box.height();
+      QList<QPointF> centres;
+      if (place == LabelPlace::outward) {
+        const QPointF d = p - chart->mapToPosition(QPointF(0.0, 0.0), series);
+        const double length = std::hypot(d.x(), d.y());
+        const QPointF u = length > 0.0 ? d / length : QPointF(1.0, 0.0);
+        const QPointF across(-u.y(), u.x());
+        const QPointF base = p + u * (5.0 + 0.5 * std::abs(u.x()) * w + 0.5 * std::abs(u.y()) * h);
+        centres << base;
+        for (int k = 1; k <= 4; ++k) centres << base + across * (k * h) << base - across * (k * h);
+      } else {
+        const double dx = 3.0 + 0.5 * w;
+        const double dy = 1.0 + 0.5 * h;
+        centres << p + QPointF(dx, -dy) << p + QPointF(-dx, -dy) << p + QPointF(dx, dy)
+                << p + QPointF(-dx, dy);
+      }
+      QRectF chosen;
+      for (const QPointF& c : centres) {
+        const QRectF rect(c.x() - 0.5 * w, c.y() - 0.5 * h, w, h);
+        const bool free = area.contains(rect) &&
+                          std::none_of(placed.begin(), placed.end(),
+                                       [&](const QRectF& other) { return other.intersects(rect); });
+        if (free) {
+          chosen = rect;
+          break;
+        }
+      }
+      if (chosen.isNull()) chosen = QRectF(centres[0].x() - 0.5 * w, centres[0].y() - 0.5 * h, w, h);
+      placed.append(chosen);
+      items[i]->setPos(chosen.topLeft() - box.topLeft());
+      items[i]->setVisible(true);
+    }
+  });
+}
+
+void label_samples(QChart* chart, QScatterSeries* series, int m) {
+  QList<LabelAnchor> anchors;
+  QStringList texts;
+  for (int s = 1; s <= m; ++s) {
+    anchors.append({series, s - 1});
+    texts.append(QString::number(s));
+  }
+  attach_labels(chart, anchors, texts, chart_font(8), QColor(0x30, 0x30, 0x30),
+                LabelPlace::beside);
+}
+
+// Thin lines through the origin, drawn under the data.
+void add_origin_lines(QChart* chart, QValueAxis* ax, QValueAxis* ay) {
+  for (int i = 0; i < 2; ++i) {
+    auto* line = new QLineSeries;
+    line->setObjectName(i == 0 ? QStringLiteral("serOriginX") : QStringLiteral("serOriginY"));
+    // Well beyond the axes, which the biplot may still widen; clipped to the plot area.
+    const double wx = 50.0 * (ax->max() - ax->min());
+    const double wy = 50.0 * (ay->max() - ay->min());
+    if (i == 0) {
+      line->append(ax->min() - wx, 0.0);
+      line->append(ax->max() + wx, 0.0);
+    } else {
+      line->append(0.0, ay->min() - wy);
+      line->append(0.0, ay->max() + wy);
+    }
+    QPen pen(kGuideColor);
+    pen.setWidthF(1.0);
+    line->setPen(pen);
+    chart->addSeries(line);
+    line->attachAxis(ax);
+    line->attachAxis(ay);
+    hide_from_legend(chart, line);
+  }
+}
+
+}  // namespace
+
+QFont chart_font(qreal point_size, bool bold) {
+  const QStringList faces = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                             QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+  QFont font;
+  font.setFamilies(faces);
+  font.setPointSizeF(point_size);
+  font.setBold(bold);
+  // The face this machine has goes first: an SVG names only the first family.
+  const QString found = QFontInfo(font).family();
+  if (!found.isEmpty() && found != faces.first()) font.setFamilies(QStringList{found} + faces);
+  return font;
+}
+
+QString component_title(const AnalysisState& results, int k) {
+  return QStringLiteral("主成分%1 (%2%)")
+      .arg(k)
+      .arg(QString::number(100.0 * results.contrib[ix(k)], 'f', 1));
+}
+
+QString parallel_line_caption(const ParallelAnalysisResult& line) {
+  return QStringLiteral("平行分析 (%1パーセンタイル, 乱数 %2組, 種 %3)")
+      .arg(line.percent)
+      .arg(line.draws)
+      .arg(line.seed);
+}
+
+QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisResult* line) {
+  const int n = results.var_count;
+  QChart* chart = new_chart(QStringLiteral("スクリープロット (%1)").arg(kind_name(results)));
+
+  auto* bars = new QBarSeries;
+  bars->setObjectName(QStringLiteral("serEigenvalues"));
+  auto* set = new QBarSet(QStringLiteral("固有値"));
+  set->setColor(kBarColor);
+  set->setBorderColor(kBarColor.darker(120));
+  QStringList categories;
+  double top = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    *set << results.eig_val[ix(k)];
+    categories << QString::number(k);
+    top = std::max(top, results.eig_val[ix(k)]);
+  }
+  bars->append(set);
+  bars->setBarWidth(0.6);
+  chart->addSeries(bars);
+
+  auto* ax = new QBarCategoryAxis;
+  ax->append(categories);
+  style_axis(ax, QStringLiteral("主成分"));
+  chart->addAxis(ax, Qt::AlignBottom);
+  bars->attachAxis(ax);
+
+  const double kaiser =
+      results.matrix_kind == kCorrelation ? 1.0 : results.eig_val[0] / std::max(n, 1);
+  top = std::max(top, kaiser);
+  auto* ay = value_axis(QStringLiteral("固有値"), 0.0, top * 1.08);
+  ay->setObjectName(QStringLiteral("axisEigenvalue"));
+  chart->addAxis(ay, Qt::AlignLeft);
+  bars->attachAxis(ay);
+
+  auto* cum_axis = new QValueAxis;
+  cum_axis->setObjectName(QStringLiteral("axisCumContrib"));
+  style_axis(cum_axis, QStringLiteral("累積寄与率"));
+  cum_axis->setRange(0.0, 1.0);
+  cum_axis->setTickCount(6);
+  cum_axis->setLabelFormat(QStringLiteral("%.1f"));
+  cum_axis->setGridLineVisible(false);
+  chart->addAxis(cum_axis, Qt::AlignRight);
+
+  auto* cum = new QLineSeries;
+  cum->setObjectName(QStringLiteral("serCumContrib"));
+  cum->setName(QStringLiteral("累積寄与率"));
+  for (int k = 1; k <= n; ++k) cum->append(k - 1, results.cum_contrib[ix(k)]);
+  QPen cum_pen(kCumColor);
+  cum_pen.setWidthF(2.0);
+  cum->setPen(cum_pen);
+  cum->setPointsVisible(true);
+  chart->addSeries(cum);
+  cum->attachAxis(ax);
+  cum->attachAxis(cum_axis);
+
+  auto* kaiser_line = new QLineSeries;
+  kaiser_line->setObjectName(QStringLiteral("serKaiser"));
+  kaiser_line->setName(results.matrix_kind == kCorrelation
+                           ? QStringLiteral("カイザー基準 (固有値 1)")
+                           : QStringLiteral("カイザー基準 (固有値の平均 %1)")
+                                 .arg(QString::number(kaiser, 'g', 4)));
+  kaiser_line->append(-0.5, kaiser);
+  kaiser_line->append(n - 0.5, kaiser);
+  QPen kaiser_pen(kKaiserColor);
+  kaiser_pen.setWidthF(1.5);
+  kaiser_pen.setStyle(Qt::DashLine);
+  kaiser_line->setPen(kaiser_pen);
+  chart->addSeries(kaiser_line);
+  kaiser_line->attachAxis(ax);
+  kaiser_line->attachAxis(ay);
+
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  if (line != nullptr) set_parallel_line(chart, *line);
+  return chart;
+}
+
+void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line) {
+  for (QAbstractSeries* old : scree->series()) {
+    if (old->objectName() == QLatin1String("serParallel")) {
+      scree->removeSeries(old);
+      delete old;
+    }
+  }
+  if (line.status != ParallelAnalysisStatus::done) return;
+  QAbstractAxis* ax = nullptr;
+  QValueAxis* ay = nullptr;
+  for (QAbstractAxis* axis : scree->axes()) {
+    if (axis->orientation() == Qt::Horizontal) ax = axis;
+    if (axis->objectName() == QLatin1String("axisEigenvalue")) ay = qobject_cast<QValueAxis*>(axis);
+  }
+  if (ax == nullptr || ay == nullptr) return;
+
+  auto* series = new QLineSeries;
+  series->setObjectName(QStringLiteral("serParallel"));
+  series->setName(parallel_line_caption(line));
+  double top = 0.0;
+  for (int k = 1; k <= line.var_count; ++k) {
+    series->append(k - 1, line.threshold[ix(k)]);
+    top = std::max(top, line.threshold[ix(k)]);
+  }
+  QPen pen(kParallelColor);
+  pen.setWidthF(2.0);
+  pen.setStyle(Qt::DashLine);
+  series->setPen(pen);
+  series->setPointsVisible(true);
+  scree->addSeries(series);
+  series->attachAxis(ax);
+  series->attachAxis(ay);
+  if (top * 1.05 > ay->max()) set_nice_range(ay, 0.0, top * 1.08);
+}
+
+QChart* build_score_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels) {
+  QChart* chart = new_chart(
+      QStringLiteral("主成分得点 (%1)").arg(kind_name(results)));
+  const int m = results.sample_count;
+  double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
+  for (int s = 1; s <= m; ++s) {
+    const double x = results.pc_score[ix(s)][ix(pc_x)];
+    const double y = results.pc_score[ix(s)][ix(pc_y)];
+    if (s == 1) {
+      xmin = xmax = x;
+      ymin = ymax = y;
+    }
+    xmin = std::min(xmin, x);
+    xmax = std::max(xmax, x);
+    ymin = std::min(ymin, y);
+    ymax = std::max(ymax, y);
+  }
+  const auto [x0, x1] = padded(xmin, xmax, 0.08);
+  const auto [y0, y1] = padded(ymin, ymax, 0.08);
+  auto* ax = value_axis(component_title(results, pc_x), x0, x1);
+  auto* ay = value_axis(component_title(results, pc_y), y0, y1);
+  chart->addAxis(ax, Qt::AlignBottom);
+  chart->addAxis(ay, Qt::AlignLeft);
+  add_origin_lines(chart, ax, ay);
+
+  QScatterSeries* series = score_series(results, pc_x, pc_y, 1.0, QPointF(0.0, 0.0));
+  chart->addSeries(series);
+  series->attachAxis(ax);
+  series->attachAxis(ay);
+  if (labels) label_samples(chart, series, results.sample_count);
+  chart->legend()->hide();
+  return chart;
+}
+
+QPointF biplot_score_shift(const AnalysisState& results, int pc_x, int pc_y) {
+  if (results.matrix_kind == kCorrelation) return QPointF(0.0, 0.0);
+  const int m = results.sample_count;
+  double sx = 0.0;
+  double sy = 0.0;
+  for (int s = 1; s <= m; ++s) {
+    sx += results.pc_score[ix(s)][ix(pc_x)];
+    sy += results.pc_score[ix(s)][ix(pc_y)];
+  }
+  return m > 0 ? QPointF(sx / m, sy / m) : QPointF(0.0, 0.0);
+}
+
+double biplot_score_scale(const AnalysisState& results, int pc_x, int pc_y) {
+  double max_loading = 0.0;
+  for (int v = 1; v <= results.var_count; ++v) {
+    max_loading = std::max({max_loading, std::abs(loading(results, v, pc_x)),
+                            std::abs(loading(results, v, pc_y))});
+  }
+  const QPointF shift = biplot_score_shift(results, pc_x, pc_y);
+  double max_score = 0.0;
+  for (int s = 1; s <= results.sample_count; ++s) {
+    max_score = std::max({max_score, std::abs(results.pc_score[ix(s)][ix(pc_x)] - shift.x()),
+                          std::abs(results.pc_score[ix(s)][ix(pc_y)] - shift.y())});
+  }
+  return max_score > 0.0 && max_loading > 0.0 ? max_loading / max_score : 1.0;
+}
+
+QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels) {
+  const double scale = biplot_score_scale(results, pc_x, pc_y);
+  const QPointF shift = biplot_score_shift(results, pc_x, pc_y);
+  QChart* chart = new_chart(
+      QStringLiteral("バイプロット (%1, %2 × %3)")
+          .arg(kind_name(results),
+               results.matrix_kind == kCorrelation ? QStringLiteral("得点")
+                                                   : QStringLiteral("平均を引いた得点"),
+               QString::number(scale, 'g', 3)));
+  double reach = 0.0;
+  for (int v = 1; v <= results.var_count; ++v) {
+    reach = std::max({reach, std::abs(loading(results, v, pc_x)),
+                      std::abs(loading(results, v, pc_y))});
+  }
+  if (!(reach > 0.0)) reach = 1.0;
+  auto* ax = value_axis(component_title(results, pc_x), -1.12 * reach, 1.12 * reach);
+  auto* ay = value_axis(component_title(results, pc_y), -1.12 * reach, 1.12 * reach);
+  chart->addAxis(ax, Qt::AlignBottom);
+  chart->addAxis(ay, Qt::AlignLeft);
+  // One unit is as long across as up, so the angles between arrows mean something: the longer
+  // side of the plot area gets the wider range.
+  QObject::connect(chart, &QChart::plotAreaChanged, chart, [ax, ay, reach](const QRectF& area) {
+    if (!(area.width() > 0.0) || !(area.height() > 0.0)) return;
+    double rx = 1.12 * reach;
+    double ry = rx;
+    if (area.width() > area.height()) {
+      rx = ry * area.width() / area.height();
+    } else {
+      ry = rx * area.height() / area.width();
+    }
+    if (std::abs(ax->max() - rx) > 1e-9 * rx) ax->setRange(-rx, rx);
+    if (std::abs(ay->max() - ry) > 1e-9 * ry) ay->setRange(-ry, ry);
+  });
+  add_origin_lines(chart, ax, ay);
+
+  QScatterSeries* scores = score_series(results, pc_x, pc_y, scale, shift);
+  scores->setMarkerSize(6.0);
+  QColor faded = kScoreColor;
+  faded.setAlpha(170);
+  scores->setColor(faded);
+  chart->addSeries(scores);
+  scores->attachAxis(ax);
+  scores->attachAxis(ay);
+  if (labels) label_samples(chart, scores, results.sample_count);
+
+  QList<QLineSeries*> arrows;
+  QList<QGraphicsPolygonItem*> heads;
+  for (int v = 1; v <= results.var_count; ++v) {
+    auto* arrow = new QLineSeries;
+    arrow->setObjectName(QStringLiteral("serLoading%1").arg(v));
+    arrow->setName(QStringLiteral("x%1").arg(v));
+    arrow->append(0.0, 0.0);
+    arrow->append(loading(results, v, pc_x), loading(results, v, pc_y));
+    QPen pen(kArrowColor);
+    pen.setWidthF(2.0);
+    arrow->setPen(pen);
+    chart->addSeries(arrow);
+    arrow->attachAxis(ax);
+    arrow->attachAxis(ay);
+    arrows.append(arrow);
+
+    auto* head = new QGraphicsPolygonItem(chart);
+    head->setBrush(kArrowColor);
+    head->setPen(Qt::NoPen);
+    head->setZValue(10.0);
+    heads.append(head);
+  }
+  QList<LabelAnchor> tips;
+  QStringList names;
+  for (QLineSeries* arrow : arrows) {
+    tips.append({arrow, 1});
+    names.append(arrow->name());
+  }
+  attach_labels(chart, tips, names, chart_font(10, true), kArrowColor.darker(130),
+                LabelPlace::outward);
+  // Arrowheads are drawn in pixels, so they follow the plot area.
+  follow_plot(chart, [chart, arrows, heads] {
+    for (qsizetype i = 0; i < arrows.size(); ++i) {
+      const QPointF from = chart->mapToPosition(arrows[i]->at(0), arrows[i]);
+      const QPointF to = chart->mapToPosition(arrows[i]->at(1), arrows[i]);
+      const QPointF d = to - from;
+      const double length = std::hypot(d.x(), d.y());
+      if (length < 1.0) {
+        heads[i]->setPolygon(QPolygonF());
+        continue;
+      }
+      const QPointF u = d / length;
+      const QPointF normal(-u.y(), u.x());
+      const double size = std::min(11.0, 0.4 * length);
+      const QPointF base = to - u * size;
+      heads[i]->setPolygon(QPolygonF({to, base + normal * (size * 0.45),
+                                      base - normal * (size * 0.45)}));
+    }
+  });
+  chart->legend()->hide();
+  return chart;
+}
+
+bool save_widget_image(QWidget* widget, const QString& path, const QString& title,
+                       QString* error) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  const QSize size = widget->size();
+  if (suffix == QLatin1String("svg")) {
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(title);
+    generator.setDescription(QStringLiteral("Tesmera"));
+    QPainter painter;
+    if (!painter.begin(&generator)) {
+      if (error) *error = QStringLiteral("ファイルに書き込めません: %1").arg(path);
+      return false;
+    }
+    widget->render(&painter);
+    painter.end();
+    // The generator reports no write error; check that the file came out.
+    if (QFileInfo(path).size() <= 0) {
+      if (error) *error = QStringLiteral("ファイルに書き込めません: %1").arg(path);
+      return false;
+    }
+    return true;
+  }
+  if (suffix == QLatin1String("png")) {
+    // Twice the screen size, for a sharp picture in documents.
+    const qreal ratio = 2.0;
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setRenderHint(QPainter::TextAntialiasing);
+      widget->render(&painter);
+    }
+    if (!image.save(path, "PNG")) {
+      if (error) *error = QStringLiteral("ファイルに書き込めません: %1").arg(path);
+      return false;
+    }
+    return true;
+  }
+  if (error) *error = QStringLiteral("ファイル名の拡張子は .png か .svg にしてください: %1").arg(path);
+  return false;
+}
+
+}  // namespace tesmera

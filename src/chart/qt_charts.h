@@ -1,0 +1,56 @@
+#pragma once
+// The charts of a run's results, built with Qt Charts: shared by the chart window and by the
+// offscreen renderer, so a saved file and the batch program's file show the same chart.
+// Series carry object names (serEigenvalues, serCumContrib, serKaiser, serParallel, serScores,
+// serLoading1..n) so that tests and callers can find them.
+
+#include <QChart>
+#include <QString>
+#include <QWidget>
+
+#include "analysis/parallel_analysis.h"
+#include "app/analysis_state.h"
+
+namespace tesmera {
+
+/// The chart's font: the program's Japanese face, the given size in points.
+QFont chart_font(qreal point_size, bool bold = false);
+
+/// Bars of eig_val(1..n), the cumulative contribution line on a second axis from 0 to 1, the
+/// Kaiser line and, when `line` is given and done, the parallel-analysis line.
+QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisResult* line);
+
+/// Adds (or replaces) the parallel-analysis line of a chart from build_scree_chart, widening
+/// the eigenvalue axis when the line reaches above it.
+void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line);
+
+/// The caption of the parallel-analysis line: percentile, draws and seed.
+QString parallel_line_caption(const ParallelAnalysisResult& line);
+
+/// Scores of components `pc_x` and `pc_y` (1..n), each point labelled with its sample number
+/// when `labels` is true.
+QChart* build_score_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels);
+
+/// The score plot scaled into the range of the loadings, with one labelled arrow per variable:
+/// loading = eig_vec(v, k) * sqrt(eig_val(k)). Covariance scores come from the raw, uncentred
+/// values, so they sit around the mean's score, away from the arrows' origin: for that kind the
+/// plot subtracts each component's mean score first (biplot_score_shift).
+QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels);
+
+/// What the biplot subtracts from the scores of the pair: their means for the covariance kind,
+/// nothing for the correlation kind (its scores are already centred).
+QPointF biplot_score_shift(const AnalysisState& results, int pc_x, int pc_y);
+
+/// The factor that brings the (shifted) scores of the pair into the range of its loadings.
+double biplot_score_scale(const AnalysisState& results, int pc_x, int pc_y);
+
+/// Axis title of a component: "主成分1 (93.8%)".
+QString component_title(const AnalysisState& results, int k);
+
+/// Writes `widget` as it looks now to `path`: SVG when the name ends in .svg, PNG when it ends
+/// in .png (any case). `title` becomes the SVG's title. False with a Japanese message in
+/// `error` when the name has neither ending or the file cannot be written.
+bool save_widget_image(QWidget* widget, const QString& path, const QString& title,
+                       QString* error);
+
+}  // namespace tesmera

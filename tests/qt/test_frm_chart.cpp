@@ -1,0 +1,590 @@
+// The chart window under the offscreen platform: the series hold the results, the pair
+// selectors redraw, the parallel-analysis line arrives from its worker, the accuracy table,
+// the exports (PNG and SVG, through the save dialog too), the clipboard, and the offscreen
+// renderer of the batch program.
+
+#include "chart/frm_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QGraphicsSimpleTextItem>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QValueAxis>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "analysis/accuracy_check.h"
+#include "analysis/analysis_run.h"
+#include "analysis/parallel_analysis.h"
+#include "chart/chart_render.h"
+#include "chart/qt_charts.h"
+
+namespace tesmera {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_frm_chart";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] const auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+size_t ix(int i) { return static_cast<size_t>(i); }
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+struct Results {
+  std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
+  JacobiDiagnostics diagnostics;
+};
+
+// Test marks of m pupils in n subjects: two abilities and some noise.
+Results marks(int m, int n, bool correlation, uint32_t seed = 5) {
+  Results run;
+  std::mt19937 engine(seed);
+  std::normal_distribution<double> normal;
+  run.state->sample_count = static_cast<int16_t>(m);
+  run.state->var_count = static_cast<int16_t>(n);
+  for (int s = 1; s <= m; ++s) {
+    const double a = normal(engine);
+    const double b = normal(engine);
+    for (int v = 1; v <= n; ++v) {
+      const bool first_half = v <= (n + 1) / 2;
+      run.state->x_raw[ix(s)][ix(v)] =
+          60.0 + v + 10.0 * ((first_half ? 0.8 : 0.3) * a + (first_half ? 0.2 : 0.7) * b +
+                             0.5 * normal(engine));
+    }
+  }
+  run.state->data_state = kHasData;
+  EXPECT_EQ(run_analysis(*run.state, correlation, run.diagnostics), AnalysisOutcome::done);
+  return run;
+}
+
+Results four_samples(bool correlation) {
+  Results run;
+  const double data[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
+  run.state->sample_count = 4;
+  run.state->var_count = 2;
+  for (int s = 0; s < 4; ++s) {
+    for (int v = 0; v < 2; ++v) run.state->x_raw[ix(s + 1)][ix(v + 1)] = data[s][v];
+  }
+  run.state->data_state = kHasData;
+  EXPECT_EQ(run_analysis(*run.state, correlation, run.diagnostics), AnalysisOutcome::done);
+  return run;
+}
+
+QChart* chart_of(const FrmChart& window, const char* view) {
+  auto* chart_view = window.findChild<QChartView*>(QLatin1String(view));
+  return chart_view != nullptr ? chart_view->chart() : nullptr;
+}
+
+template <typename T>
+T* series_named(QChart* chart, const QString& name) {
+  if (chart == nullptr) return nullptr;
+  for (QAbstractSeries* series : chart->series()) {
+    if (series->objectName() == name) return qobject_cast<T*>(series);
+  }
+  return nullptr;
+}
+
+QStringList label_texts(QChart* chart) {
+  QStringList texts;
+  for (QGraphicsItem* item : chart->childItems()) {
+    if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) texts << text->text();
+  }
+  return texts;
+}
+
+QString axis_title(QChart* chart, Qt::Orientation orientation) {
+  for (QAbstractAxis* axis : chart->axes(orientation)) return axis->titleText();
+  return QString();
+}
+
+bool waits_for_line(FrmChart& window) {
+  return wait_until([&] { return !window.parallel_line_pending(); });
+}
+
+TEST(FrmChart, ScreeSeriesHoldTheResults) {
+  for (bool correlation : {true, false}) {
+    Results run = marks(40, 6, correlation);
+    FrmChart window;
+    window.show();
+    window.show_results(*run.state, run.diagnostics);
+
+    // The line comes from a worker: not there when show_results returns, there later.
+    QChart* scree = chart_of(window, "chvScree");
+    ASSERT_NE(scree, nullptr);
+    EXPECT_TRUE(window.parallel_line_pending());
+    EXPECT_EQ(series_named<QLineSeries>(scree, "serParallel"), nullptr);
+
+    auto* bars = series_named<QBarSeries>(scree, "serEigenvalues");
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->count(), 1);
+    QBarSet* set = bars->barSets().first();
+    ASSERT_EQ(set->count(), 6);
+    auto* cum = series_named<QLineSeries>(scree, "serCumContrib");
+    ASSERT_NE(cum, nullptr);
+    ASSERT_EQ(cum->count(), 6);
+    for (int k = 1; k <= 6; ++k) {
+      EXPECT_EQ(set->at(k - 1), run.state->eig_val[ix(k)]) << k;
+      EXPECT_EQ(cum->at(k - 1).y(), run.state->cum_contrib[ix(k)]) << k;
+    }
+    auto* kaiser = series_named<QLineSeries>(scree, "serKaiser");
+    ASSERT_NE(kaiser, nullptr);
+    const double expected_kaiser = correlation ? 1.0 : run.state->eig_val[0] / 6;
+    EXPECT_DOUBLE_EQ(kaiser->at(0).y(), expected_kaiser);
+    EXPECT_DOUBLE_EQ(kaiser->at(1).y(), expected_kaiser);
+
+    ASSERT_TRUE(waits_for_line(window));
+    auto* line = series_named<QLineSeries>(scree, "serParallel");
+    ASSERT_NE(line, nullptr);
+    const ParallelAnalysisResult expected = parallel_analysis(*run.state);
+    ASSERT_EQ(line->count(), 6);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(line->at(k - 1).y(), expected.threshold[ix(k)]) << k;
+    // The caption names the seed; the eigenvalue axis reaches over the line.
+    EXPECT_TRUE(line->name().contains(QString::number(kParallelAnalysisSeed))) << line->name().toStdString();
+    EXPECT_TRUE(window.findChild<QLabel*>("lblStatus")->text().contains(
+        QString::number(kParallelAnalysisSeed)));
+    for (QAbstractAxis* axis : line->attachedAxes()) {
+      if (auto* value = qobject_cast<QValueAxis*>(axis)) {
+        EXPECT_GE(value->max(), expected.threshold[1]);
+        EXPECT_GE(value->max(), run.state->eig_val[1]);
+      }
+    }
+  }
+}
+
+TEST(FrmChart, ScorePointsFollowThePair) {
+  Results run = marks(25, 4, true);
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics);
+  auto* x_box = window.findChild<QComboBox*>("cboPcX");
+  auto* y_box = window.findChild<QComboBox*>("cboPcY");
+  ASSERT_NE(x_box, nullptr);
+  ASSERT_NE(y_box, nullptr);
+  EXPECT_EQ(x_box->count(), 4);
+  EXPECT_EQ(x_box->currentIndex(), 0);
+  EXPECT_EQ(y_box->currentIndex(), 1);
+
+  auto check_pair = [&](int pc_x, int pc_y) {
+    SCOPED_TRACE(testing::Message() << "pair " << pc_x << "," << pc_y);
+    QChart* chart = chart_of(window, "chvScores");
+    auto* points = series_named<QScatterSeries>(chart, "serScores");
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->count(), 25);
+    for (int s = 1; s <= 25; ++s) {
+      EXPECT_EQ(points->at(s - 1).x(), run.state->pc_score[ix(s)][ix(pc_x)]) << s;
+      EXPECT_EQ(points->at(s - 1).y(), run.state->pc_score[ix(s)][ix(pc_y)]) << s;
+    }
+    const QString x_title = axis_title(chart, Qt::Horizontal);
+    EXPECT_EQ(x_title, QStringLiteral("主成分%1 (%2%)")
+                           .arg(pc_x)
+                           .arg(100.0 * run.state->contrib[ix(pc_x)], 0, 'f', 1));
+    EXPECT_TRUE(axis_title(chart, Qt::Vertical).startsWith(QStringLiteral("主成分%1 (").arg(pc_y)));
+    // Each point carries its sample number.
+    QStringList texts = label_texts(chart);
+    texts.sort();
+    QStringList numbers;
+    for (int s = 1; s <= 25; ++s) numbers << QString::number(s);
+    numbers.sort();
+    EXPECT_EQ(texts, numbers);
+  };
+  check_pair(1, 2);
+  x_box->setCurrentIndex(2);
+  y_box->setCurrentIndex(0);
+  check_pair(3, 1);
+  // The sample numbers can be switched off.
+  window.findChild<QCheckBox*>("chkLabels")->setChecked(false);
+  EXPECT_TRUE(label_texts(chart_of(window, "chvScores")).isEmpty());
+}
+
+TEST(FrmChart, AxisTitleOfTheFourSampleExample) {
+  Results run = four_samples(false);
+  FrmChart window;
+  window.show_results(*run.state, run.diagnostics);
+  QChart* chart = chart_of(window, "chvScores");
+  EXPECT_EQ(axis_title(chart, Qt::Horizontal), QStringLiteral("主成分1 (93.8%)"));
+  EXPECT_EQ(axis_title(chart, Qt::Vertical), QStringLiteral("主成分2 (6.2%)"));
+  waits_for_line(window);
+}
+
+TEST(FrmChart, BiplotArrowsAreTheLoadings) {
+  for (bool correlation : {true, false}) {
+    SCOPED_TRACE(correlation ? "correlation" : "covariance");
+    Results run = marks(30, 5, correlation);
+    FrmChart window;
+    window.show();
+    window.show_results(*run.state, run.diagnostics);
+    auto* x_box = window.findChild<QComboBox*>("cboPcX");
+    auto* y_box = window.findChild<QComboBox*>("cboPcY");
+    for (auto [pc_x, pc_y] : {std::pair{1, 2}, std::pair{2, 4}}) {
+      x_box->setCurrentIndex(pc_x - 1);
+      y_box->setCurrentIndex(pc_y - 1);
+      QChart* chart = chart_of(window, "chvBiplot");
+      double reach = 0.0;
+      for (int v = 1; v <= 5; ++v) {
+        auto* arrow = series_named<QLineSeries>(chart, QStringLiteral("serLoading%1").arg(v));
+        ASSERT_NE(arrow, nullptr) << v;
+        ASSERT_EQ(arrow->count(), 2);
+        EXPECT_EQ(arrow->at(0), QPointF(0.0, 0.0));
+        const double lx = run.state->eig_vec[ix(v)][ix(pc_x)] *
+                          std::sqrt(run.state->eig_val[ix(pc_x)]);
+        const double ly = run.state->eig_vec[ix(v)][ix(pc_y)] *
+                          std::sqrt(run.state->eig_val[ix(pc_y)]);
+        EXPECT_DOUBLE_EQ(arrow->at(1).x(), lx) << v;
+        EXPECT_DOUBLE_EQ(arrow->at(1).y(), ly) << v;
+        EXPECT_EQ(arrow->name(), QStringLiteral("x%1").arg(v));
+        reach = std::max({reach, std::abs(lx), std::abs(ly)});
+      }
+      EXPECT_TRUE(label_texts(chart).contains(QStringLiteral("x5")));
+
+      // The scores, less their mean for the covariance kind, scaled so the farthest one
+      // reaches as far as the longest loading.
+      auto* points = series_named<QScatterSeries>(chart, "serScores");
+      ASSERT_NE(points, nullptr);
+      const double scale = biplot_score_scale(*run.state, pc_x, pc_y);
+      const QPointF shift = biplot_score_shift(*run.state, pc_x, pc_y);
+      double farthest = 0.0;
+      double mean_x = 0.0;
+      for (int s = 1; s <= 30; ++s) {
+        EXPECT_DOUBLE_EQ(points->at(s - 1).x(),
+                         scale * (run.state->pc_score[ix(s)][ix(pc_x)] - shift.x()));
+        EXPECT_DOUBLE_EQ(points->at(s - 1).y(),
+                         scale * (run.state->pc_score[ix(s)][ix(pc_y)] - shift.y()));
+        farthest = std::max({farthest, std::abs(points->at(s - 1).x()),
+                             std::abs(points->at(s - 1).y())});
+        mean_x += points->at(s - 1).x() / 30;
+      }
+      EXPECT_NEAR(farthest, reach, 1e-12 * reach);
+      EXPECT_NEAR(mean_x, 0.0, 1e-9 * reach);
+      if (correlation) {
+        EXPECT_EQ(shift, QPointF(0.0, 0.0));
+      }
+    }
+    waits_for_line(window);
+  }
+}
+
+TEST(FrmChart, AccuracyTableOfTheFourSampleExample) {
+  Results run = four_samples(false);
+  FrmChart window;
+  window.show_results(*run.state, run.diagnostics);
+  auto* table = window.findChild<QTableWidget*>("tblAccuracy");
+  ASSERT_NE(table, nullptr);
+  const std::vector<AccuracyRow> rows = accuracy_rows(check_accuracy(*run.state, run.diagnostics));
+  ASSERT_EQ(table->rowCount(), static_cast<int>(rows.size()));
+  int residual_rows = 0;
+  bool trace_seen = false;
+  for (int r = 0; r < table->rowCount(); ++r) {
+    const QString label = table->item(r, 0)->text();
+    const QString value = table->item(r, 1)->text();
+    EXPECT_EQ(label.toStdString(), rows[ix(r)].label);
+    EXPECT_EQ(value.toStdString(), rows[ix(r)].value);
+    if (label.contains(QStringLiteral("の残差"))) {
+      ++residual_rows;
+      bool ok = false;
+      EXPECT_LT(value.toDouble(&ok), 1e-12) << value.toStdString();
+      EXPECT_TRUE(ok);
+    }
+    if (label == QStringLiteral("対角和 trace S")) {
+      trace_seen = true;
+      EXPECT_EQ(value, QStringLiteral("4.75"));
+    }
+  }
+  EXPECT_EQ(residual_rows, 2);
+  EXPECT_TRUE(trace_seen);
+  waits_for_line(window);
+}
+
+// What an SVG file says: parses as XML, its <title>, and the strings of its <text> elements.
+struct SvgContent {
+  bool parsed = false;
+  QString title;
+  QStringList texts;
+};
+
+SvgContent read_svg(const QString& path) {
+  SvgContent content;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return content;
+  QXmlStreamReader xml(&file);
+  bool is_svg = false;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("svg")) is_svg = true;
+    if (xml.name() == QLatin1String("title")) content.title = xml.readElementText();
+    if (xml.name() == QLatin1String("text")) content.texts << xml.readElementText();
+  }
+  content.parsed = is_svg && !xml.hasError();
+  return content;
+}
+
+bool is_png(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  return file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+}
+
+TEST(FrmChart, EveryTabSavesAsPngAndSvg) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Results run = marks(20, 4, true);
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics);
+  ASSERT_TRUE(waits_for_line(window));
+  struct Case {
+    int tab;
+    QString title_start;  // of the chart, or the table's tab
+    QString body_text;    // a string the drawing holds
+  };
+  const Case cases[] = {
+      {FrmChart::kTabScree, QStringLiteral("スクリープロット"), QStringLiteral("累積寄与率")},
+      {FrmChart::kTabScores, QStringLiteral("主成分得点"), QStringLiteral("17")},
+      {FrmChart::kTabBiplot, QStringLiteral("バイプロット"), QStringLiteral("x4")},
+      {FrmChart::kTabAccuracy, QStringLiteral("精度"), QStringLiteral("行列式")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title_start.toStdString());
+    const QString png = dir.filePath(QStringLiteral("tab%1.PNG").arg(c.tab));
+    const QString svg = dir.filePath(QStringLiteral("tab%1.svg").arg(c.tab));
+    QString error;
+    ASSERT_TRUE(window.save_tab(c.tab, png, &error)) << error.toStdString();
+    ASSERT_TRUE(window.save_tab(c.tab, svg, &error)) << error.toStdString();
+    EXPECT_TRUE(is_png(png));
+    const SvgContent content = read_svg(svg);
+    EXPECT_TRUE(content.parsed);
+    EXPECT_TRUE(content.title.startsWith(c.title_start)) << content.title.toStdString();
+    const QString drawn = content.texts.join(QString());
+    if (c.tab != FrmChart::kTabAccuracy) {
+      EXPECT_TRUE(drawn.contains(c.title_start)) << drawn.toStdString();
+    }
+    EXPECT_TRUE(drawn.contains(c.body_text)) << drawn.toStdString();
+  }
+  // The scree drawing carries the line's caption, seed included.
+  EXPECT_TRUE(read_svg(dir.filePath("tab0.svg")).texts.join(QString()).contains(
+      QString::number(kParallelAnalysisSeed)));
+
+  QString error;
+  EXPECT_FALSE(window.save_tab(FrmChart::kTabScree, dir.filePath("chart.jpg"), &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(QFile::exists(dir.filePath("chart.jpg")));
+  EXPECT_FALSE(window.save_tab(FrmChart::kTabScree, dir.filePath("missing/chart.png"), &error));
+}
+
+TEST(FrmChart, SaveButtonAsksForTheFileName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Results run = marks(12, 3, false);
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics);
+  window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabBiplot);
+
+  // A name without an ending gets the one of the chosen filter (PNG first).
+  const QString chosen = dir.filePath("biplot_file");
+  QString dialog_title;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    dialog_title = dialog->windowTitle();
+    dialog->selectFile(chosen);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  answer.start(20);
+  window.findChild<QPushButton*>("cmdSave")->click();
+  answer.stop();
+  EXPECT_EQ(dialog_title, QStringLiteral("グラフの保存"));
+  EXPECT_TRUE(is_png(chosen + ".png"));
+  waits_for_line(window);
+}
+
+TEST(FrmChart, CopiesTheScoresAsTabSeparatedText) {
+  Results run = marks(15, 3, true);
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics);
+  window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabScores);
+  auto* copy = window.findChild<QPushButton*>("cmdCopyScores");
+  ASSERT_TRUE(copy->isEnabled());
+  QApplication::clipboard()->clear();
+  copy->click();
+  const QString text = QApplication::clipboard()->text();
+  const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 15 + 1);
+  EXPECT_EQ(lines[0], QStringLiteral("サンプル\t主成分1\t主成分2\t主成分3"));
+  for (int s = 1; s <= 15; ++s) {
+    const QStringList fields = lines[s].split(QLatin1Char('\t'));
+    ASSERT_EQ(fields.size(), 3 + 1) << s;
+    EXPECT_EQ(fields[0], QString::number(s));
+    for (int k = 1; k <= 3; ++k) {
+      const double expected = run.state->pc_score[ix(s)][ix(k)];
+      EXPECT_NEAR(fields[k].toDouble(), expected, 1e-14 * std::max(1.0, std::abs(expected)));
+    }
+  }
+  // Only the score tab copies.
+  window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabScree);
+  EXPECT_FALSE(copy->isEnabled());
+  waits_for_line(window);
+}
+
+TEST(FrmChart, FollowsEveryNewRun) {
+  Results big = marks(50, 6, true);
+  Results small = four_samples(true);
+  FrmChart window;
+  window.show();
+  window.show_results(*big.state, big.diagnostics);
+  auto* x_box = window.findChild<QComboBox*>("cboPcX");
+  auto* y_box = window.findChild<QComboBox*>("cboPcY");
+  x_box->setCurrentIndex(4);
+  y_box->setCurrentIndex(5);
+  // The next run comes before the first line is done: only the latest line is drawn.
+  window.show_results(*small.state, small.diagnostics);
+  EXPECT_EQ(x_box->count(), 2);
+  EXPECT_EQ(x_box->currentIndex(), 0);
+  EXPECT_EQ(y_box->currentIndex(), 1);
+  ASSERT_TRUE(waits_for_line(window));
+  QChart* scree = chart_of(window, "chvScree");
+  auto* bars = series_named<QBarSeries>(scree, "serEigenvalues");
+  ASSERT_NE(bars, nullptr);
+  EXPECT_EQ(bars->barSets().first()->count(), 2);
+  auto* line = series_named<QLineSeries>(scree, "serParallel");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->count(), 2);
+  EXPECT_EQ(line->at(0).y(), parallel_analysis(*small.state).threshold[1]);
+  EXPECT_EQ(series_named<QScatterSeries>(chart_of(window, "chvScores"), "serScores")->count(), 4);
+
+  // A pair that the new results still have is kept.
+  window.show_results(*big.state, big.diagnostics);
+  x_box->setCurrentIndex(2);
+  window.show_results(*big.state, big.diagnostics);
+  EXPECT_EQ(x_box->currentIndex(), 2);
+  EXPECT_EQ(x_box->count(), 6);
+  ASSERT_TRUE(waits_for_line(window));
+}
+
+TEST(RenderChart, WritesTheWindowsChart) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Results run = marks(20, 4, true);
+  FrmChart window;
+  window.resize(900, 700);
+  window.show();
+  window.show_results(*run.state, run.diagnostics);
+  ASSERT_TRUE(waits_for_line(window));
+  const struct {
+    ChartKind kind;
+    int tab;
+    const char* name;
+  } cases[] = {{ChartKind::scree, FrmChart::kTabScree, "scree"},
+               {ChartKind::scores, FrmChart::kTabScores, "scores"},
+               {ChartKind::biplot, FrmChart::kTabBiplot, "biplot"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString from_window = dir.filePath(QStringLiteral("%1_window.svg").arg(c.name));
+    const QString rendered = dir.filePath(QStringLiteral("%1.svg").arg(c.name));
+    const QString rendered_png = dir.filePath(QStringLiteral("%1.png").arg(c.name));
+    ASSERT_TRUE(window.save_tab(c.tab, from_window));
+    ASSERT_EQ(render_chart(c.kind, *run.state, 1, 2, rendered.toStdString()), kRenderOk);
+    ASSERT_EQ(render_chart(c.kind, *run.state, 1, 2, rendered_png.toStdString()), kRenderOk);
+    EXPECT_TRUE(is_png(rendered_png));
+    const SvgContent a = read_svg(from_window);
+    const SvgContent b = read_svg(rendered);
+    ASSERT_TRUE(a.parsed);
+    ASSERT_TRUE(b.parsed);
+    EXPECT_EQ(a.title, b.title);
+    // Same titles, legend and labels; tick labels may differ with the size.
+    QSet<QString> words_a(a.texts.begin(), a.texts.end());
+    QSet<QString> words_b(b.texts.begin(), b.texts.end());
+    for (const QString& word : words_a) {
+      bool number = false;
+      word.toDouble(&number);
+      if (!number) {
+        EXPECT_TRUE(words_b.contains(word)) << word.toStdString();
+      }
+    }
+  }
+}
+
+TEST(RenderChart, RefusesWhatItCannotDraw) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Results run = marks(10, 3, false);
+  const std::string png = dir.filePath("x.png").toStdString();
+  AnalysisState& results = *run.state;
+  EXPECT_EQ(render_chart(ChartKind::scores, results, 1, 4, png), kRenderBadComponents);
+  EXPECT_EQ(render_chart(ChartKind::biplot, results, 0, 2, png), kRenderBadComponents);
+  EXPECT_EQ(render_chart(ChartKind::scores, results, 1, 2, dir.filePath("x.pdf").toStdString()),
+            kRenderBadFileName);
+  EXPECT_EQ(render_chart(ChartKind::scree, results, 0, 0, dir.filePath("no/x.png").toStdString()),
+            kRenderWriteFailed);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
+  // The scree plot ignores the pair.
+  EXPECT_EQ(render_chart(ChartKind::scree, results, 0, 0, png), kRenderOk);
+  results.data_state = kHasData;
+  EXPECT_EQ(render_chart(ChartKind::scree, results, 1, 2, png), kRenderNoResults);
+  for (int code : {kRenderNoResults, kRenderBadComponents, kRenderBadFileName, kRenderWriteFailed,
+                   kRenderNoGui}) {
+    EXPECT_FALSE(render_chart_error_text(code).empty()) << code;
+  }
+}
+
+TEST(RenderChart, NamesAndPairs) {
+  EXPECT_EQ(chart_kind_from_name("scree"), ChartKind::scree);
+  EXPECT_EQ(chart_kind_from_name("scores"), ChartKind::scores);
+  EXPECT_EQ(chart_kind_from_name("biplot"), ChartKind::biplot);
+  EXPECT_EQ(chart_kind_from_name("Scree"), std::nullopt);
+  EXPECT_EQ(chart_kind_from_name(""), std::nullopt);
+  const struct {
+    const char* text;
+    std::optional<std::pair<int, int>> expected;
+  } cases[] = {{"1,2", std::pair{1, 2}}, {"3,1", std::pair{3, 1}}, {"10,9", std::pair{10, 9}},
+               {"1,11", std::nullopt},   {"0,1", std::nullopt},    {"1", std::nullopt},
+               {"1,", std::nullopt},     {",2", std::nullopt},     {"1,2,3", std::nullopt},
+               {" 1,2", std::nullopt},   {"a,b", std::nullopt},    {"-1,2", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(parse_component_pair(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace tesmera
