@@ -16,7 +16,6 @@ constexpr const char* kNoDataText = "変量がありません。";
 constexpr const char* kNoResultsText = "解がありません。";
 constexpr const char* kSingular = "行列式の値が[0]です。";
 constexpr const char* kNotConverged = "固有値が収束しませんでした。";
-constexpr const char* kHelpMissing = "説明書 kanvo.txt を開けませんでした。";
 
 constexpr const char* kCrLf = "\r\n";
 
@@ -113,9 +112,9 @@ void cmdInvWrite_Click(AnalysisState& state, UiPorts& ports) {
 
 void cmdQuit_Click(UiPorts& ports) { ports.quit_program(); }
 
-void cmdHelp_Click(UiPorts& ports) {
-  if (!ports.open_help()) ports.information_box(kHelpMissing, kInformationTitle);
-}
+// Like the companion programs, a help text or editor that cannot be found is no concern of
+// the program: nothing is shown.
+void cmdHelp_Click(UiPorts& ports) { (void)ports.open_help(); }
 
 std::string version_text() {
   return std::string(kProgramTitle) + " " + integer_to_text(kVersionMajor) + "." +

@@ -207,13 +207,11 @@ TEST_F(MainCommandsTest, VersionBox) {
   EXPECT_EQ(version_text(), text);
 }
 
-TEST_F(MainCommandsTest, HelpQuit) {
+TEST_F(MainCommandsTest, HelpOpensTheTextAndQuitEnds) {
   cmdHelp_Click(ports);
-  EXPECT_EQ(ports.events, (std::vector<Event>{{"help", "", "", ""}}));
-  ports.help_available = false;
+  ports.help_available = false;  // no editor: no box either
   cmdHelp_Click(ports);
-  ASSERT_EQ(ports.events.size(), 3u);
-  EXPECT_EQ(ports.events[2].kind, "information");
+  EXPECT_EQ(ports.events, (std::vector<Event>{{"help", "", "", ""}, {"help", "", "", ""}}));
   ports.events.clear();
   cmdQuit_Click(ports);
   EXPECT_EQ(ports.events, (std::vector<Event>{{"quit", "", "", ""}}));

@@ -8,6 +8,9 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QInputDialog>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "app/analysis_state.h"
+#include "app/qt_ports.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -459,6 +463,37 @@ TEST_F(FrmInvMatTest, VersionBox) {
 TEST_F(FrmInvMatTest, QuitClosesTheWindow) {
   click("cmdQuit");
   EXPECT_FALSE(window->isVisible());
+}
+
+TEST(QtPortsTest, HelpTextFromCurrentFolderThenDataFolder) {
+  const QString previous = QDir::currentPath();
+  QTemporaryDir here;
+  ASSERT_TRUE(QDir::setCurrent(here.path()));
+  // The build puts the help text where an installed program finds it: bin/../share/tesmera.
+  const QString data_copy =
+      QFileInfo(QCoreApplication::applicationDirPath() + u("/../share/tesmera/kanvo.txt"))
+          .canonicalFilePath();
+  EXPECT_FALSE(data_copy.isEmpty());
+  EXPECT_EQ(QtPorts::help_file_path(), data_copy);
+  {
+    QFile local(here.filePath(u("kanvo.txt")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(QtPorts::help_file_path(), QDir(here.path()).absoluteFilePath(u("kanvo.txt")));
+  QDir::setCurrent(previous);
+}
+
+TEST(QtPortsTest, CompanionsComeFromTheProgramsOwnFolder) {
+  const QString previous = QDir::currentPath();
+  QTemporaryDir here;
+  ASSERT_TRUE(QDir::setCurrent(here.path()));
+  EXPECT_EQ(QtPorts::companion_path(u("pelmo")),
+            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u("pelmo")));
+  QDir::setCurrent(previous);
+}
+
+TEST(QtPortsTest, LineEndsForDisplay) {
+  EXPECT_EQ(to_display_text("a\r\nb\r\n"), u("a\nb\n"));
 }
 
 }  // namespace
