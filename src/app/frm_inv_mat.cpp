@@ -1,6 +1,7 @@
 #include "app/frm_inv_mat.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
@@ -138,6 +139,11 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
 }
 
 FrmInvMat::~FrmInvMat() = default;
+
+void FrmInvMat::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) QApplication::closeAllWindows();
+}
 
 UiPorts& FrmInvMat::ports() { return *ports_; }
 

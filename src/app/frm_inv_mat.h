@@ -16,6 +16,7 @@
 
 #include "app/analysis_state.h"
 
+class QCloseEvent;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -58,6 +59,10 @@ class FrmInvMat : public QWidget {
   void cmdQuit_Click();
   void cmdHelp_Click();
   void cmdVersion_Click();
+
+ protected:
+  /// Closing the main window ends the program, other windows (the file window) with it.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   AnalysisState& state_;

@@ -1,6 +1,7 @@
 // START: the program's entry. Loads Qt's Japanese texts for the standard buttons, launches the
 // version-check tool, sets data_state 0 and shows the main window, which then runs until
-// cmdQuit or the last window closes.
+// cmdQuit or the last window closes. The file window is created here too and shown by the main
+// window's file commands.
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -10,6 +11,7 @@
 #include "app/analysis_state.h"
 #include "app/frm_inv_mat.h"
 #include "app/main_commands.h"
+#include "files/frm_file.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -26,6 +28,11 @@ int main(int argc, char* argv[]) {
   // Lives for the whole run; too large for the stack of main.
   auto state = std::make_unique<tesmera::AnalysisState>();
   tesmera::FrmInvMat main_window(*state);
+  // A successful read sets the variable-count option to the file's count.
+  tesmera::FrmFile file_window(*state, [&main_window](int16_t var_count) {
+    main_window.set_var_count_option(var_count);
+  });
+  main_window.set_file_window_opener([&file_window] { file_window.open_window(); });
   tesmera::START(*state, main_window.ports());
   main_window.show();
   return QApplication::exec();

@@ -460,9 +460,20 @@ TEST_F(FrmInvMatTest, VersionBox) {
   EXPECT_EQ(lines[0], u("Tesmera 1.00"));
 }
 
-TEST_F(FrmInvMatTest, QuitClosesTheWindow) {
+TEST_F(FrmInvMatTest, QuitClosesEveryWindow) {
+  QWidget other;  // stands for the file window
+  other.show();
   click("cmdQuit");
   EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(other.isVisible());
+}
+
+TEST_F(FrmInvMatTest, ClosingTheMainWindowClosesTheOthers) {
+  QWidget other;
+  other.show();
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(other.isVisible());
 }
 
 TEST(QtPortsTest, HelpTextFromCurrentFolderThenDataFolder) {
