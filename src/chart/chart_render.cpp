@@ -77,7 +77,7 @@ int render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_
   int code = kRenderOk;
   {
     QChartView view(chart);  // owns the chart
-    view.setRenderHint(QPainter::Antialiasing);
+    style_chart_view(&view);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(800, 600);
     view.show();

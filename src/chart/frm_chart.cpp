@@ -34,7 +34,7 @@ constexpr int kLabelledSamples = 200;
 QChartView* new_chart_view(const char* name) {
   auto* view = new QChartView;
   view->setObjectName(QLatin1String(name));
-  view->setRenderHint(QPainter::Antialiasing);
+  style_chart_view(view);
   view->setMinimumSize(480, 360);
   return view;
 }

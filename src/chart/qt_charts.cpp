@@ -255,6 +255,11 @@ QFont chart_font(qreal point_size, bool bold) {
   return font;
 }
 
+void style_chart_view(QChartView* view) {
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setBackgroundBrush(Qt::white);
+}
+
 QString component_title(const AnalysisState& results, int k) {
   return QStringLiteral("主成分%1 (%2%)")
       .arg(k)

@@ -5,6 +5,7 @@
 // serLoading1..n) so that tests and callers can find them.
 
 #include <QChart>
+#include <QChartView>
 #include <QString>
 #include <QWidget>
 
@@ -12,6 +13,9 @@
 #include "app/analysis_state.h"
 
 namespace tesmera {
+
+/// Antialiasing and a white surround, the same in the window and in files.
+void style_chart_view(QChartView* view);
 
 /// The chart's font: the program's Japanese face, the given size in points.
 QFont chart_font(qreal point_size, bool bold = false);
