@@ -178,23 +178,21 @@ TEST(DataEntryTest, OldValuesAreOfferedAgainAndKeptByOk) {
 }
 
 TEST(DataEntryTest, CancelAfterCountChangedKeepsNewCountAndAnsweredValues) {
-  AnalysisState state = state_with_results();
+  AnalysisState state;
+  state.sample_count = 5;
+  state.var_count = 2;
+  for (int s = 1; s <= 5; ++s)
+    for (int v = 1; v <= 2; ++v) state.x_raw[s][v] = 10 * s + v;
   state.data_state = kHasData;
   Entry entry{state};
-  entry.run({"3", "9", ""});  // 5 -> 3 in the Part's words; here 4 -> 3
+  entry.run({"3", "9", ""});  // 5 samples become 3, x11 answered, cancel at x12
+  EXPECT_EQ(entry.ports.of_kind("prompt").back(), value_prompt("x12=", "12"));
   EXPECT_EQ(state.sample_count, 3);
+  EXPECT_EQ(state.var_count, 2);
   EXPECT_EQ(state.x_raw[1][1], 9);
-  EXPECT_EQ(state.x_raw[1][2], 2);  // not reached: unchanged
-  EXPECT_EQ(state.x_raw[4][2], 6);  // beyond the new count: left alone
+  EXPECT_EQ(state.x_raw[1][2], 12);  // not reached: unchanged
+  EXPECT_EQ(state.x_raw[5][2], 52);  // beyond the new count: left alone
   EXPECT_EQ(state.data_state, kHasData);
-
-  AnalysisState five;
-  five.sample_count = 5;
-  five.var_count = 2;
-  Entry again{five};
-  again.run({"3", ""});
-  EXPECT_EQ(five.sample_count, 3);
-  EXPECT_EQ(five.data_state, kNoData);
 }
 
 // Results belong to the data they were computed from: once a count or a value changes, they
