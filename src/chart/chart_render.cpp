@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QFileInfo>
+#include <QResizeEvent>
 
 #include <charconv>
 #include <memory>
@@ -78,9 +79,11 @@ int render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_
   {
     QChartView view(chart);  // owns the chart
     style_chart_view(&view);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
+    // Never shown: the resize event that showing would deliver is sent by hand, and the
+    // chart lays itself out from it.
     view.resize(800, 600);
-    view.show();
+    QResizeEvent resize(view.size(), QSize());
+    QCoreApplication::sendEvent(&view, &resize);
     QCoreApplication::processEvents();
     QString error;
     if (!save_widget_image(&view, file, chart->title(), &error)) code = kRenderWriteFailed;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -257,8 +258,14 @@ bool FrmChart::save_tab(int index, const QString& path, QString* error) {
   if (auto* view = qobject_cast<QChartView*>(widget); view != nullptr && view->chart()) {
     title = view->chart()->title();
   }
-  // A tab that was never shown has not been laid out at the window's size yet.
-  if (!widget->isVisible()) widget->resize(tabChart_->currentWidget()->size());
+  // A hidden tab gets the size of the one on show, and the resize event that showing would
+  // bring, so that its chart is laid out at that size.
+  if (!widget->isVisible()) {
+    widget->resize(tabChart_->currentWidget()->size());
+    QResizeEvent resize(widget->size(), QSize());
+    QCoreApplication::sendEvent(widget, &resize);
+    QCoreApplication::processEvents();
+  }
   return save_widget_image(widget, path, title, error);
 }
 

@@ -512,11 +512,23 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
     head->setZValue(10.0);
     heads.append(head);
   }
+  // Arrows that end at nearly the same spot share one label ("x1, x4").
   QList<LabelAnchor> tips;
   QStringList names;
+  QList<QPointF> ends;
   for (QLineSeries* arrow : arrows) {
-    tips.append({arrow, 1});
-    names.append(arrow->name());
+    const QPointF end = arrow->at(1);
+    qsizetype group = -1;
+    for (qsizetype g = 0; g < ends.size(); ++g) {
+      if (std::hypot(end.x() - ends[g].x(), end.y() - ends[g].y()) < 0.04 * reach) group = g;
+    }
+    if (group >= 0) {
+      names[group] += QStringLiteral(", ") + arrow->name();
+    } else {
+      tips.append({arrow, 1});
+      names.append(arrow->name());
+      ends.append(end);
+    }
   }
   attach_labels(chart, tips, names, chart_font(10, true), kArrowColor.darker(130),
                 LabelPlace::outward);

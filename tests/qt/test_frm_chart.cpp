@@ -276,7 +276,9 @@ TEST(FrmChart, BiplotArrowsAreTheLoadings) {
         EXPECT_EQ(arrow->name(), QStringLiteral("x%1").arg(v));
         reach = std::max({reach, std::abs(lx), std::abs(ly)});
       }
-      EXPECT_TRUE(label_texts(chart).contains(QStringLiteral("x5")));
+      // Every variable is named at its tip (arrows ending together share one label).
+      const QStringList names = label_texts(chart).join(QStringLiteral(", ")).split(QStringLiteral(", "));
+      for (int v = 1; v <= 5; ++v) EXPECT_TRUE(names.contains(QStringLiteral("x%1").arg(v))) << v;
 
       // The scores, less their mean for the covariance kind, scaled so the farthest one
       // reaches as far as the longest loading.
