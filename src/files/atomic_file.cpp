@@ -164,6 +164,11 @@ int save_file(const std::string& path, std::string_view content, const FileOps& 
       std::free(resolved);
     }
   }
+  // Renaming over a file needs no write permission on it, only on its folder: refuse a file
+  // the user could not write, as writing it in place would.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return file_error_for_path(errno, target);
+  }
   return replace_atomically(target, &info, content, ops);
 }
 

@@ -30,7 +30,8 @@ int write_all(int fd, std::string_view content, const FileOps& ops);
 /// Over a regular file, or where no file is yet: writes a temporary file with an unpredictable
 /// name beside the target, flushes it to the disk and renames it over the target only when it
 /// is complete, so that a failure leaves the former file as it was and no temporary file
-/// behind. The former file's permissions carry over; a symbolic link is followed and stays.
+/// behind. The former file's permissions carry over, and a file the user may not write is
+/// refused as a write in place would be; a symbolic link is followed and stays.
 /// Over anything else (a device such as /dev/full, a pipe): writes to it directly.
 int save_file(const std::string& path, std::string_view content, const FileOps& ops = {});
 

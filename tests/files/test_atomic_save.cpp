@@ -57,6 +57,17 @@ TEST(AtomicSave, ReplacesAFileAndKeepsItsPermissions) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"data.csv"});
 }
 
+TEST(AtomicSave, ReadOnlyFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  TempFolder folder;
+  const std::string path = folder.file("data.csv");
+  write_bytes(path, kFormer);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(save_file(path, "new content"), kErrPermissionDenied);
+  EXPECT_EQ(read_bytes(path), kFormer);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"data.csv"});
+}
+
 TEST(AtomicSave, CreatesANewFileUnderTheUmask) {
   ScopedUmask mask(027);
   TempFolder folder;
