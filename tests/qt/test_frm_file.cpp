@@ -45,6 +45,8 @@ class QtEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "test_frm_file";
     static char* argv[] = {name, nullptr};
+    // These tests drive the window without a display, whatever the caller's environment.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = std::make_unique<QApplication>(argc, argv);
   }
   void TearDown() override { app_.reset(); }
