@@ -19,6 +19,33 @@ uint64_t parallel_analysis_draw_seed(uint64_t seed, uint64_t index) {
   return z ^ (z >> 31);
 }
 
+double portable_log(double x) {
+  // x = f * 2^e with f in [sqrt(1/2), sqrt(2)); log f = 2 atanh(z), z = (f - 1) / (f + 1),
+  // |z| <= 0.172, by its series 2z (1 + w/3 + w^2/5 + ... + w^9/19), w = z^2 (the first term
+  // left out is below 3e-17 of the sum), evaluated in pairs to keep the chain short; ln 2 in a
+  // high part with trailing zeros, so that e * ln2_hi is exact, and a low part.
+  int e = 0;
+  double f = std::frexp(x, &e);
+  if (f < 0.70710678118654752440) {
+    f *= 2.0;
+    --e;
+  }
+  const double z = (f - 1.0) / (f + 1.0);
+  const double w = z * z;
+  const double w2 = w * w;
+  const double w4 = w2 * w2;
+  const double q0 = 1.0 + w * (1.0 / 3.0);
+  const double q1 = 1.0 / 5.0 + w * (1.0 / 7.0);
+  const double q2 = 1.0 / 9.0 + w * (1.0 / 11.0);
+  const double q3 = 1.0 / 13.0 + w * (1.0 / 15.0);
+  const double q4 = 1.0 / 17.0 + w * (1.0 / 19.0);
+  const double p = (q0 + w2 * q1) + w4 * ((q2 + w2 * q3) + w4 * q4);
+  constexpr double kLn2Hi = 6.93147180369123816490e-01;  // 0x3FE62E42FEE00000
+  constexpr double kLn2Lo = 1.90821492927058770002e-10;
+  const double ed = static_cast<double>(e);
+  return ed * kLn2Hi + (2.0 * z * p + ed * kLn2Lo);
+}
+
 double nearest_rank_percentile(std::span<double> values, int percent) {
   std::sort(values.begin(), values.end());
   const auto count = static_cast<long long>(values.size());
@@ -47,7 +74,7 @@ class NormalSource {
       v = 2.0 * uniform() - 1.0;
       s = u * u + v * v;
     } while (s >= 1.0 || s == 0.0);
-    const double f = std::sqrt(-2.0 * std::log(s) / s);
+    const double f = std::sqrt(-2.0 * portable_log(s) / s);
     spare_ = v * f;
     has_spare_ = true;
     return u * f;
@@ -76,7 +103,8 @@ bool inputs_are_usable(int m, int n, int16_t matrix_kind, const VarVector& varia
 enum class DrawOutcome { done, not_converged, cancelled };
 
 // Draws [first, last) into eig[draw * n + k - 1], each row descending. One scratch state, on
-// the heap (it is some 350 KB), serves all draws of the block.
+// the heap (it is some 350 KB), serves all draws of the block. Blocks run side by side: VAR_MAT
+// and eigen_jacobi keep no state outside their arguments.
 DrawOutcome run_draws(int m, int n, int16_t matrix_kind, const VarVector& variances,
                       const ParallelAnalysisOptions& options, int first, int last,
                       std::vector<double>& eig) {

@@ -12,7 +12,8 @@
 // - uniform reals are (engine() >> 11) * 2^-53, in [0, 1);
 // - normal deviates come from Marsaglia's polar method, written out here (the standard
 //   library's normal_distribution differs between library vendors): u = 2a - 1, v = 2b - 1,
-//   rejected unless 0 < s = u*u + v*v < 1, then u*f and v*f with f = sqrt(-2 ln s / s);
+//   rejected unless 0 < s = u*u + v*v < 1, then u*f and v*f with f = sqrt(-2 ln s / s), where
+//   ln is portable_log below (a system's log may round differently; sqrt may not);
 // - the values fill x_raw sample by sample, variable by variable within a sample, each deviate
 //   multiplied by the variable's standard deviation.
 // The percentile is the nearest-rank one: of N values sorted ascending, the value at 1-based
@@ -70,6 +71,10 @@ ParallelAnalysisResult parallel_analysis(const AnalysisState& state,
 
 /// The (index+1)-th output of SplitMix64 started at `seed`: the seed of draw `index`.
 uint64_t parallel_analysis_draw_seed(uint64_t seed, uint64_t index);
+
+/// Natural logarithm of a positive finite x from frexp, +, -, * and / alone: the same bits on
+/// every IEEE-754 machine, within a few units in the last place of the exact value.
+double portable_log(double x);
 
 /// Nearest-rank percentile of `values` (sorted here, ascending); `values` must not be empty.
 double nearest_rank_percentile(std::span<double> values, int percent);

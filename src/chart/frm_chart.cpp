@@ -54,7 +54,6 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmChart"));
   setWindowTitle(QStringLiteral("グラフ"));
   setFont(chart_font(9));
-  setAttribute(Qt::WA_DeleteOnClose, false);
 
   tabChart_ = new QTabWidget(this);
   tabChart_->setObjectName(QStringLiteral("tabChart"));

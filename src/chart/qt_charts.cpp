@@ -16,7 +16,6 @@
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QValueAxis>
-#include <QtMath>
 
 #include <algorithm>
 #include <cmath>

@@ -34,6 +34,28 @@ TEST(ParallelAnalysisDrawSeed, IsSplitMix64) {
   EXPECT_NE(parallel_analysis_draw_seed(1, 0), parallel_analysis_draw_seed(0, 1));
 }
 
+TEST(ParallelAnalysisDraws, PortableLogIsAccurate) {
+  // Against the system's logarithm over the polar method's whole range and beyond.
+  std::mt19937_64 engine(3);
+  double worst_ulps = 0.0;
+  for (int i = 0; i < 200000; ++i) {
+    const double exponent = -110.0 + 120.0 * static_cast<double>(engine() >> 11) * 0x1.0p-53;
+    const double x = std::exp2(exponent);
+    const double expected = std::log(x);
+    const double ulp = std::nextafter(std::abs(expected), INFINITY) - std::abs(expected);
+    worst_ulps = std::max(worst_ulps, std::abs(portable_log(x) - expected) / ulp);
+  }
+  EXPECT_LE(worst_ulps, 8.0);
+  const struct {
+    double x;
+    double expected;
+  } exact[] = {{1.0, 0.0}, {2.0, 0.69314718055994530942}, {0.5, -0.69314718055994530942},
+               {0x1p-106, -73.473601139354200}, {0.999999999, -9.999999722180686e-10}};
+  for (const auto& c : exact) {
+    EXPECT_NEAR(portable_log(c.x), c.expected, 3e-16 * std::max(1.0, std::abs(c.expected))) << c.x;
+  }
+}
+
 TEST(ParallelAnalysisPercentile, NearestRank) {
   struct Case {
     int count;
@@ -106,7 +128,7 @@ TEST(ParallelAnalysisDraws, FollowTheDocumentedScheme) {
     const double v = 2.0 * uniform() - 1.0;
     const double s = u * u + v * v;
     if (s >= 1.0 || s == 0.0) continue;
-    const double f = std::sqrt(-2.0 * std::log(s) / s);
+    const double f = std::sqrt(-2.0 * portable_log(s) / s);
     expected.push_back(u * f);
     expected.push_back(v * f);
   }
