@@ -1,1 +1,218 @@
+// DET_INV: determinant and inverse by the full permutation expansion, bit for bit the result of
+// the one-term-at-a-time algorithm (tests/support/det_inv_literal.cpp), about a hundred times
+// faster.
+//
+// What the literal algorithm computes. For a matrix of order r every term is the product
+// ((((1 * a1) * s1) * a2) * s2) ... of the row elements in row order, with the signs si = +-1 of
+// the positions; the terms are added one at a time, in lexicographic order of the permutations,
+// to a total that starts at +0. The inverse takes the n^2 minors' totals the same way.
+//
+// Why the shortcuts below give the same bits (round to nearest, the default):
+// - Multiplying by +-1 and negating are exact, and rounding commutes with negation, so a term is
+//   +-(a1 * a2 * ... * ar) rounded left to right, its sign carried anywhere along the way. The
+//   walk multiplies by -a (a negated copy of the matrix) for children of odd rank, and folds the
+//   last levels' signs into subtracting instead of adding: x - y rounds as x + (-y).
+// - The product of the first k factors is the same computation for every term that shares
+//   those k columns, so a depth-first walk computes each prefix once and reuses it (exact).
+// - Each total stays one chain of additions in lexicographic order: no sum is ever split,
+//   regrouped or vectorised along its own chain. Only independent chains run side by side.
+//
+// The walk that shares the most: all minors with row l removed use the same n - 1 rows, so one
+// walk over the partial permutations of n - 1 rows into n columns serves all n of them; the
+// column left over at the end names the minor the term belongs to. For that minor the terms
+// still come in its own lexicographic order (the walk's order restricted to the terms that leave
+// that column over), and its own signs differ from the walk's by (-1)^(n-1-c), c the column left
+// over (one rank per column greater than c): a fixed sign per minor, put back at the end. The
+// walk's total is then the negated total or, when the total is zero, the same +0 (a sum that
+// starts at +0 is never -0, and x + y = +0 exactly when x + (-y) is).
+// The n removed rows are the lanes of the vectors: every lane walks the same columns, so every
+// lane adds to the same minor column at each step. The lane with the last row removed multiplies
+// the determinant's first n - 1 rows; times the last row's element in the column left over it
+// gives the determinant's terms in their order, added to one more chain beside the minors. The
+// determinant is known only at the end, so the minors are computed speculatively and dropped
+// when it is exactly 0.
+// The vectors are independent of each other, so with threads they go to different workers; the
+// determinant's own chain of n! additions then sets the pace.
+
 #include "matrix/det_inv.h"
+
+#include <cstddef>
+#include <thread>
+
+#include "matrix/det_inv_detail.h"
+#include "matrix/det_inv_pool.h"
+#include "matrix/det_inv_walk.h"
+
+namespace tesmera {
+namespace det_inv_detail {
+namespace {
+
+// Below this order the whole computation takes less than waking the workers.
+constexpr int kThreadedOrder = 8;
+// Vectors of the order-10 layout, the most parts a walk is cut into.
+constexpr int kMaxParts = 3;
+
+double closed_form_det(const VarMatrix& a) {
+  // The two terms of order 2, in the literal order: +a11*a22, then -(a12*a21).
+  double total = 0.0;
+  total = total + a[1][1] * a[2][2];
+  total = total - a[1][2] * a[2][1];
+  return total;
+}
+
+void fill_lanes(int n, const VarMatrix& a, LaneMatrices& m) {
+  m = LaneMatrices{};
+  m.n = n;
+  m.slots = layout_for(n).slots;
+  const int S = m.slots;
+  for (int lane = 0; lane < n; ++lane) {
+    for (int k = 0; k < n - 1; ++k) {
+      const int row = k < lane ? k : k + 1;  // row `lane` removed
+      for (int c = 0; c < n; ++c) {
+        const double v = a[static_cast<std::size_t>(row + 1)][static_cast<std::size_t>(c + 1)];
+        m.pos[k][c * S + lane] = v;
+        m.neg[k][c * S + lane] = -v;
+      }
+    }
+  }
+  for (int c = 0; c < n; ++c)
+    m.last_row[c * S + n - 1] = a[static_cast<std::size_t>(n)][static_cast<std::size_t>(c + 1)];
+}
+
+// The parts of the walk for `threads` threads; the one with the determinant first, so that the
+// caller starts the longest chain at once.
+int plan_parts(int n, unsigned threads, WalkPart* parts) {
+  const LaneLayout l = layout_for(n);
+  const int vectors = l.wide + l.narrow;
+  if (threads <= 1 || n < kThreadedOrder || vectors == 1) {
+    parts[0] = WalkPart{0, l.wide, l.narrow, true};
+    return 1;
+  }
+  const int narrow_slot = 4 * l.wide;
+  if (threads >= static_cast<unsigned>(vectors)) {
+    int count = 0;
+    // The last vector carries the determinant, the others one part each.
+    if (l.narrow == 1)
+      parts[count++] = WalkPart{narrow_slot, 0, 1, true};
+    else
+      parts[count++] = WalkPart{4 * (l.wide - 1), 1, 0, true};
+    for (int v = 0; v < l.wide - (l.narrow == 1 ? 0 : 1) && count < kMaxParts; ++v)
+      parts[count++] = WalkPart{4 * v, 1, 0, false};
+    return count;
+  }
+  // Two threads, three vectors (two wide, one narrow): the determinant's chain with the narrow
+  // vector and one wide vector beside it, the other wide vector alone.
+  parts[0] = WalkPart{4, 1, 1, true};
+  parts[1] = WalkPart{0, 1, 0, false};
+  return 2;
+}
+
+struct WalkJob {
+  VectorWidth width;
+  const LaneMatrices* lanes;
+  const WalkPart* parts;
+  WalkSums* sums;
+};
+
+void run_part(void* context, unsigned index) {
+  const auto& job = *static_cast<const WalkJob*>(context);
+  run_walk(job.width, *job.lanes, job.parts[index], job.sums[index]);
+}
+
+// The determinant and every minor's total, in `sums[c * slots + l]` for minor (l, c).
+double walk_all(int n, const VarMatrix& a, unsigned threads, VectorWidth width, LaneMatrices& m,
+                double* sums) {
+  fill_lanes(n, a, m);
+  WalkPart parts[kMaxParts];
+  const int count = plan_parts(n, threads, parts);
+  WalkSums out[kMaxParts];
+  WalkJob job{width, &m, parts, out};
+  if (count == 1 || !WalkPool::shared(default_threads() - 1).run(static_cast<unsigned>(count),
+                                                                 run_part, &job)) {
+    for (int i = 0; i < count; ++i) run_part(&job, static_cast<unsigned>(i));
+  }
+  double det = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const WalkPart& p = parts[i];
+    const int width_slots = 4 * p.wide + 2 * p.narrow;
+    for (int c = 0; c < n; ++c)
+      for (int s = p.first_slot; s < p.first_slot + width_slots; ++s)
+        sums[c * m.slots + s] = out[i].sums[c * m.slots + s];
+    if (p.with_det) det = out[i].det;
+  }
+  return det;
+}
+
+}  // namespace
+
+bool width_supported(VectorWidth width) {
+  switch (width) {
+    case VectorWidth::sse2: return true;
+    case VectorWidth::avx2: return __builtin_cpu_supports("avx2");
+  }
+  return false;
+}
+
+VectorWidth best_width() {
+  return width_supported(VectorWidth::avx2) ? VectorWidth::avx2 : VectorWidth::sse2;
+}
+
+unsigned default_threads() {
+  const unsigned hw = std::thread::hardware_concurrency();
+  const auto most = static_cast<unsigned>(kMaxParts);
+  return hw == 0 ? 1 : (hw < most ? hw : most);
+}
+
+void det_inv_with(int16_t n, const VarMatrix& matrix, double& det, VarMatrix& inverse,
+                  int16_t& status, unsigned threads, VectorWidth width) {
+  status = kDetOk;
+  if (n < 2 || n > 10) {
+    status = kDetBadOrder;
+    return;
+  }
+  const auto N = static_cast<std::size_t>(n);
+  VarMatrix cof{};  // cof[i][j]: cofactor of element (i, j), 1-based
+  double d = 0.0;
+  if (n == 2) {
+    d = closed_form_det(matrix);
+    if (d == 0.0) {
+      status = kDetZero;
+      return;
+    }
+    cof[1][1] = matrix[2][2];
+    cof[1][2] = -matrix[2][1];
+    cof[2][1] = -matrix[1][2];
+    cof[2][2] = matrix[1][1];
+  } else {
+    LaneMatrices lanes;
+    alignas(64) double sums[kMaxOrder * kMaxSlots];
+    d = walk_all(n, matrix, threads, width, lanes, sums);
+    if (d == 0.0) {
+      status = kDetZero;
+      return;
+    }
+    for (int l = 0; l < n; ++l) {
+      for (int c = 0; c < n; ++c) {
+        const double walked = sums[c * lanes.slots + l];
+        // The minor's own total: the walk's with the sign of (-1)^(n-1-c), +0 staying +0.
+        const double total = (walked == 0.0) ? 0.0 : ((n - 1 - c) % 2 != 0 ? -walked : walked);
+        cof[static_cast<std::size_t>(l + 1)][static_cast<std::size_t>(c + 1)] =
+            ((l + c) % 2 == 0) ? total : -total;
+      }
+    }
+  }
+  const double reciprocal = 1.0 / d;  // multiplied, never divided: 10^-1 * 6 is 0.6000000000000001
+  det = d;
+  for (std::size_t i = 1; i <= N; ++i)
+    for (std::size_t j = 1; j <= N; ++j) inverse[i][j] = cof[j][i] * reciprocal;
+}
+
+}  // namespace det_inv_detail
+
+void DET_INV(int16_t n, const VarMatrix& matrix, double& det, VarMatrix& inverse,
+             int16_t& status) {
+  det_inv_detail::det_inv_with(n, matrix, det, inverse, status, det_inv_detail::default_threads(),
+                               det_inv_detail::best_width());
+}
+
+}  // namespace tesmera
