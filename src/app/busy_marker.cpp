@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -30,13 +31,21 @@ std::filesystem::path temp_folder() {
 std::filesystem::path busy_marker_path() { return temp_folder() / kBusyMarkerName; }
 
 BusyMarker::BusyMarker(std::filesystem::path path) : path_(std::move(path)) {
-  // O_NOFOLLOW: a link planted at the marker's name makes the open fail instead of truncating
-  // whatever the link points to; the run then goes on without a marker.
-  const int fd =
-      ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // O_NOFOLLOW: a link planted at the marker's name makes the open fail instead of writing
+  // through it. O_NONBLOCK: a pipe planted there fails at once instead of waiting for a reader.
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path_.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+  const bool fresh = fd >= 0;
+  if (!fresh && errno == EEXIST) fd = ::open(path_.c_str(), kFlags);
   if (fd < 0) return;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  // Something already at the name is taken over only when it can be nothing but a marker left
+  // by an earlier run of ours: a regular file of ours with no other name (a hard link to a file
+  // elsewhere would be emptied with it).
+  const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      (fresh || (st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+                                 ::ftruncate(fd, 0) == 0));
+  if (usable) {
     created_ = true;
     device_ = st.st_dev;
     inode_ = st.st_ino;
