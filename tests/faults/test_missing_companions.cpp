@@ -67,6 +67,10 @@ void run_child_checks() {
 
   EXPECT_EQ(state->data_state, kHasResults);
   EXPECT_EQ(boxes, std::vector<std::string>{});
+
+  // The watcher does see a box: one shown on purpose is recorded (and closed).
+  ports.information_box("watcher check", "information");
+  EXPECT_EQ(boxes, std::vector<std::string>{"information: watcher check"});
 }
 
 // Copies this executable into `bin` and runs this test there; the exit status of the child.
