@@ -18,9 +18,11 @@ std::filesystem::path temp_folder();
 /// temp_folder() / kBusyMarkerName.
 std::filesystem::path busy_marker_path();
 
-/// Creates the marker at `path` on construction (empty, mode 0600, never following a link,
-/// closed at once) and removes it on destruction, ignoring every error. When it cannot be
-/// created, created() is false and the destructor touches nothing.
+/// Creates the marker at `path` on construction (empty, mode 0600, never following a link nor
+/// waiting on a pipe, closed at once) and removes it on destruction, ignoring every error. A
+/// marker left by an earlier run is taken over; anything else at the name (a link, a folder, a
+/// pipe, a file with another name or owner) means no marker: created() is false and nothing is
+/// touched, then or later.
 class BusyMarker {
  public:
   explicit BusyMarker(std::filesystem::path path = busy_marker_path());

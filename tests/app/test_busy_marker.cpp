@@ -101,6 +101,20 @@ TEST(BusyMarkerTest, PlantedLinkIsNotFollowedNorRemoved) {
   EXPECT_TRUE(fs::is_symlink(temp.marker()));
 }
 
+TEST(BusyMarkerTest, HardLinkAtTheNameIsNotEmptied) {
+  TempEnvFolder temp;
+  TempFolder elsewhere;
+  const fs::path victim = elsewhere.path() / "precious.txt";
+  write_all(victim, "keep me");
+  fs::create_hard_link(victim, temp.marker());
+  {
+    BusyMarker marker;
+    EXPECT_FALSE(marker.created());
+  }
+  EXPECT_EQ(read_all(victim), "keep me");
+  EXPECT_EQ(fs::hard_link_count(victim), 2u);
+}
+
 TEST(BusyMarkerTest, FolderAtTheNameIsLeftAlone) {
   TempEnvFolder temp;
   fs::create_directory(temp.marker());
