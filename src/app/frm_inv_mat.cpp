@@ -5,6 +5,9 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -62,11 +65,27 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
   setWindowTitle(QString::fromUtf8(kProgramTitle));
   setWindowIcon(QIcon(QStringLiteral(":/tesmera/tesmera.png")));
   setFont(program_font(9.0));
-  // The client area: left 1845, top 2160 on the screen, 5055 x 8595 twips, fixed.
-  setGeometry(twips_rect(1845, 2160, 5055, 8595));
-  setFixedSize(px(5055), px(8595));
 
-  fraMat_ = place(new QGroupBox(QStringLiteral("説明変量の個数"), this), "fraMat",
+  // The menu bar sits above the client area, which keeps its 5055 x 8595 twips and holds every
+  // control at its place; the window grows by the menu bar's height.
+  menuBar_ = new QMenuBar(this);
+  menuBar_->setObjectName(QStringLiteral("mnuBar"));
+  QMenu* chart_menu = menuBar_->addMenu(QStringLiteral("グラフ(&G)"));
+  chart_menu->setObjectName(QStringLiteral("mnuGraph"));
+  mnuChart_ = chart_menu->addAction(QStringLiteral("グラフを表示(&S)..."));
+  mnuChart_->setObjectName(QStringLiteral("mnuChart"));
+  mnuChart_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  const int menu_height = menuBar_->sizeHint().height();
+  menuBar_->setGeometry(0, 0, px(5055), menu_height);
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("clientArea"));
+  client_->setGeometry(0, menu_height, px(5055), px(8595));
+
+  // The window at left 1845, top 2160 on the screen; fixed in size.
+  setGeometry(px(1845), px(2160), px(5055), menu_height + px(8595));
+  setFixedSize(px(5055), menu_height + px(8595));
+
+  fraMat_ = place(new QGroupBox(QStringLiteral("説明変量の個数"), client_), "fraMat",
                   twips_rect(120, 120, 4815, 615));
   for (int i = 0; i < 9; ++i) {
     const QString name = QStringLiteral("optMat(%1)").arg(i);
@@ -75,23 +94,23 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
               twips_rect(240 + 480 * i, 240, i == 8 ? 615 : 495, 255));
   }
 
-  cmdInput_ = button(this, "cmdInput", "変量入力", twips_rect(120, 960, 1095, 495), "変量の入力");
+  cmdInput_ = button(client_, "cmdInput", "変量入力", twips_rect(120, 960, 1095, 495), "変量の入力");
   cmdDisplay_ =
-      button(this, "cmdDisplay", "変量確認", twips_rect(1320, 960, 1215, 495), "変量の確認");
-  cmdRead_ = button(this, "cmdRead", "変量読込", twips_rect(2640, 960, 1095, 495), "変量の読込");
-  cmdWrite_ = button(this, "cmdWrite", "変量保存", twips_rect(3840, 960, 1095, 495), "変量の書出");
-  cmdInvMat_ = button(this, "cmdInvMat", "解の計算", twips_rect(120, 1560, 1095, 495),
+      button(client_, "cmdDisplay", "変量確認", twips_rect(1320, 960, 1215, 495), "変量の確認");
+  cmdRead_ = button(client_, "cmdRead", "変量読込", twips_rect(2640, 960, 1095, 495), "変量の読込");
+  cmdWrite_ = button(client_, "cmdWrite", "変量保存", twips_rect(3840, 960, 1095, 495), "変量の書出");
+  cmdInvMat_ = button(client_, "cmdInvMat", "解の計算", twips_rect(120, 1560, 1095, 495),
                       "Tesmera諸元の計算");
   cmdInvDisplay_ =
-      button(this, "cmdInvDisplay", "解の確認", twips_rect(1320, 1560, 1215, 495), "解の確認");
+      button(client_, "cmdInvDisplay", "解の確認", twips_rect(1320, 1560, 1215, 495), "解の確認");
   cmdInvWrite_ =
-      button(this, "cmdInvWrite", "解の保存", twips_rect(2640, 1560, 1095, 495), "解の書出");
-  cmdQuit_ = button(this, "cmdQuit", "終了", twips_rect(3840, 1560, 1095, 495), "終了");
-  cmdHelp_ = button(this, "cmdHelp", "help", twips_rect(120, 2160, 1095, 495), "説明書の表示");
-  cmdVersion_ = button(this, "cmdVersion", "version", twips_rect(1320, 2160, 1215, 495),
+      button(client_, "cmdInvWrite", "解の保存", twips_rect(2640, 1560, 1095, 495), "解の書出");
+  cmdQuit_ = button(client_, "cmdQuit", "終了", twips_rect(3840, 1560, 1095, 495), "終了");
+  cmdHelp_ = button(client_, "cmdHelp", "help", twips_rect(120, 2160, 1095, 495), "説明書の表示");
+  cmdVersion_ = button(client_, "cmdVersion", "version", twips_rect(1320, 2160, 1215, 495),
                        "ﾊﾞｰｼﾞｮﾝの表示");
 
-  fraMatrix_ = place(new QGroupBox(QStringLiteral("行列"), this), "fraMatrix(0)",
+  fraMatrix_ = place(new QGroupBox(QStringLiteral("行列"), client_), "fraMatrix(0)",
                      twips_rect(2640, 2085, 2295, 585), "固有値・固有ﾍﾞｸﾄﾙ」の計算");
   optMatrix_[0] = place(new QRadioButton(QStringLiteral("共分散"), fraMatrix_), "optMatrix(0)",
                         twips_rect(240, 240, 975, 180), "素変量");
@@ -107,7 +126,7 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
     option->setAutoFillBackground(true);
   }
 
-  txtMat_ = place(new QPlainTextEdit(this), "txtMat", twips_rect(120, 2880, 4815, 5535));
+  txtMat_ = place(new QPlainTextEdit(client_), "txtMat", twips_rect(120, 2880, 4815, 5535));
   txtMat_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QPalette text_colours = txtMat_->palette();
   text_colours.setColor(QPalette::Text, Qt::blue);
@@ -136,6 +155,7 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
   connect(cmdQuit_, &QPushButton::clicked, this, &FrmInvMat::cmdQuit_Click);
   connect(cmdHelp_, &QPushButton::clicked, this, &FrmInvMat::cmdHelp_Click);
   connect(cmdVersion_, &QPushButton::clicked, this, &FrmInvMat::cmdVersion_Click);
+  connect(mnuChart_, &QAction::triggered, this, &FrmInvMat::mnuChart_Click);
 }
 
 FrmInvMat::~FrmInvMat() = default;
@@ -149,6 +169,12 @@ UiPorts& FrmInvMat::ports() { return *ports_; }
 
 void FrmInvMat::set_file_window_opener(std::function<void()> opener) {
   ports_->set_file_window_opener(std::move(opener));
+}
+
+void FrmInvMat::set_chart_window(
+    std::function<void()> opener,
+    std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower) {
+  ports_->set_chart_window(std::move(opener), std::move(follower));
 }
 
 void FrmInvMat::set_var_count_option(int16_t var_count) {
@@ -179,5 +205,6 @@ void FrmInvMat::cmdInvWrite_Click() { tesmera::cmdInvWrite_Click(state_, *ports_
 void FrmInvMat::cmdQuit_Click() { tesmera::cmdQuit_Click(*ports_); }
 void FrmInvMat::cmdHelp_Click() { tesmera::cmdHelp_Click(*ports_); }
 void FrmInvMat::cmdVersion_Click() { tesmera::cmdVersion_Click(*ports_); }
+void FrmInvMat::mnuChart_Click() { tesmera::mnuChart_Click(state_, *ports_); }
 
 }  // namespace tesmera

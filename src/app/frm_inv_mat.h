@@ -6,7 +6,8 @@
 //
 // Controls carry their names as objectName; the elements of the option groups and the matrix
 // frame are named as control arrays: "optMat(0)".."optMat(8)", "fraMatrix(0)",
-// "optMatrix(0)", "optMatrix(1)".
+// "optMatrix(0)", "optMatrix(1)". The controls live in "clientArea", below the menu bar
+// ("mnuBar", with the chart item "mnuChart").
 
 #include <QWidget>
 #include <array>
@@ -15,8 +16,11 @@
 #include <memory>
 
 #include "app/analysis_state.h"
+#include "matrix/eigen_jacobi.h"
 
+class QAction;
 class QCloseEvent;
+class QMenuBar;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -41,6 +45,12 @@ class FrmInvMat : public QWidget {
   /// afresh or brings it to the front.
   void set_file_window_opener(std::function<void()> opener);
 
+  /// What the chart menu item calls when there are results (show the chart window or bring it
+  /// to the front), and what every successful run calls so that the chart window follows it.
+  void set_chart_window(
+      std::function<void()> opener,
+      std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower);
+
   /// Sets optMat(var_count - 2), as a successful file read does; other counts change nothing.
   void set_var_count_option(int16_t var_count);
   /// The variable count that the first set element of optMat stands for.
@@ -59,6 +69,7 @@ class FrmInvMat : public QWidget {
   void cmdQuit_Click();
   void cmdHelp_Click();
   void cmdVersion_Click();
+  void mnuChart_Click();
 
  protected:
   /// Closing the main window ends the program, other windows (the file window) with it.
@@ -66,6 +77,9 @@ class FrmInvMat : public QWidget {
 
  private:
   AnalysisState& state_;
+  QMenuBar* menuBar_;
+  QAction* mnuChart_;
+  QWidget* client_;  ///< the area below the menu bar, parent of every control
   QGroupBox* fraMat_;
   std::array<QRadioButton*, 9> optMat_{};
   QPushButton* cmdInput_;

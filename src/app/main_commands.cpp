@@ -69,6 +69,7 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
     return;
   }
   AnalysisOutcome outcome;
+  JacobiDiagnostics diagnostics;
   {
     BusyMarker marker;
     // Without a marker the indicator would have nothing to wait for.
@@ -76,13 +77,15 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
       ports.launch(kBusyIndicatorProgram,
                    {kBusyMarkerName, kIndicatorLeft, kIndicatorTop, kIndicatorMode});
     }
-    outcome = run_analysis(state, correlation_option);
+    outcome = run_analysis(state, correlation_option, diagnostics);
     // A refused determinant is reported while the marker still stands; it goes when the box
     // is closed (here, or by the destructor on any other way out).
     if (outcome == AnalysisOutcome::singular) ports.information_box(kSingular, kInformationTitle);
   }
   switch (outcome) {
     case AnalysisOutcome::done:
+      ports.analysis_completed(state, diagnostics);
+      break;
     case AnalysisOutcome::singular:
       break;
     case AnalysisOutcome::no_data:
@@ -97,6 +100,14 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
 void cmdInvDisplay_Click(const AnalysisState& state, UiPorts& ports) {
   if (state.data_state > kHasData) {
     ports.set_text_area(results_listing(state));
+  } else {
+    ports.information_box(kNoResultsText, kInformationTitle);
+  }
+}
+
+void mnuChart_Click(const AnalysisState& state, UiPorts& ports) {
+  if (state.data_state > kHasData) {
+    ports.show_chart_window();
   } else {
     ports.information_box(kNoResultsText, kInformationTitle);
   }

@@ -34,6 +34,8 @@ void cmdInvWrite_Click(AnalysisState& state, UiPorts& ports);
 void cmdQuit_Click(UiPorts& ports);
 void cmdHelp_Click(UiPorts& ports);
 void cmdVersion_Click(UiPorts& ports);
+/// The chart window of the results (needs results).
+void mnuChart_Click(const AnalysisState& state, UiPorts& ports);
 
 /// The version box text: "Tesmera 1.00", CR LF, and the two-line rights notice.
 std::string version_text();

@@ -55,6 +55,15 @@ void QtPorts::show_file_window() {
   if (file_window_) file_window_();
 }
 
+void QtPorts::show_chart_window() {
+  if (chart_window_) chart_window_();
+}
+
+void QtPorts::analysis_completed(const AnalysisState& results,
+                                 const JacobiDiagnostics& diagnostics) {
+  if (chart_follower_) chart_follower_(results, diagnostics);
+}
+
 QString QtPorts::companion_path(const QString& program) {
   return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(program);
 }

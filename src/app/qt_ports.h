@@ -19,6 +19,12 @@ class QtPorts : public UiPorts {
 
   /// What show_file_window does; until it is set, it does nothing.
   void set_file_window_opener(std::function<void()> opener) { file_window_ = std::move(opener); }
+  /// What show_chart_window and analysis_completed do; until set, nothing.
+  void set_chart_window(std::function<void()> opener,
+                        std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower) {
+    chart_window_ = std::move(opener);
+    chart_follower_ = std::move(follower);
+  }
 
   std::string prompt(const std::string& prompt_text, const std::string& title,
                      const std::string& default_text) override;
@@ -29,6 +35,9 @@ class QtPorts : public UiPorts {
   void launch(const std::string& program, const std::vector<std::string>& arguments) override;
   bool open_help() override;
   void quit_program() override;
+  void show_chart_window() override;
+  void analysis_completed(const AnalysisState& results,
+                          const JacobiDiagnostics& diagnostics) override;
 
   /// The absolute path of a companion program: beside the running executable, never looked up
   /// in the current folder or PATH.
@@ -40,6 +49,8 @@ class QtPorts : public UiPorts {
   QWidget* parent_;
   QPlainTextEdit* text_area_;
   std::function<void()> file_window_;
+  std::function<void()> chart_window_;
+  std::function<void(const AnalysisState&, const JacobiDiagnostics&)> chart_follower_;
 };
 
 /// Our texts end lines with CR LF; Qt's widgets want LF alone.

@@ -11,6 +11,7 @@
 #include "app/analysis_state.h"
 #include "app/frm_inv_mat.h"
 #include "app/main_commands.h"
+#include "chart/frm_chart.h"
 #include "files/frm_file.h"
 
 int main(int argc, char* argv[]) {
@@ -33,6 +34,21 @@ int main(int argc, char* argv[]) {
     main_window.set_var_count_option(var_count);
   });
   main_window.set_file_window_opener([&file_window] { file_window.open_window(); });
+  // The chart window shows the latest results and, while open, follows every successful run;
+  // what the eigen solver reported for that run is kept here beside the state.
+  tesmera::FrmChart chart_window;
+  tesmera::JacobiDiagnostics last_diagnostics;
+  main_window.set_chart_window(
+      [&] {
+        chart_window.show_results(*state, last_diagnostics);
+        chart_window.show();
+        chart_window.raise();
+        chart_window.activateWindow();
+      },
+      [&](const tesmera::AnalysisState& results, const tesmera::JacobiDiagnostics& diagnostics) {
+        last_diagnostics = diagnostics;
+        if (chart_window.isVisible()) chart_window.show_results(results, diagnostics);
+      });
   tesmera::START(*state, main_window.ports());
   main_window.show();
   return QApplication::exec();

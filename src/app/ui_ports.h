@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis_state.h"
+#include "matrix/eigen_jacobi.h"
+
 namespace tesmera {
 
 class UiPorts {
@@ -38,6 +41,15 @@ class UiPorts {
 
   /// Ends the program at once: every window closed, nothing asked, nothing saved.
   virtual void quit_program() = 0;
+
+  /// Shows the chart window with the latest results, or brings it to the front. A front end
+  /// without charts ignores it.
+  virtual void show_chart_window() {}
+
+  /// Told after every successful run, with what the eigen solver reported, so that a chart
+  /// window can follow the results.
+  virtual void analysis_completed(const AnalysisState& /*results*/,
+                                  const JacobiDiagnostics& /*diagnostics*/) {}
 };
 
 }  // namespace tesmera

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/number_text.h"
 #include "app/ui_ports.h"
 
 namespace tesmera::testing {
@@ -56,6 +57,10 @@ class ScriptedPorts : public UiPorts {
     return help_available;
   }
   void quit_program() override { record({"quit", "", "", ""}); }
+  void show_chart_window() override { record({"chart_window", "", "", ""}); }
+  void analysis_completed(const AnalysisState& results, const JacobiDiagnostics&) override {
+    record({"analysis_completed", integer_to_text(results.data_state), "", ""});
+  }
 
   void record(Event e) {
     events.push_back(e);

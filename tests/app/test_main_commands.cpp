@@ -26,6 +26,8 @@ const Event kNoDataBox{"information", "変量がありません。", "informatio
 const Event kNoResultsBox{"information", "解がありません。", "information", ""};
 const Event kSingularBox{"information", "行列式の値が[0]です。", "information", ""};
 const Event kIndicator{"launch", "pelmo", "", "$$$_kanvo 3500 6500 0"};
+// A completed run tells the chart window (its record carries the new data_state).
+const Event kCompleted{"analysis_completed", "2", "", ""};
 
 void load(AnalysisState& state, const std::vector<std::vector<double>>& rows) {
   state.sample_count = static_cast<int16_t>(rows.size());
@@ -109,7 +111,7 @@ TEST_F(MainCommandsTest, RunWithMarkerAndIndicatorThenResultsListing) {
     if (e.kind == "launch") marker_during_launch = marker_present();
   };
   cmdInvMat_Click(state, ports, false);
-  EXPECT_EQ(ports.events, std::vector<Event>{kIndicator});
+  EXPECT_EQ(ports.events, (std::vector<Event>{kIndicator, kCompleted}));
   EXPECT_TRUE(marker_during_launch);  // the indicator finds its marker
   EXPECT_FALSE(marker_present());
   EXPECT_EQ(state.data_state, kHasResults);
@@ -162,7 +164,7 @@ TEST_F(MainCommandsTest, PlantedLinkMeansNoMarkerNoIndicatorButTheRunGoesOn) {
   fs::create_symlink(victim, temp.marker());
   load(state, kFourSamples);
   cmdInvMat_Click(state, ports, false);
-  EXPECT_TRUE(ports.events.empty());
+  EXPECT_EQ(ports.events, std::vector<Event>{kCompleted});
   EXPECT_EQ(state.data_state, kHasResults);
   std::ifstream in(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
@@ -173,8 +175,27 @@ TEST_F(MainCommandsTest, MissingTempFolderMeansNoIndicatorButTheRunGoesOn) {
   testing::ScopedEnv missing("TEMP", (temp.path() / "gone").c_str());
   load(state, kFourSamples);
   cmdInvMat_Click(state, ports, false);
-  EXPECT_TRUE(ports.events.empty());
+  EXPECT_EQ(ports.events, std::vector<Event>{kCompleted});
   EXPECT_EQ(state.data_state, kHasResults);
+}
+
+TEST_F(MainCommandsTest, ChartWindowNeedsResults) {
+  mnuChart_Click(state, ports);
+  load(state, kFourSamples);
+  mnuChart_Click(state, ports);
+  EXPECT_EQ(ports.events, (std::vector<Event>{kNoResultsBox, kNoResultsBox}));
+  ports.events.clear();
+  cmdInvMat_Click(state, ports, false);
+  ports.events.clear();
+  mnuChart_Click(state, ports);
+  const Event chart_window{"chart_window", "", "", ""};
+  EXPECT_EQ(ports.events, std::vector<Event>{chart_window});
+}
+
+TEST_F(MainCommandsTest, RefusedRunDoesNotTellTheChartWindow) {
+  load(state, {{1, 2}, {2, 4}, {3, 6}});  // second variable twice the first: singular
+  cmdInvMat_Click(state, ports, false);
+  for (const Event& e : ports.events) EXPECT_NE(e.kind, "analysis_completed");
 }
 
 TEST_F(MainCommandsTest, NewDataAfterRunRefusesResults) {

@@ -14,6 +14,8 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -196,7 +198,7 @@ struct ControlRow {
 
 // The controls in their keyboard focus order, positions and sizes in twips.
 const ControlRow kControls[] = {
-    {"fraMat", "frmInvMat", "説明変量の個数", 120, 120, 4815, 615, ""},
+    {"fraMat", "clientArea", "説明変量の個数", 120, 120, 4815, 615, ""},
     {"optMat(0)", "fraMat", "2", 240, 240, 495, 255, ""},
     {"optMat(1)", "fraMat", "3", 720, 240, 495, 255, ""},
     {"optMat(2)", "fraMat", "4", 1200, 240, 495, 255, ""},
@@ -206,20 +208,20 @@ const ControlRow kControls[] = {
     {"optMat(6)", "fraMat", "8", 3120, 240, 495, 255, ""},
     {"optMat(7)", "fraMat", "9", 3600, 240, 495, 255, ""},
     {"optMat(8)", "fraMat", "10", 4080, 240, 615, 255, ""},
-    {"cmdInput", "frmInvMat", "変量入力", 120, 960, 1095, 495, "変量の入力"},
-    {"cmdDisplay", "frmInvMat", "変量確認", 1320, 960, 1215, 495, "変量の確認"},
-    {"cmdRead", "frmInvMat", "変量読込", 2640, 960, 1095, 495, "変量の読込"},
-    {"cmdWrite", "frmInvMat", "変量保存", 3840, 960, 1095, 495, "変量の書出"},
-    {"cmdInvMat", "frmInvMat", "解の計算", 120, 1560, 1095, 495, "Tesmera諸元の計算"},
-    {"cmdInvDisplay", "frmInvMat", "解の確認", 1320, 1560, 1215, 495, "解の確認"},
-    {"cmdInvWrite", "frmInvMat", "解の保存", 2640, 1560, 1095, 495, "解の書出"},
-    {"cmdQuit", "frmInvMat", "終了", 3840, 1560, 1095, 495, "終了"},
-    {"cmdHelp", "frmInvMat", "help", 120, 2160, 1095, 495, "説明書の表示"},
-    {"cmdVersion", "frmInvMat", "version", 1320, 2160, 1215, 495, "ﾊﾞｰｼﾞｮﾝの表示"},
-    {"fraMatrix(0)", "frmInvMat", "行列", 2640, 2085, 2295, 585, "固有値・固有ﾍﾞｸﾄﾙ」の計算"},
+    {"cmdInput", "clientArea", "変量入力", 120, 960, 1095, 495, "変量の入力"},
+    {"cmdDisplay", "clientArea", "変量確認", 1320, 960, 1215, 495, "変量の確認"},
+    {"cmdRead", "clientArea", "変量読込", 2640, 960, 1095, 495, "変量の読込"},
+    {"cmdWrite", "clientArea", "変量保存", 3840, 960, 1095, 495, "変量の書出"},
+    {"cmdInvMat", "clientArea", "解の計算", 120, 1560, 1095, 495, "Tesmera諸元の計算"},
+    {"cmdInvDisplay", "clientArea", "解の確認", 1320, 1560, 1215, 495, "解の確認"},
+    {"cmdInvWrite", "clientArea", "解の保存", 2640, 1560, 1095, 495, "解の書出"},
+    {"cmdQuit", "clientArea", "終了", 3840, 1560, 1095, 495, "終了"},
+    {"cmdHelp", "clientArea", "help", 120, 2160, 1095, 495, "説明書の表示"},
+    {"cmdVersion", "clientArea", "version", 1320, 2160, 1215, 495, "ﾊﾞｰｼﾞｮﾝの表示"},
+    {"fraMatrix(0)", "clientArea", "行列", 2640, 2085, 2295, 585, "固有値・固有ﾍﾞｸﾄﾙ」の計算"},
     {"optMatrix(0)", "fraMatrix(0)", "共分散", 240, 240, 975, 180, "素変量"},
     {"optMatrix(1)", "fraMatrix(0)", "相関", 1320, 240, 735, 180, "標準化変量"},
-    {"txtMat", "frmInvMat", "", 120, 2880, 4815, 5535, ""},
+    {"txtMat", "clientArea", "", 120, 2880, 4815, 5535, ""},
 };
 
 QString caption_of(QWidget* w) {
@@ -249,9 +251,15 @@ TEST_F(FrmInvMatTest, EveryControlWithCaptionTooltipAndGeometry) {
 TEST_F(FrmInvMatTest, WindowFixedWithCloseBoxOnlyAndIcon) {
   EXPECT_EQ(window->objectName(), u("frmInvMat"));
   EXPECT_EQ(window->windowTitle(), u("Tesmera"));
-  EXPECT_EQ(window->geometry(), QRect(123, 144, 337, 573));  // the client area
-  EXPECT_EQ(window->minimumSize(), QSize(337, 573));
-  EXPECT_EQ(window->maximumSize(), QSize(337, 573));
+  // The area below the menu bar keeps 5055 x 8595 twips; the window grows by the menu bar.
+  QWidget* area = control("clientArea");
+  auto* menu = control<QMenuBar>("mnuBar");
+  const int menu_height = menu->height();
+  EXPECT_GT(menu_height, 0);
+  EXPECT_EQ(area->geometry(), QRect(0, menu_height, 337, 573));
+  EXPECT_EQ(window->geometry(), QRect(123, 144, 337, 573 + menu_height));
+  EXPECT_EQ(window->minimumSize(), QSize(337, 573 + menu_height));
+  EXPECT_EQ(window->maximumSize(), QSize(337, 573 + menu_height));
   const Qt::WindowFlags flags = window->windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
@@ -435,6 +443,37 @@ TEST_F(FrmInvMatTest, FullResultsListingShownAtOnce) {
   auto* txt = control<QPlainTextEdit>("txtMat");
   EXPECT_EQ(txt->document()->blockCount(), 10237 + 1);  // the last line end opens an empty block
   EXPECT_EQ(txt->document()->lastBlock().previous().text(), u("ｻﾝﾌﾟﾙ(10) 1000 ... [1000.1]"));
+}
+
+TEST_F(FrmInvMatTest, ChartMenuRefusesWithoutResultsThenOpensAndFollowsRuns) {
+  auto* menu = control<QMenuBar>("mnuBar");
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), u("グラフ(&G)"));
+  QAction* item = window->findChild<QAction*>(u("mnuChart"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), u("グラフを表示(&S)..."));
+  EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+
+  int opened = 0;
+  std::vector<int16_t> followed;  // data_state of each run the chart window was told of
+  window->set_chart_window([&] { ++opened; },
+                           [&](const AnalysisState& results, const JacobiDiagnostics& d) {
+                             followed.push_back(results.data_state);
+                             EXPECT_GT(d.rotations, 0);
+                           });
+  item->trigger();
+  ASSERT_EQ(answerer.messages().size(), 1u);
+  EXPECT_EQ(answerer.messages()[0].text, u("解がありません。"));
+  EXPECT_EQ(answerer.messages()[0].title, u("information"));
+  EXPECT_EQ(opened, 0);
+
+  enter_four_samples();
+  click("cmdInvMat");
+  EXPECT_EQ(followed, std::vector<int16_t>{kHasResults});
+  QApplication::setActiveWindow(window.get());  // shortcuts go to the active window
+  QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(answerer.messages().size(), 1u);
 }
 
 TEST_F(FrmInvMatTest, FileCommandsUseTheOpener) {
