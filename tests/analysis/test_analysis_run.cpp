@@ -187,8 +187,8 @@ TEST(AnalysisRun, SameDataPassesAsCovarianceAndIsRefusedAsCorrelation) {
   const Data rows = {{13, 65}, {5, 25}, {3, 15}};
   auto st = state_with(rows);
   ASSERT_EQ(run_analysis(*st, false), AnalysisOutcome::done);
-  EXPECT_NE(st->det_val, 0.0);
-  EXPECT_LT(std::fabs(st->det_val), 1e-10);
+  // Exactly singular in exact arithmetic; the rounding residue of the two terms is 2^-39.
+  EXPECT_EQ(st->det_val, 0x1p-39);
   auto refused = state_with(rows);
   const auto before = std::make_unique<AnalysisState>(*refused);
   EXPECT_EQ(run_analysis(*refused, true), AnalysisOutcome::singular);
