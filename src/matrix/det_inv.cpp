@@ -36,6 +36,7 @@
 
 #include "matrix/det_inv.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <thread>
 
@@ -79,32 +80,75 @@ void fill_lanes(int n, const VarMatrix& a, LaneMatrices& m) {
     m.last_row[c * S + n - 1] = a[static_cast<std::size_t>(n)][static_cast<std::size_t>(c + 1)];
 }
 
-// The parts of the walk for `threads` threads; the one with the determinant first, so that the
-// caller starts the longest chain at once.
+// Splitting the walk for threads. The lanes go in blocks of two (one 2-wide vector each); a
+// part is a run of consecutive blocks, the last block holding lane n - 1 and the determinant.
+// Rough costs measured in blocks: the determinant's terms add 1.3 blocks of work, and its chain
+// takes at least as long as 2.3 blocks.
+constexpr double kDetWork = 1.3;
+constexpr double kDetChain = 2.3;
+
+struct BlockRun {
+  int first = 0;
+  int end = 0;
+};
+
+// A run starting at an odd block cannot use 4-wide vectors (they need 32-byte alignment), and
+// the kernels take at most two 2-wide vectors.
+bool run_fits(BlockRun r) { return r.first % 2 == 0 || r.end - r.first <= 2; }
+
+double run_cost(BlockRun r, int blocks) {
+  const double work = r.end - r.first;
+  return r.end == blocks ? std::max(work + kDetWork, kDetChain) : work;
+}
+
+WalkPart part_of(BlockRun r, int blocks) {
+  const int len = r.end - r.first;
+  WalkPart p;
+  p.first_slot = 2 * r.first;
+  p.wide = r.first % 2 == 0 ? len / 2 : 0;
+  p.narrow = r.first % 2 == 0 ? len % 2 : len;
+  p.with_det = r.end == blocks;
+  return p;
+}
+
+// The parts of the walk for `threads` threads, the cheapest split into at most kMaxParts runs;
+// the one with the determinant first, so that the caller starts the longest chain at once.
 int plan_parts(int n, unsigned threads, WalkPart* parts) {
   const LaneLayout l = layout_for(n);
-  const int vectors = l.wide + l.narrow;
-  if (threads <= 1 || n < kThreadedOrder || vectors == 1) {
+  const int blocks = (n + 1) / 2;
+  if (threads <= 1 || n < kThreadedOrder) {
     parts[0] = WalkPart{0, l.wide, l.narrow, true};
     return 1;
   }
-  const int narrow_slot = 4 * l.wide;
-  if (threads >= static_cast<unsigned>(vectors)) {
-    int count = 0;
-    // The last vector carries the determinant, the others one part each.
-    if (l.narrow == 1)
-      parts[count++] = WalkPart{narrow_slot, 0, 1, true};
-    else
-      parts[count++] = WalkPart{4 * (l.wide - 1), 1, 0, true};
-    for (int v = 0; v < l.wide - (l.narrow == 1 ? 0 : 1) && count < kMaxParts; ++v)
-      parts[count++] = WalkPart{4 * v, 1, 0, false};
-    return count;
+  const int most = std::min({static_cast<int>(threads), kMaxParts, blocks});
+  BlockRun best[kMaxParts] = {{0, blocks}};
+  int best_count = 1;
+  double best_cost = run_cost(best[0], blocks);
+  // Cuts c1 <= c2 inside 1..blocks-1; a cut at 0 (c1 == 0) means one fewer part.
+  for (int c1 = 0; c1 < blocks; ++c1) {
+    for (int c2 = c1; c2 < blocks; ++c2) {
+      BlockRun runs[kMaxParts];
+      int count = 0;
+      if (c1 > 0) runs[count++] = {0, c1};
+      if (c2 > c1) runs[count++] = {c1, c2};
+      runs[count++] = {c2, blocks};
+      if (count > most) continue;
+      double cost = 0.0;
+      bool fits = true;
+      for (int i = 0; i < count; ++i) {
+        fits = fits && run_fits(runs[i]);
+        cost = std::max(cost, run_cost(runs[i], blocks));
+      }
+      if (fits && cost < best_cost) {
+        best_cost = cost;
+        best_count = count;
+        for (int i = 0; i < count; ++i) best[i] = runs[i];
+      }
+    }
   }
-  // Two threads, three vectors (two wide, one narrow): the determinant's chain with the narrow
-  // vector and one wide vector beside it, the other wide vector alone.
-  parts[0] = WalkPart{4, 1, 1, true};
-  parts[1] = WalkPart{0, 1, 0, false};
-  return 2;
+  parts[0] = part_of(best[best_count - 1], blocks);
+  for (int i = 0; i + 1 < best_count; ++i) parts[i + 1] = part_of(best[i], blocks);
+  return best_count;
 }
 
 struct WalkJob {

@@ -125,7 +125,8 @@ TESMERA_INLINE void for_units(Op& op) {
 template <bool Avx2, int W, int N>
 struct UnitShape {
   using DetV = std::conditional_t<Avx2 && N == 0, v4d, v2d>;
-  static constexpr int det_first = Avx2 ? (N > 0 ? 4 * W : 4 * (W - 1)) : 4 * W + 2 * N - 2;
+  // First slot of the last unit, the one with lane n - 1.
+  static constexpr int det_first = (N > 0 || !Avx2) ? 4 * W + 2 * N - 2 : 4 * (W - 1);
   static constexpr int slots = 4 * W + 2 * N;
 };
 
@@ -289,12 +290,15 @@ constexpr WalkFn pick() {
 
 template <bool Avx2, bool Det>
 WalkFn pick_shape(int wide, int narrow) {
-  switch (wide * 2 + narrow) {
+  switch (wide * 3 + narrow) {
     case 1: return pick<Avx2, 0, 1, Det>();
-    case 2: return pick<Avx2, 1, 0, Det>();
-    case 3: return pick<Avx2, 1, 1, Det>();
-    case 4: return pick<Avx2, 2, 0, Det>();
-    case 5: return pick<Avx2, 2, 1, Det>();
+    case 2: return pick<Avx2, 0, 2, Det>();
+    case 3: return pick<Avx2, 1, 0, Det>();
+    case 4: return pick<Avx2, 1, 1, Det>();
+    case 5: return pick<Avx2, 1, 2, Det>();
+    case 6: return pick<Avx2, 2, 0, Det>();
+    case 7: return pick<Avx2, 2, 1, Det>();
+    case 8: return pick<Avx2, 2, 2, Det>();
     default: return nullptr;
   }
 }

@@ -41,8 +41,9 @@ struct LaneMatrices {
   alignas(64) double last_row[kMaxOrder * kMaxSlots];
 };
 
-/// One walk over a run of consecutive vectors starting at slot `first_slot`; the one that holds
-/// lane n - 1 may also carry the determinant's chain.
+/// One walk over the lanes of `wide` 4-wide then `narrow` 2-wide vectors from slot
+/// `first_slot` (a multiple of 4 when wide > 0); wide and narrow are 0..2. The part that holds
+/// lane n - 1 in its last vector may also carry the determinant's chain.
 struct WalkPart {
   int first_slot = 0;
   int wide = 0;
