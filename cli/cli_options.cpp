@@ -31,6 +31,15 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   ParsedArgs parsed;
   Options& options = parsed.options;
   std::optional<Output> chosen;
+  bool components_given = false;
+  // Only one kind of output at a time.
+  auto choose = [&](Output output) {
+    if (chosen && *chosen != output) return false;
+    chosen = output;
+    return true;
+  };
+  const char* const kOneOutput =
+      "--report、--listing、--variables、--plot、--check はどれか一つだけ指定できます。";
   std::vector<std::string> files;
   bool options_ended = false;
 
@@ -65,10 +74,23 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       Output output = arg == "--report"    ? Output::report
                       : arg == "--listing" ? Output::listing
                                            : Output::variables;
-      if (chosen && *chosen != output) {
-        return usage_error("--report、--listing、--variables はどれか一つだけ指定できます。");
+      if (!choose(output)) return usage_error(kOneOutput);
+    } else if (arg == "--check") {
+      if (!choose(Output::check)) return usage_error(kOneOutput);
+    } else if (arg == "--plot" || arg.rfind("--plot=", 0) == 0) {
+      if (!value_of("--plot", value)) return usage_error("--plot にグラフの種類がありません。");
+      std::optional<ChartKind> kind = chart_kind_from_name(value);
+      if (!kind) return usage_error("グラフの種類は scree、scores、biplot です: " + value);
+      if (!choose(Output::plot)) return usage_error(kOneOutput);
+      options.chart = *kind;
+    } else if (arg == "--pc" || arg.rfind("--pc=", 0) == 0) {
+      if (!value_of("--pc", value)) return usage_error("--pc に主成分の番号がありません。");
+      auto pair = parse_component_pair(value);
+      if (!pair || pair->first == pair->second) {
+        return usage_error("--pc は異なる二つの主成分の番号です (例: 1,2): " + value);
       }
-      chosen = output;
+      options.components = *pair;
+      components_given = true;
     } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
       if (!value_of("--encoding", value)) return usage_error("--encoding に文字コードがありません。");
       std::optional<TextEncoding> encoding = encoding_named(value);
@@ -90,6 +112,12 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   if (files.size() > 1) return usage_error("変量ファイルは一つだけ指定できます: " + files[1]);
   options.data_file = files.front();
   if (chosen) options.output = *chosen;
+  if (components_given && options.output != Output::plot) {
+    return usage_error("--pc は --plot と一緒に指定します。");
+  }
+  if (options.output == Output::plot && options.output_file.empty()) {
+    return usage_error("--plot には -o FILE.svg か -o FILE.png が必要です。");
+  }
   parsed.action = Action::run;
   return parsed;
 }
@@ -102,6 +130,9 @@ TextEncoding output_encoding(const Options& options) {
 std::string help_text() {
   return "使い方: tesmera-cli [--correlation] [--report | --listing | --variables]\n"
          "                   [--encoding cp932|utf-8] [-o FILE] DATAFILE\n"
+         "       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]\n"
+         "                   -o FILE.svg|FILE.png DATAFILE\n"
+         "       tesmera-cli [--correlation] --check DATAFILE\n"
          "       tesmera-cli --help | --version\n"
          "\n"
          "変量ファイル DATAFILE を読み、主成分分析の結果を書き出します。\n"
@@ -113,6 +144,10 @@ std::string help_text() {
          "  --variables      変量確認の一覧を書く (分析はしない。文字コードの既定は utf-8)\n"
          "  --encoding ENC   出力の文字コード: cp932 または utf-8\n"
          "  -o FILE          FILE に書く (既定は標準出力)\n"
+         "  --plot KIND      グラフを FILE に描く: scree (スクリープロット)、scores (主成分得点)、\n"
+         "                   biplot (バイプロット)。FILE の拡張子 .svg か .png で形式が決まる\n"
+         "  --pc I,J         scores と biplot で描く二つの主成分 (既定は 1,2)\n"
+         "  --check          結果の精度の表を書く (残差、直交性、固有値の和と対角和など)\n"
          "  --help           この説明を表示する\n"
          "  --version        バージョンを表示する\n"
          "\n"

@@ -2,17 +2,21 @@
 // The command line of tesmera-cli:
 //   tesmera-cli [--correlation] [--report | --listing | --variables] [--encoding cp932|utf-8]
 //               [-o FILE] DATAFILE
+//   tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J] -o FILE.svg|FILE.png DATAFILE
+//   tesmera-cli [--correlation] --check DATAFILE
 //   tesmera-cli --help | --version
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "chart/chart_kind.h"
 #include "files/results_report.h"
 
 namespace tesmera::cli {
 
-enum class Output { report, listing, variables };
+enum class Output { report, listing, variables, plot, check };
 
 struct Options {
   bool correlation = false;
@@ -20,6 +24,8 @@ struct Options {
   std::optional<TextEncoding> encoding;  ///< unset: cp932 for the report, UTF-8 for listings
   std::string output_file;               ///< empty: standard output
   std::string data_file;                 ///< "-": standard input
+  ChartKind chart = ChartKind::scree;    ///< for --plot
+  std::pair<int, int> components{1, 2};  ///< for --plot scores|biplot
 };
 
 enum class Action { run, help, version, usage_error };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "analysis/accuracy_check.h"
 #include "analysis/analysis_run.h"
 #include "app/analysis_state.h"
 #include "app/listings.h"
@@ -42,7 +43,8 @@ int file_error(int code, std::string& messages) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, int out_fd, std::string& messages) {
+int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
+        const ChartRenderer& charts) {
   ParsedArgs parsed = parse_args(args);
   switch (parsed.action) {
     case Action::usage_error:
@@ -61,6 +63,10 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages)
       break;
   }
   const Options& options = parsed.options;
+  if (options.output == Output::plot && !charts.render) {
+    messages += "tesmera-cli: この tesmera-cli はグラフを描けません (Qt なしでビルドされています)。\n";
+    return kExitUsage;
+  }
 
   // The state is large (several tables of 1001 x 11): keep it off the stack.
   auto state = std::make_unique<AnalysisState>();
@@ -73,13 +79,25 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages)
   if (options.output == Output::variables) {
     text = variables_listing(*state);
   } else {
-    AnalysisOutcome outcome = run_analysis(*state, options.correlation);
+    JacobiDiagnostics diagnostics;
+    AnalysisOutcome outcome = run_analysis(*state, options.correlation, diagnostics);
     if (outcome != AnalysisOutcome::done) {
       messages += refusal_message(outcome);
       messages += '\n';
       return kExitRefused;
     }
-    if (options.output == Output::report) {
+    if (options.output == Output::plot) {
+      const int result = charts.render(options.chart, *state, options.components.first,
+                                       options.components.second, options.output_file);
+      if (result == 0) return kExitOk;
+      messages += "tesmera-cli: " + charts.error_text(result) + "\n";
+      if (charts.is_usage_error && charts.is_usage_error(result)) return kExitUsage;
+      if (charts.is_file_error && charts.is_file_error(result)) return kExitFileError;
+      return kExitRefused;
+    }
+    if (options.output == Output::check) {
+      text = format_accuracy_table(check_accuracy(*state, diagnostics));
+    } else if (options.output == Output::report) {
       text = results_report_text(*state, encoding);
     } else {
       text = results_listing(*state);

@@ -9,10 +9,9 @@
 #include <string_view>
 
 #include "app/analysis_state.h"
+#include "chart/chart_kind.h"
 
 namespace tesmera {
-
-enum class ChartKind { scree, scores, biplot };
 
 /// Results of render_chart.
 inline constexpr int kRenderOk = 0;
@@ -21,12 +20,6 @@ inline constexpr int kRenderBadComponents = 2;  ///< pc_x or pc_y outside 1..n, 
 inline constexpr int kRenderBadFileName = 3;    ///< the name ends neither in .png nor in .svg
 inline constexpr int kRenderWriteFailed = 4;    ///< the file could not be written
 inline constexpr int kRenderNoGui = 5;          ///< a non-GUI Qt application is already running
-
-/// "scree", "scores" or "biplot".
-std::optional<ChartKind> chart_kind_from_name(std::string_view name);
-
-/// "I,J" with I and J component numbers 1..10, e.g. "1,3".
-std::optional<std::pair<int, int>> parse_component_pair(std::string_view text);
 
 /// The chart the chart window shows for `kind` (the scree plot with its parallel-analysis
 /// line; scores and biplot for components pc_x, pc_y, ignored by the scree plot), 800 x 600

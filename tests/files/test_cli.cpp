@@ -81,12 +81,37 @@ TEST(CliArgs, UsageErrors) {
       {"d.csv", "-o"},
       {"--frobnicate", "d.csv"},
       {"-x", "d.csv"},
+      {"--plot", "scree", "d.csv"},                        // a chart needs -o FILE
+      {"--plot", "pie", "-o", "c.svg", "d.csv"},           // no such chart
+      {"--plot", "scores", "--pc", "2,2", "-o", "c.svg", "d.csv"},
+      {"--plot", "scores", "--pc", "0,1", "-o", "c.svg", "d.csv"},
+      {"--pc", "1,2", "d.csv"},                            // --pc only with --plot
+      {"--check", "--report", "d.csv"},
+      {"--plot", "scree", "--listing", "-o", "c.svg", "d.csv"},
   };
   for (const auto& args : cases) {
     auto parsed = parse_args(args);
     EXPECT_EQ(parsed.action, Action::usage_error) << ::testing::PrintToString(args);
     EXPECT_FALSE(parsed.error.empty());
   }
+}
+
+TEST(CliArgs, PlotAndCheck) {
+  auto parsed = parse_args({"--correlation", "--plot", "biplot", "--pc", "1,3", "-o", "b.svg", "d.csv"});
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  EXPECT_EQ(parsed.options.output, Output::plot);
+  EXPECT_EQ(parsed.options.chart, ChartKind::biplot);
+  EXPECT_EQ(parsed.options.components, (std::pair<int, int>{1, 3}));
+  EXPECT_TRUE(parsed.options.correlation);
+
+  parsed = parse_args({"--plot=scores", "-o", "s.png", "d.csv"});
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  EXPECT_EQ(parsed.options.chart, ChartKind::scores);
+  EXPECT_EQ(parsed.options.components, (std::pair<int, int>{1, 2}));  // the default pair
+
+  parsed = parse_args({"--check", "d.csv"});
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  EXPECT_EQ(parsed.options.output, Output::check);
 }
 
 TEST(CliArgs, Version) { EXPECT_EQ(cli::version_text(), "Tesmera 1.00"); }
@@ -229,6 +254,39 @@ TEST(CliProcess, FileErrors) {
     EXPECT_EQ(run.status, cli::kExitFileError);
     EXPECT_EQ(run.err, file_error_message(kErrDiskFull) + "\n");
   }
+}
+
+TEST(CliProcess, PlotWritesTheChartFile) {
+  TempFolder folder;
+  const std::string data = fixture("four_samples.csv");
+  const std::string svg = folder.file("biplot.svg");
+  CliResult run = run_cli({"--correlation", "--plot", "biplot", "-o", svg, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = read_bytes(svg);
+  EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+  EXPECT_NE(text.find("<title>バイプロット"), std::string::npos);
+  EXPECT_NE(text.find("</svg>"), std::string::npos);
+
+  const std::string png = folder.file("scree.png");
+  run = run_cli({"--plot", "scree", "-o", png, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_bytes(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+  // Two variables have no third component; a refused analysis draws nothing.
+  EXPECT_EQ(run_cli({"--plot", "scores", "--pc", "1,3", "-o", folder.file("s.svg"), data}).status, 2);
+  run = run_cli({"--plot", "scree", "-o", folder.file("x.svg"), fixture("singular.csv")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("行列式の値が[0]です。"), std::string::npos);
+  EXPECT_EQ(run_cli({"--plot", "scree", "-o", folder.file("no/such/x.svg"), data}).status, 3);
+}
+
+TEST(CliProcess, CheckPrintsTheAccuracyTable) {
+  CliResult run = run_cli({"--check", fixture("four_samples.csv")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("分散共分散行列"), std::string::npos);
+  EXPECT_NE(run.out.find("trace S: 4.75"), std::string::npos) << run.out;  // 1.25 + 3.5
+  run = run_cli({"--check", fixture("singular.csv")});
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST(CliProcess, HelpAndVersion) {
