@@ -257,6 +257,9 @@ TEST(CliProcess, FileErrors) {
 }
 
 TEST(CliProcess, PlotWritesTheChartFile) {
+#ifndef TESMERA_CLI_CHARTS
+  GTEST_SKIP() << "this build has no chart layer";
+#endif
   TempFolder folder;
   const std::string data = fixture("four_samples.csv");
   const std::string svg = folder.file("biplot.svg");
