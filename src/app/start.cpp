@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
+#include <algorithm>
 #include <memory>
 
 #include "app/analysis_state.h"
@@ -40,6 +42,16 @@ int main(int argc, char* argv[]) {
   tesmera::JacobiDiagnostics last_diagnostics;
   main_window.set_chart_window(
       [&] {
+        // First shown beside the main window rather than wherever the window manager likes.
+        if (!chart_window.isVisible()) {
+          const QRect frame = main_window.frameGeometry();
+          const QRect screen = main_window.screen()->availableGeometry();
+          QPoint place(frame.right() + 8, frame.top());
+          // Kept on the screen: slid left (over the main window if need be), then up.
+          place.setX(std::max(screen.left(), std::min(place.x(), screen.right() - chart_window.width())));
+          place.setY(std::max(screen.top(), std::min(place.y(), screen.bottom() - chart_window.height())));
+          chart_window.move(place);
+        }
         chart_window.show_results(*state, last_diagnostics);
         chart_window.show();
         chart_window.raise();
