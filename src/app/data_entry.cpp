@@ -52,7 +52,11 @@ void enter_data(AnalysisState& state, UiPorts& ports,
 
   for (int s = 1; s <= state.sample_count; ++s) {
     for (int v = 1; v <= state.var_count; ++v) {
-      const std::string label = "x" + integer_to_text(s) + integer_to_text(v) + "=";
+      // Appended piece by piece: "x" + std::string trips a false -Wrestrict in GCC 12.
+      std::string label = "x";
+      label += integer_to_text(s);
+      label += integer_to_text(v);
+      label += '=';
       for (;;) {
         const std::string answer = ports.prompt(label, kValueTitle, real_to_text(state.x_raw[s][v]));
         if (answer.empty()) return;
