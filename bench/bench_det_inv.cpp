@@ -4,9 +4,11 @@
 // the order-10 determinant's own chain, which no exact version can beat.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "det_inv_literal.h"
 #include "matrix/det_inv.h"
@@ -26,6 +28,10 @@ VarMatrix seeded_matrix(int n) {
   return m;
 }
 
+// On a shared machine the other processes only ever slow a run down: the minimum over
+// repetitions is the figure to compare.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void check(benchmark::State& state, int16_t status) {
   if (status != kDetOk) state.SkipWithError("unexpected status");
 }
@@ -44,7 +50,7 @@ void BM_DetInvLiteral(benchmark::State& state) {
   check(state, status);
 }
 // A literal order-10 run takes seconds: a single iteration tells enough.
-BENCHMARK(BM_DetInvLiteral)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DetInvLiteral)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_DetInvLiteral)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Arguments: order, threads (0 = as DET_INV chooses), width (0 = SSE2, 1 = AVX2).
@@ -74,7 +80,10 @@ BENCHMARK(BM_DetInv)
     ->ArgsProduct({{8, 9, 10}, {1, 2, 0}, {0, 1}})
     ->ArgNames({"n", "threads", "avx2"})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
+    ->MinTime(0.2)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
 
 // The public entry point, with the width and threads it picks.
 void BM_DET_INV(benchmark::State& state) {
@@ -90,7 +99,13 @@ void BM_DET_INV(benchmark::State& state) {
   }
   check(state, status);
 }
-BENCHMARK(BM_DET_INV)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DET_INV)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
 
 // 3,628,800 additions, each waiting for the one before: the order-10 determinant's chain alone.
 void BM_AdditionChain(benchmark::State& state) {
@@ -102,6 +117,11 @@ void BM_AdditionChain(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
   }
 }
-BENCHMARK(BM_AdditionChain)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_AdditionChain)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

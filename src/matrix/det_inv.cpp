@@ -192,7 +192,13 @@ double walk_all(int n, const VarMatrix& a, unsigned threads, VectorWidth width, 
 bool width_supported(VectorWidth width) {
   switch (width) {
     case VectorWidth::sse2: return true;
-    case VectorWidth::avx2: return __builtin_cpu_supports("avx2");
+    case VectorWidth::avx2:
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_cpu_init();  // in case this runs before the constructors that do it
+      return __builtin_cpu_supports("avx2");  // also checks that the system saves the registers
+#else
+      return false;
+#endif
   }
   return false;
 }

@@ -2,9 +2,10 @@
 // rows of every lane multiplied in row order, each term added to its minor's running total the
 // moment it is formed. The scheme and why it is exact are in det_inv.cpp.
 //
-// The same source is compiled twice: for plain x86-64 (GCC splits each 4-wide vector into two
-// SSE2 halves) and with AVX2. Contraction into FMA is off for the whole build, and the AVX2
-// copy does not even enable FMA, so both give the same bits.
+// The same source is compiled twice: for plain x86-64 (SSE2, 2-wide vectors) and with AVX2
+// (4-wide, and 2-wide for the odd pair of lanes); the program picks one at run time. Each lane
+// does the same operations in the same order whatever the width. Contraction into FMA is off for
+// the whole build, and the AVX2 copy does not even enable FMA, so both give the same bits.
 
 #include "matrix/det_inv_walk.h"
 
@@ -274,11 +275,19 @@ template <int W, int N, bool Det>
 void walk_sse2(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
   walk<false, W, N, Det>(m, part, out);
 }
+#if defined(__x86_64__) || defined(__i386__)
 template <int W, int N, bool Det>
 __attribute__((target("avx2"))) void walk_avx2(const LaneMatrices& m, const WalkPart& part,
                                                WalkSums& out) {
   walk<true, W, N, Det>(m, part, out);
 }
+#else
+// Elsewhere only the generic copy exists; width_supported() never offers AVX2.
+template <int W, int N, bool Det>
+void walk_avx2(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
+  walk<false, W, N, Det>(m, part, out);
+}
+#endif
 
 template <bool Avx2, int W, int N, bool Det>
 constexpr WalkFn pick() {
