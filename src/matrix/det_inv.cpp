@@ -121,7 +121,8 @@ int plan_parts(int n, unsigned threads, WalkPart* parts) {
     parts[0] = WalkPart{0, l.wide, l.narrow, true};
     return 1;
   }
-  const int most = std::min({static_cast<int>(threads), kMaxParts, blocks});
+  const int most = static_cast<int>(std::min(
+      {threads, static_cast<unsigned>(kMaxParts), static_cast<unsigned>(blocks)}));
   BlockRun best[kMaxParts] = {{0, blocks}};
   int best_count = 1;
   double best_cost = run_cost(best[0], blocks);
