@@ -11,6 +11,7 @@ namespace tesmera {
 
 long TextSource::read(char* data, std::size_t size) {
   std::size_t n = std::min({size, chunk_, text_.size()});
+  if (n == 0) return 0;  // an empty view may have no storage at all: nothing to copy from
   std::memcpy(data, text_.data(), n);
   text_.remove_prefix(n);
   return static_cast<long>(n);
