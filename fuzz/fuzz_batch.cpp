@@ -68,14 +68,15 @@ void check_report(const AnalysisState& state, bool correlation) {
 }
 
 void check_results(const AnalysisState& state) {
-  const int m = state.sample_count, n = state.var_count;
-  for (int k = 1; k <= n; ++k) {
+  const auto m = static_cast<std::size_t>(state.sample_count);
+  const auto n = static_cast<std::size_t>(state.var_count);
+  for (std::size_t k = 1; k <= n; ++k) {
     check(std::isfinite(state.eig_val[k]) && std::isfinite(state.contrib[k]) &&
               std::isfinite(state.cum_contrib[k]),
           "a completed run has an eigenvalue or ratio that is not finite");
     if (k > 1) check(state.eig_val[k - 1] >= state.eig_val[k], "eigenvalues not in descending order");
-    for (int v = 1; v <= n; ++v) check(std::isfinite(state.eig_vec[v][k]), "an eigenvector is not finite");
-    for (int s = 1; s <= m; ++s) check(std::isfinite(state.pc_score[s][k]), "a score is not finite");
+    for (std::size_t v = 1; v <= n; ++v) check(std::isfinite(state.eig_vec[v][k]), "an eigenvector is not finite");
+    for (std::size_t s = 1; s <= m; ++s) check(std::isfinite(state.pc_score[s][k]), "a score is not finite");
   }
 }
 

@@ -122,9 +122,9 @@ const char* first_difference_outside_data(const AnalysisState& a, const Analysis
   TESMERA_FIELD(x_std)
   TESMERA_FIELD(x_dev)
   const int m = b.sample_count, n = b.var_count;
-  for (int s = 0; s <= kMaxSamples; ++s)
-    for (int v = 0; v <= kMaxVars; ++v) {
-      bool data_cell = s >= 1 && s <= m && v >= 1 && v <= n;
+  for (std::size_t s = 0; s < a.x_raw.size(); ++s)
+    for (std::size_t v = 0; v < a.x_raw[s].size(); ++v) {
+      bool data_cell = s >= 1 && static_cast<int>(s) <= m && v >= 1 && static_cast<int>(v) <= n;
       if (!data_cell && !same_bytes(a.x_raw[s][v], b.x_raw[s][v])) return "x_raw outside 1..m x 1..n";
     }
   return nullptr;

@@ -29,7 +29,7 @@ bool is_read_code(int rc) {
 }
 
 void check_written_layout(const std::string& text, const AnalysisState& state) {
-  for (unsigned char c : text) check(c < 0x80, "the variables file is not ASCII");
+  for (char c : text) check(static_cast<unsigned char>(c) < 0x80, "the variables file is not ASCII");
   auto lines = fuzz::crlf_lines(text);
   const int m = state.sample_count, n = state.var_count;
   check(lines.size() == static_cast<std::size_t>(m) + 1, "the variables file has not m + 1 lines");
@@ -77,16 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   check(state->data_state == kHasData, "an accepted read did not set data_state 1");
   check(fuzz::first_difference_outside_data(prior, *state) == nullptr,
         "an accepted read changed a field beyond the counts and the data cells");
-  for (int s = 1; s <= m; ++s)
-    for (int v = 1; v <= n; ++v) check(std::isfinite(state->x_raw[s][v]), "a value read is not finite");
+  const auto rows = static_cast<std::size_t>(m), cols = static_cast<std::size_t>(n);
+  for (std::size_t s = 1; s <= rows; ++s)
+    for (std::size_t v = 1; v <= cols; ++v) check(std::isfinite(state->x_raw[s][v]), "a value read is not finite");
 
   const std::string written = variables_file_text(*state);
   check_written_layout(written, *state);
   *back = prior;
   check(read_variables_text(written, *back) == 0, "the writer's text does not read back");
   check(back->sample_count == m && back->var_count == n, "the writer's text reads back other counts");
-  for (int s = 1; s <= m; ++s)
-    for (int v = 1; v <= n; ++v)
+  for (std::size_t s = 1; s <= rows; ++s)
+    for (std::size_t v = 1; v <= cols; ++v)
       check(real_to_text(back->x_raw[s][v]) == real_to_text(state->x_raw[s][v]),
             "a value does not read back to the same 15 digits");
   return 0;

@@ -251,6 +251,18 @@ TEST(FileFaults, ReadFailingHalfWayChangesNothing) {
   }
 }
 
+// Found by the replay of the fuzz corpus under UBSan: an empty text with no storage (a
+// default string_view, or an empty buffer's data()) was handed to memcpy as a null pointer.
+TEST(FileFaults, EmptyTextWithoutStorageReadsAsNoFields) {
+  auto state = state_with_results();
+  const auto former = std::make_unique<AnalysisState>(*state);
+  EXPECT_EQ(read_variables_text(std::string_view(), *state), kErrPastEnd);
+  EXPECT_EQ(changed_field(*former, *state), "");
+  TextSource source{std::string_view()};
+  char byte = 0;
+  EXPECT_EQ(source.read(&byte, 1), 0);
+}
+
 // 100 MB of digits on one line: the reader keeps at most one field and stops where it has what
 // it needs (time and memory are measured in bench_reader_long_line).
 TEST(FileFaults, HundredMegabytesOfDigitsOnOneLine) {

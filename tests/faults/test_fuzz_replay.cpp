@@ -13,6 +13,8 @@
 #include <vector>
 
 extern "C" int replay_fuzz_number_text(const uint8_t* data, std::size_t size);
+extern "C" int replay_fuzz_variables_reader(const uint8_t* data, std::size_t size);
+extern "C" int replay_fuzz_batch(const uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -44,5 +46,7 @@ void replay(const std::string& target, Entry entry, std::size_t at_least) {
 }
 
 TEST(FuzzReplay, NumberText) { replay("fuzz_number_text", replay_fuzz_number_text, 20); }
+TEST(FuzzReplay, VariablesReader) { replay("fuzz_variables_reader", replay_fuzz_variables_reader, 20); }
+TEST(FuzzReplay, Batch) { replay("fuzz_batch", replay_fuzz_batch, 20); }
 
 }  // namespace
