@@ -77,7 +77,7 @@ void BM_DetInv(benchmark::State& state) {
   check(state, status);
 }
 BENCHMARK(BM_DetInv)
-    ->ArgsProduct({{8, 9, 10}, {1, 2, 0}, {0, 1}})
+    ->ArgsProduct({{8, 9, 10}, {1, 2, 3, 0}, {0, 1}})
     ->ArgNames({"n", "threads", "avx2"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2)

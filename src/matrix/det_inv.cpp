@@ -51,8 +51,8 @@ namespace {
 // Below this order the whole computation takes about as long as waking the workers (order 8:
 // 0.12 ms on one thread, 0.18 ms on three).
 constexpr int kThreadedOrder = 9;
-// The most parts a walk is cut into: with more, no part gets shorter than the determinant's.
-constexpr int kMaxParts = 3;
+// The most parts a walk is cut into: one per 2-lane block at order 10.
+constexpr int kMaxParts = 5;
 
 double closed_form_det(const VarMatrix& a) {
   // The two terms of order 2, in the literal order: +a11*a22, then -(a12*a21).
@@ -83,10 +83,11 @@ void fill_lanes(int n, const VarMatrix& a, LaneMatrices& m) {
 
 // Splitting the walk for threads. The lanes go in blocks of two (one 2-wide vector each); a
 // part is a run of consecutive blocks, the last block holding lane n - 1 and the determinant.
-// Rough costs measured in blocks: the determinant's terms add 1.3 blocks of work, and its chain
-// takes at least as long as 2.3 blocks.
-constexpr double kDetWork = 1.3;
-constexpr double kDetChain = 2.3;
+// Rough costs measured in tenths of a block: the determinant's terms add 1.3 blocks of work, and
+// its chain takes at least as long as 2.3 blocks.
+constexpr int kBlockCost = 10;
+constexpr int kDetWork = 13;
+constexpr int kDetChain = 23;
 
 struct BlockRun {
   int first = 0;
@@ -97,8 +98,8 @@ struct BlockRun {
 // the kernels take at most two 2-wide vectors.
 bool run_fits(BlockRun r) { return r.first % 2 == 0 || r.end - r.first <= 2; }
 
-double run_cost(BlockRun r, int blocks) {
-  const double work = r.end - r.first;
+int run_cost(BlockRun r, int blocks) {
+  const int work = (r.end - r.first) * kBlockCost;
   return r.end == blocks ? std::max(work + kDetWork, kDetChain) : work;
 }
 
@@ -112,8 +113,9 @@ WalkPart part_of(BlockRun r, int blocks) {
   return p;
 }
 
-// The parts of the walk for `threads` threads, the cheapest split into at most kMaxParts runs;
-// the one with the determinant first, so that the caller starts the longest chain at once.
+// The parts of the walk for `threads` threads: the cheapest split into runs, and among equally
+// cheap ones the finest (a worker slowed by other programs then holds up less). The part with
+// the determinant comes first, so that the caller starts the longest chain at once.
 int plan_parts(int n, unsigned threads, WalkPart* parts) {
   const LaneLayout l = layout_for(n);
   const int blocks = (n + 1) / 2;
@@ -125,27 +127,26 @@ int plan_parts(int n, unsigned threads, WalkPart* parts) {
       {threads, static_cast<unsigned>(kMaxParts), static_cast<unsigned>(blocks)}));
   BlockRun best[kMaxParts] = {{0, blocks}};
   int best_count = 1;
-  double best_cost = run_cost(best[0], blocks);
-  // Cuts c1 <= c2 inside 1..blocks-1; a cut at 0 (c1 == 0) means one fewer part.
-  for (int c1 = 0; c1 < blocks; ++c1) {
-    for (int c2 = c1; c2 < blocks; ++c2) {
-      BlockRun runs[kMaxParts];
-      int count = 0;
-      if (c1 > 0) runs[count++] = {0, c1};
-      if (c2 > c1) runs[count++] = {c1, c2};
-      runs[count++] = {c2, blocks};
-      if (count > most) continue;
-      double cost = 0.0;
-      bool fits = true;
-      for (int i = 0; i < count; ++i) {
-        fits = fits && run_fits(runs[i]);
-        cost = std::max(cost, run_cost(runs[i], blocks));
-      }
-      if (fits && cost < best_cost) {
-        best_cost = cost;
-        best_count = count;
-        for (int i = 0; i < count; ++i) best[i] = runs[i];
-      }
+  int best_cost = run_cost(best[0], blocks);
+  // Bit b of `cuts` set: a part ends after block b.
+  for (unsigned cuts = 1; cuts < (1u << (blocks - 1)); ++cuts) {
+    BlockRun runs[kMaxParts];
+    int count = 0;
+    bool fits = true;
+    int cost = 0;
+    for (int b = 0, first = 0; b < blocks && fits; ++b) {
+      if (b + 1 < blocks && !(cuts & (1u << b))) continue;
+      fits = count < most && run_fits({first, b + 1});
+      if (!fits) break;
+      runs[count] = {first, b + 1};
+      cost = std::max(cost, run_cost(runs[count], blocks));
+      ++count;
+      first = b + 1;
+    }
+    if (fits && (cost < best_cost || (cost == best_cost && count > best_count))) {
+      best_cost = cost;
+      best_count = count;
+      for (int i = 0; i < count; ++i) best[i] = runs[i];
     }
   }
   parts[0] = part_of(best[best_count - 1], blocks);

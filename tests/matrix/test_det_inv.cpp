@@ -1,5 +1,5 @@
 // DET_INV against the literal one-term-at-a-time algorithm, bit for bit, for every vector width
-// this machine has and for one, two and three threads; and the worked cases of the routine.
+// this machine has and for one to five threads; and the worked cases of the routine.
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ std::vector<Config> configs() {
   std::vector<Config> out;
   for (VectorWidth w : {VectorWidth::sse2, VectorWidth::avx2}) {
     if (!det_inv_detail::width_supported(w)) continue;
-    for (unsigned t : {1u, 2u, 3u}) out.push_back({t, w});
+    for (unsigned t : {1u, 2u, 3u, 4u, 5u}) out.push_back({t, w});
   }
   return out;
 }
