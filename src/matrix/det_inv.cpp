@@ -1,6 +1,6 @@
 // DET_INV: determinant and inverse by the full permutation expansion, bit for bit the result of
-// the one-term-at-a-time algorithm (tests/support/det_inv_literal.cpp), about a hundred times
-// faster.
+// the one-term-at-a-time algorithm (tests/support/det_inv_literal.cpp), some hundreds of times
+// faster (order 10: milliseconds against seconds).
 //
 // What the literal algorithm computes. For a matrix of order r every term is the product
 // ((((1 * a1) * s1) * a2) * s2) ... of the row elements in row order, with the signs si = +-1 of
@@ -31,8 +31,8 @@
 // gives the determinant's terms in their order, added to one more chain beside the minors. The
 // determinant is known only at the end, so the minors are computed speculatively and dropped
 // when it is exactly 0.
-// The vectors are independent of each other, so with threads they go to different workers; the
-// determinant's own chain of n! additions then sets the pace.
+// The lanes are independent of each other, so with threads runs of them go to different workers;
+// the determinant's own chain of n! additions then sets the pace.
 
 #include "matrix/det_inv.h"
 
