@@ -9,6 +9,7 @@
 #include "analysis/analysis_run.h"
 #include "app/analysis_state.h"
 #include "app/listings.h"
+#include "app/refusals.h"
 #include "cli/cli_options.h"
 #include "files/atomic_file.h"
 #include "files/cp932.h"
@@ -19,21 +20,6 @@
 namespace tesmera::cli {
 
 namespace {
-
-// The refusal messages of the desktop program's analysis command.
-const char* refusal_message(AnalysisOutcome outcome) {
-  switch (outcome) {
-    case AnalysisOutcome::no_data:
-      return "変量がありません。";
-    case AnalysisOutcome::singular:
-      return "行列式の値が[0]です。";
-    case AnalysisOutcome::not_converged:
-      return "固有値が収束しませんでした。";
-    case AnalysisOutcome::done:
-      break;
-  }
-  return "";
-}
 
 int file_error(int code, std::string& messages) {
   messages += file_error_message(code);
@@ -82,7 +68,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     JacobiDiagnostics diagnostics;
     AnalysisOutcome outcome = run_analysis(*state, options.correlation, diagnostics);
     if (outcome != AnalysisOutcome::done) {
-      messages += refusal_message(outcome);
+      messages += analysis_refusal_text(outcome);
       messages += '\n';
       return kExitRefused;
     }

@@ -5,6 +5,7 @@
 #include "app/data_entry.h"
 #include "app/listings.h"
 #include "app/number_text.h"
+#include "app/refusals.h"
 #include "app/version.h"
 
 namespace tesmera {
@@ -12,10 +13,6 @@ namespace tesmera {
 namespace {
 
 constexpr const char* kInformationTitle = "information";
-constexpr const char* kNoDataText = "変量がありません。";
-constexpr const char* kNoResultsText = "解がありません。";
-constexpr const char* kSingular = "行列式の値が[0]です。";
-constexpr const char* kNotConverged = "固有値が収束しませんでした。";
 
 constexpr const char* kCrLf = "\r\n";
 
@@ -80,7 +77,7 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
     outcome = run_analysis(state, correlation_option, diagnostics);
     // A refused determinant is reported while the marker still stands; it goes when the box
     // is closed (here, or by the destructor on any other way out).
-    if (outcome == AnalysisOutcome::singular) ports.information_box(kSingular, kInformationTitle);
+    if (outcome == AnalysisOutcome::singular) ports.information_box(kSingularText, kInformationTitle);
   }
   switch (outcome) {
     case AnalysisOutcome::done:
@@ -92,7 +89,7 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
       ports.information_box(kNoDataText, kInformationTitle);
       break;
     case AnalysisOutcome::not_converged:
-      ports.information_box(kNotConverged, kInformationTitle);
+      ports.information_box(kNotConvergedText, kInformationTitle);
       break;
   }
 }

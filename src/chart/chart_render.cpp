@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "analysis/parallel_analysis.h"
+#include "app/refusals.h"
 #include "chart/qt_charts.h"
 
 namespace tesmera {
@@ -70,7 +71,7 @@ int render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_
 std::string render_chart_error_text(int code) {
   switch (code) {
     case kRenderOk: return "";
-    case kRenderNoResults: return "解がありません。";
+    case kRenderNoResults: return kNoResultsText;
     case kRenderBadComponents: return "主成分の番号が不正です。";
     case kRenderBadFileName: return "出力ファイル名の拡張子は .png か .svg にしてください。";
     case kRenderWriteFailed: return "グラフのファイルに書き込めません。";

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "app/number_text.h"
+#include "app/refusals.h"
 #include "chart/qt_charts.h"
 
 namespace tesmera {
@@ -250,7 +251,7 @@ QWidget* FrmChart::tab_widget_for(int index) const {
 bool FrmChart::save_tab(int index, const QString& path, QString* error) {
   QWidget* widget = tab_widget_for(index);
   if (widget == nullptr || !results_) {
-    if (error) *error = QStringLiteral("解がありません。");
+    if (error) *error = QString::fromUtf8(kNoResultsText);
     return false;
   }
   QString title = tabChart_->tabText(index);

@@ -1,0 +1,26 @@
+#pragma once
+// The refusals of the commands: what the user is told when there is nothing to work on or the
+// analysis cannot be done. The desktop program shows them in information boxes, tesmera-cli on
+// standard error.
+
+#include "analysis/analysis_run.h"
+
+namespace tesmera {
+
+inline constexpr const char* kNoDataText = "変量がありません。";
+inline constexpr const char* kNoResultsText = "解がありません。";
+inline constexpr const char* kSingularText = "行列式の値が[0]です。";
+inline constexpr const char* kNotConvergedText = "固有値が収束しませんでした。";
+
+/// The refusal for a run's outcome; "" for a run that was done.
+constexpr const char* analysis_refusal_text(AnalysisOutcome outcome) {
+  switch (outcome) {
+    case AnalysisOutcome::no_data: return kNoDataText;
+    case AnalysisOutcome::singular: return kSingularText;
+    case AnalysisOutcome::not_converged: return kNotConvergedText;
+    case AnalysisOutcome::done: break;
+  }
+  return "";
+}
+
+}  // namespace tesmera
