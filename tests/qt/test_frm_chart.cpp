@@ -40,39 +40,17 @@
 #include "analysis/parallel_analysis.h"
 #include "chart/chart_render.h"
 #include "chart/qt_charts.h"
+#include "qt_test_support.h"
 
 namespace tesmera {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    // No screen needed, whatever the caller's environment says.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_frm_chart";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
+using testing::wait_until;
 
- private:
-  std::unique_ptr<QApplication> app_;
-};
 [[maybe_unused]] const auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    testing::add_qt_environment<QApplication>("test_frm_chart");
 
 size_t ix(int i) { return static_cast<size_t>(i); }
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 struct Results {
   std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
@@ -142,7 +120,7 @@ QString axis_title(QChart* chart, Qt::Orientation orientation) {
 }
 
 bool waits_for_line(FrmChart& window) {
-  return wait_until([&] { return !window.parallel_line_pending(); });
+  return wait_until([&] { return !window.parallel_line_pending(); }, 30000);
 }
 
 TEST(FrmChart, ScreeSeriesHoldTheResults) {
@@ -209,7 +187,7 @@ TEST(FrmChart, ScorePointsFollowThePair) {
   EXPECT_EQ(y_box->currentIndex(), 1);
 
   auto check_pair = [&](int pc_x, int pc_y) {
-    SCOPED_TRACE(testing::Message() << "pair " << pc_x << "," << pc_y);
+    SCOPED_TRACE(::testing::Message() << "pair " << pc_x << "," << pc_y);
     QChart* chart = chart_of(window, "chvScores");
     auto* points = series_named<QScatterSeries>(chart, "serScores");
     ASSERT_NE(points, nullptr);

@@ -31,42 +31,16 @@
 #include "app/busy_marker.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
+#include "qt_test_support.h"
 
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tesmera {
 namespace {
 
-// One QApplication for the whole test program.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_frm_file";
-    static char* argv[] = {name, nullptr};
-    // These tests drive the window without a display, whatever the caller's environment.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
+using testing::wait_until;
 
- private:
-  std::unique_ptr<QApplication> app_;
-};
 [[maybe_unused]] const auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// Polls until `done` holds, handling events meanwhile; false after five seconds.
-bool wait_until(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 5000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+    testing::add_qt_environment<QApplication>("test_frm_file");
 
 struct SeenBox {
   QString title;

@@ -37,31 +37,16 @@
 
 #include "app/analysis_state.h"
 #include "app/qt_ports.h"
+#include "qt_test_support.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace fs = std::filesystem;
 
 namespace tesmera {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_frm_inv_mat";
-    static char* argv[] = {name, nullptr};
-    // Offscreen unless the caller chose a platform (to watch the window, say).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
 [[maybe_unused]] const auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    testing::add_qt_environment<QApplication>("test_frm_inv_mat");
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 

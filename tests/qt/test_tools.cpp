@@ -15,25 +15,13 @@
 #include <vector>
 
 #include "app/version.h"
+#include "qt_test_support.h"
 
 namespace tesmera {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_tools";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
 [[maybe_unused]] const auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    testing::add_qt_environment<QCoreApplication>("test_tools");
 
 QString tool(const char* name) { return QStringLiteral(TESMERA_BIN_DIR "/") + QString::fromUtf8(name); }
 
