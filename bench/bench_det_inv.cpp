@@ -36,26 +36,29 @@ void check(benchmark::State& state, int16_t status) {
   if (status != kDetOk) state.SkipWithError("unexpected status");
 }
 
-void BM_DetInvLiteral(benchmark::State& state) {
+// Times `routine` (called as DET_INV is) on the seeded matrix of the order in range(0).
+template <typename Routine>
+void time_routine(benchmark::State& state, Routine&& routine) {
   const auto n = static_cast<int16_t>(state.range(0));
   const VarMatrix m = seeded_matrix(n);
   double det = 0.0;
   VarMatrix inverse{};
   int16_t status = 0;
   for (auto _ : state) {
-    det_inv_literal(n, m, det, inverse, status);
+    routine(n, m, det, inverse, status);
     benchmark::DoNotOptimize(det);
     benchmark::DoNotOptimize(inverse);
   }
   check(state, status);
 }
+
+void BM_DetInvLiteral(benchmark::State& state) { time_routine(state, det_inv_literal); }
 // A literal order-10 run takes seconds: a single iteration tells enough.
 BENCHMARK(BM_DetInvLiteral)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_DetInvLiteral)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Arguments: order, threads (0 = as DET_INV chooses), width (0 = SSE2, 1 = AVX2).
 void BM_DetInv(benchmark::State& state) {
-  const auto n = static_cast<int16_t>(state.range(0));
   const auto width = state.range(2) == 1 ? VectorWidth::avx2 : VectorWidth::sse2;
   if (!det_inv_detail::width_supported(width)) {
     state.SkipWithError("vector width not supported here");
@@ -65,16 +68,10 @@ void BM_DetInv(benchmark::State& state) {
                                                : static_cast<unsigned>(state.range(1));
   state.SetLabel(std::string(width == VectorWidth::avx2 ? "avx2 " : "sse2 ") +
                  std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
-  const VarMatrix m = seeded_matrix(n);
-  double det = 0.0;
-  VarMatrix inverse{};
-  int16_t status = 0;
-  for (auto _ : state) {
-    det_inv_detail::det_inv_with(n, m, det, inverse, status, threads, width);
-    benchmark::DoNotOptimize(det);
-    benchmark::DoNotOptimize(inverse);
-  }
-  check(state, status);
+  time_routine(state, [&](int16_t order, const VarMatrix& m, double& det, VarMatrix& inverse,
+                          int16_t& status) {
+    det_inv_detail::det_inv_with(order, m, det, inverse, status, threads, width);
+  });
 }
 BENCHMARK(BM_DetInv)
     ->ArgsProduct({{8, 9, 10}, {1, 2, 3, 0}, {0, 1}})
@@ -86,19 +83,7 @@ BENCHMARK(BM_DetInv)
     ->ReportAggregatesOnly(true);
 
 // The public entry point, with the width and threads it picks.
-void BM_DET_INV(benchmark::State& state) {
-  const auto n = static_cast<int16_t>(state.range(0));
-  const VarMatrix m = seeded_matrix(n);
-  double det = 0.0;
-  VarMatrix inverse{};
-  int16_t status = 0;
-  for (auto _ : state) {
-    DET_INV(n, m, det, inverse, status);
-    benchmark::DoNotOptimize(det);
-    benchmark::DoNotOptimize(inverse);
-  }
-  check(state, status);
-}
+void BM_DET_INV(benchmark::State& state) { time_routine(state, DET_INV); }
 BENCHMARK(BM_DET_INV)
     ->Arg(10)
     ->Unit(benchmark::kMillisecond)
