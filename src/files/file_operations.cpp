@@ -38,15 +38,30 @@ int read_from(int fd, AnalysisState& state, const FileOps& ops) {
 
 }  // namespace
 
+// Only a regular file is a variables file. A pipe, a socket or a device would make the read
+// wait for a writer that may never come, or never end; it is refused at once with the code a
+// folder already gets (75): the path names something that cannot be read as a file.
 int read_variables_file(const std::string& path, AnalysisState& state, const FileOps& ops) {
   if (path.empty()) return kErrBadFileName;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return file_error_for_path(errno, path);
+  // O_NONBLOCK: opening a pipe with no writer returns at once instead of waiting for one; the
+  // kind of file is then judged on the open descriptor itself, so nothing can be swapped in
+  // between a check and the open. O_NOCTTY: a terminal named here never becomes ours.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    // A socket cannot be opened at all (ENXIO): not a file either.
+    if (errno == ENXIO) return kErrPathAccess;
+    return file_error_for_path(errno, path);
+  }
   struct stat info{};
   int rc = 0;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    rc = file_error_from_errno(EISDIR);
+  if (::fstat(fd, &info) != 0) {
+    rc = file_error_from_errno(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    rc = kErrPathAccess;
   } else {
+    // A regular file never blocks, but the reads should see the usual blocking descriptor.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     rc = read_from(fd, state, ops);
   }
   ::close(fd);  // a read-only descriptor has nothing left to report at close

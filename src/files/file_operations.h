@@ -10,7 +10,9 @@
 namespace tesmera {
 
 /// Reads a variables file. On success replaces sample_count, var_count and x_raw(1..m, 1..n)
-/// and sets data_state to 1; on any failure leaves the state exactly as it was.
+/// and sets data_state to 1; on any failure leaves the state exactly as it was. Anything but a
+/// regular file (a folder, a pipe, a socket, a device) is refused at once with code 75, never
+/// waited on.
 int read_variables_file(const std::string& path, AnalysisState& state);
 
 /// Writes the data set as a variables file (atomically over a regular file).

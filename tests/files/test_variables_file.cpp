@@ -2,12 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <string>
 
 #include "app/number_text.h"
@@ -359,6 +370,135 @@ TEST(VariablesFile, OpenFailures) {
   testing::write_bytes(folder.file("plain"), "x");
   EXPECT_EQ(read_variables_file(folder.file("plain") + "/data.csv", *state), kErrPathNotFound);
   EXPECT_TRUE(same_state(*state, *before));
+}
+
+// What a read in a child process gave: its code and whether the state stayed as it was.
+struct ChildRead {
+  int code = -1;
+  int state_unchanged = 0;
+};
+
+// Reads `path` in a child process so that a read that blocks fails the test instead of hanging
+// it: nothing when the child gave no answer within the limit (it is then killed).
+std::optional<ChildRead> read_in_child(const std::string& path) {
+  int channel[2];
+  if (::pipe(channel) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    auto state = earlier_state();
+    const auto before = std::make_unique<AnalysisState>(*state);
+    ChildRead result{read_variables_file(path, *state), same_state(*state, *before) ? 1 : 0};
+    (void)!::write(channel[1], &result, sizeof result);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::optional<ChildRead> answer;
+  pollfd waiting{channel[0], POLLIN, 0};
+  constexpr int kLimitMs = 10000;  // far beyond any read that does not block
+  if (child > 0 && ::poll(&waiting, 1, kLimitMs) == 1) {
+    ChildRead result;
+    if (::read(channel[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result)) {
+      answer = result;
+    }
+  }
+  ::close(channel[0]);
+  if (child > 0) {
+    if (!answer) ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  return answer;
+}
+
+// A listening unix socket at `path`, closed with the object.
+class UnixSocket {
+ public:
+  explicit UnixSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    bound_ = fd_ >= 0 &&
+             ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+             ::listen(fd_, 1) == 0;
+  }
+  ~UnixSocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UnixSocket(const UnixSocket&) = delete;
+  UnixSocket& operator=(const UnixSocket&) = delete;
+  bool bound() const { return bound_; }
+
+ private:
+  int fd_;
+  bool bound_ = false;
+};
+
+struct NotAFileCase {
+  const char* name;
+  // Makes the thing to read in `folder` and gives its path ("" when that failed); a socket is
+  // kept open in `socket` while the read runs.
+  std::function<std::string(const TempFolder& folder, std::unique_ptr<UnixSocket>& socket)> make;
+};
+
+const NotAFileCase kNotAFile[] = {
+    {"pipe with no writer",
+     [](const TempFolder& f, auto&) {
+       const std::string p = f.file("pipe.csv");
+       return ::mkfifo(p.c_str(), 0600) == 0 ? p : "";
+     }},
+    {"link to a pipe",
+     [](const TempFolder& f, auto&) {
+       const std::string p = f.file("pipe");
+       if (::mkfifo(p.c_str(), 0600) != 0) return std::string();
+       std::filesystem::create_symlink(p, f.file("data.csv"));
+       return f.file("data.csv");
+     }},
+    {"unix socket",
+     [](const TempFolder& f, std::unique_ptr<UnixSocket>& socket) {
+       socket = std::make_unique<UnixSocket>(f.file("socket.csv"));
+       return socket->bound() ? f.file("socket.csv") : "";
+     }},
+    {"/dev/null",
+     [](const TempFolder&, auto&) { return std::string(::access("/dev/null", R_OK) == 0 ? "/dev/null" : ""); }},
+    {"/dev/zero",
+     [](const TempFolder&, auto&) { return std::string(::access("/dev/zero", R_OK) == 0 ? "/dev/zero" : ""); }},
+    {"folder", [](const TempFolder& f, auto&) { return f.path().string(); }},
+};
+
+// A pipe, a socket or a device would make the read wait for ever or read endless bytes; each is
+// refused at once, as a folder is, and the state stays as it was.
+TEST(VariablesFile, WhatIsNotARegularFileIsRefusedAtOnce) {
+  for (const NotAFileCase& c : kNotAFile) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::unique_ptr<UnixSocket> socket;
+    const std::string path = c.make(folder, socket);
+    ASSERT_FALSE(path.empty()) << "could not make it here";
+    const std::optional<ChildRead> read = read_in_child(path);
+    if (!read) {
+      ADD_FAILURE() << "the read blocked";
+      continue;
+    }
+    EXPECT_EQ(read->code, kErrPathAccess);
+    EXPECT_EQ(read->state_unchanged, 1);
+  }
+}
+
+// Standard input ("-" in tesmera-cli) is read from its descriptor, and a pipe there is fine.
+TEST(VariablesFile, PipeGivenAsADescriptorIsRead) {
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const std::string text = "3,2\r\n1,2\r\n2,1\r\n4,6\r\n";
+  ASSERT_EQ(::write(channel[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(channel[1]);
+  auto state = earlier_state();
+  EXPECT_EQ(read_variables_fd(channel[0], *state), 0);
+  ::close(channel[0]);
+  EXPECT_EQ(state->sample_count, 3);
+  EXPECT_EQ(state->x_raw[3][2], 6.0);
+  EXPECT_EQ(state->data_state, kHasData);
 }
 
 TEST(VariablesFile, FileOperationByMode) {
