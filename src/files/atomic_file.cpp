@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 
 #include "files/file_errors.h"
@@ -67,6 +66,32 @@ std::string folder_of(const std::string& path) {
 std::string name_of(const std::string& path) {
   std::string::size_type slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows `path` through symbolic links to the name that is not one: the file a save must
+// replace, which may not exist yet (a dangling link). A relative link is read against the
+// link's own folder. Returns 0 or the errno of the failure; a chain longer than the system
+// allows, or a loop, is ELOOP.
+int resolve_links(const std::string& path, std::string& target) {
+  constexpr int kMaxLinks = 40;  // the kernel's own bound on a chain of links
+  target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info{};
+    if (::lstat(target.c_str(), &info) != 0) {
+      // Nothing at the name: the file is to be created there. Any other failure (a missing
+      // or unusable folder) shows again, with its proper code, when the file is opened.
+      return 0;
+    }
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (hops == kMaxLinks) return ELOOP;
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(target.c_str(), text.data(), text.size());
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= text.size()) return ENAMETOOLONG;
+    text.resize(static_cast<std::size_t>(length));
+    if (text.empty()) return ENOENT;
+    target = text.front() == '/' ? text : folder_of(target) + "/" + text;
+  }
 }
 
 // A device, a pipe or a terminal takes the content as it comes.
@@ -148,22 +173,18 @@ int save_file(const std::string& path, std::string_view content, const FileOps& 
   if (path.empty()) return kErrBadFileName;
   if (path.back() == '/') return kErrPathAccess;  // a folder, not a file
 
-  struct stat info{};
-  if (::stat(path.c_str(), &info) != 0) {
-    if (errno != ENOENT) return file_error_for_path(errno, path);
-    return replace_atomically(path, nullptr, content, ops);
-  }
-  if (!S_ISREG(info.st_mode)) return write_directly(path, content, ops);
+  // A symbolic link stays a link: the save goes to the file it names, existing or not.
+  std::string target;
+  if (int err = resolve_links(path, target); err != 0) return file_error_for_path(err, path);
+  if (target.back() == '/') return kErrPathAccess;  // a link naming a folder
 
-  // Replace the file a symbolic link names, not the link.
-  std::string target = path;
-  struct stat link_info{};
-  if (::lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
+  struct stat info{};
+  if (::stat(target.c_str(), &info) != 0) {
+    if (errno != ENOENT) return file_error_for_path(errno, target);
+    return replace_atomically(target, nullptr, content, ops);
   }
+  if (!S_ISREG(info.st_mode)) return write_directly(target, content, ops);
+
   // Renaming over a file needs no write permission on it, only on its folder: refuse a file
   // the user could not write, as writing it in place would.
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {

@@ -31,7 +31,9 @@ int write_all(int fd, std::string_view content, const FileOps& ops);
 /// name beside the target, flushes it to the disk and renames it over the target only when it
 /// is complete, so that a failure leaves the former file as it was and no temporary file
 /// behind. The former file's permissions carry over, and a file the user may not write is
-/// refused as a write in place would be; a symbolic link is followed and stays.
+/// refused as a write in place would be. A symbolic link stays a link: the save replaces, or
+/// creates, the file it names (through a chain of links, relative ones read against their own
+/// folder); the temporary file goes beside that file. A loop of links is a path error (75).
 /// Over anything else (a device such as /dev/full, a pipe): writes to it directly.
 int save_file(const std::string& path, std::string_view content, const FileOps& ops = {});
 

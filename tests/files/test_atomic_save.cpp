@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/file_errors.h"
 #include "files/file_operations.h"
@@ -78,16 +81,108 @@ TEST(AtomicSave, CreatesANewFileUnderTheUmask) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"new.csv"});
 }
 
-TEST(AtomicSave, FollowsASymbolicLink) {
+struct LinkCase {
+  const char* name;
+  // Links to make in the folder: where the link lies, and its text (kept as given).
+  std::vector<std::pair<std::string, std::string>> links;
+  const char* saved_through;  ///< the path given to the save
+  const char* target;         ///< the file that must end up with the content
+  bool target_exists;         ///< whether the target holds a former file
+};
+
+// The save follows the links to the file they name, dangling or not; every link stays as it was.
+const LinkCase kLinkCases[] = {
+    {"link to an existing file", {{"link.csv", "@/real.csv"}}, "link.csv", "real.csv", true},
+    {"dangling link", {{"link.csv", "@/sub/new.csv"}}, "link.csv", "sub/new.csv", false},
+    {"relative link into another folder", {{"link.csv", "sub/real.csv"}}, "link.csv",
+     "sub/real.csv", true},
+    {"relative dangling link, read against the link's own folder",
+     {{"sub/link.csv", "../other/new.csv"}}, "sub/link.csv", "other/new.csv", false},
+    {"chain of links", {{"a.csv", "b.csv"}, {"b.csv", "sub/c.csv"}, {"sub/c.csv", "../real.csv"}},
+     "a.csv", "real.csv", true},
+    {"dangling chain", {{"a.csv", "sub/b.csv"}, {"sub/b.csv", "@/other/new.csv"}}, "a.csv",
+     "other/new.csv", false},
+};
+
+TEST(AtomicSave, SymbolicLinksAreFollowedAndStay) {
+  for (const LinkCase& c : kLinkCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::filesystem::path root = folder.path();
+    std::filesystem::create_directory(root / "sub");
+    std::filesystem::create_directory(root / "other");
+    if (c.target_exists) write_bytes(folder.file(c.target), kFormer);
+    std::vector<std::pair<std::filesystem::path, std::string>> made;
+    for (const auto& [where, text] : c.links) {
+      // "@" stands for the test's folder, so that a case can give an absolute link.
+      const std::string link_text = text.rfind('@', 0) == 0 ? root.string() + text.substr(1) : text;
+      std::filesystem::create_symlink(link_text, root / where);
+      made.emplace_back(root / where, link_text);
+    }
+    FileOps ops;
+    std::string renamed_from;
+    ops.rename = [&renamed_from](const char* from, const char* to) {
+      renamed_from = from;
+      return std::rename(from, to);
+    };
+
+    ASSERT_EQ(save_file(folder.file(c.saved_through), "through the link", ops), 0);
+
+    EXPECT_EQ(read_bytes(folder.file(c.target)), "through the link");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.file(c.target))));
+    for (const auto& [link, text] : made) {
+      EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+      if (std::filesystem::is_symlink(link)) {
+        EXPECT_EQ(std::filesystem::read_symlink(link), text);
+      }
+    }
+    // The temporary file lay beside the target, so the rename never crosses a mount point.
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(renamed_from).parent_path(),
+                                            std::filesystem::path(folder.file(c.target)).parent_path()))
+        << renamed_from;
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      (void)entry;
+      ++entries;
+    }
+    // The two folders, the links and the target: no temporary file stayed anywhere.
+    EXPECT_EQ(entries, 2 + c.links.size() + 1);
+  }
+}
+
+// The name of the i-th link of a chain or a ring (appended, not prefixed: GCC 12 misreads a
+// prefix as overlapping copies).
+std::string link_name(int i) { return std::to_string(i) + ".lnk"; }
+
+TEST(AtomicSave, LoopOfLinksIsAPathError) {
+  const struct {
+    const char* name;
+    int length;  ///< links in the ring (1: a link to itself)
+  } rings[] = {{"link to itself", 1}, {"two links naming each other", 2}, {"ring of five", 5}};
+  for (const auto& ring : rings) {
+    SCOPED_TRACE(ring.name);
+    TempFolder folder;
+    for (int i = 0; i < ring.length; ++i) {
+      std::filesystem::create_symlink(link_name((i + 1) % ring.length),
+                                      folder.file(link_name(i)));
+    }
+    EXPECT_EQ(save_file(folder.file(link_name(0)), "x"), kErrPathAccess);
+    EXPECT_EQ(folder.names().size(), static_cast<std::size_t>(ring.length));
+    for (int i = 0; i < ring.length; ++i) {
+      EXPECT_TRUE(std::filesystem::is_symlink(folder.file(link_name(i))));
+    }
+  }
+}
+
+// A chain longer than the system follows is refused like a loop, not followed without end.
+TEST(AtomicSave, OverlongChainOfLinksIsAPathError) {
   TempFolder folder;
-  const std::string target = folder.file("real.csv");
-  const std::string link = folder.file("link.csv");
-  write_bytes(target, kFormer);
-  std::filesystem::create_symlink(target, link);
-  ASSERT_EQ(save_file(link, "through the link"), 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(read_bytes(target), "through the link");
-  EXPECT_EQ(folder.names().size(), 2u);
+  constexpr int kLinks = 60;
+  for (int i = 0; i < kLinks; ++i) {
+    std::filesystem::create_symlink(link_name(i + 1), folder.file(link_name(i)));
+  }
+  EXPECT_EQ(save_file(folder.file(link_name(0)), "x"), kErrPathAccess);
+  EXPECT_EQ(folder.names().size(), static_cast<std::size_t>(kLinks));
 }
 
 struct Fault {
