@@ -9,6 +9,7 @@
 
 #include "analysis/var_mat.h"
 #include "matrix/eigen_jacobi.h"
+#include "matrix/usable_cpus.h"
 
 namespace tesmera {
 
@@ -169,7 +170,7 @@ ParallelAnalysisResult parallel_analysis(int m, int n, int16_t matrix_kind,
   std::vector<double> eig(static_cast<size_t>(draws) * nn);
 
   int threads = options.threads > 0 ? options.threads
-                                    : static_cast<int>(std::thread::hardware_concurrency());
+                                    : static_cast<int>(usable_cpus());
   threads = std::clamp(threads, 1, draws);
 
   // Contiguous blocks of draws; each draw lands in its own row, so the split does not matter.

@@ -38,11 +38,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <thread>
 
 #include "matrix/det_inv_detail.h"
 #include "matrix/det_inv_pool.h"
 #include "matrix/det_inv_walk.h"
+#include "matrix/simd_lanes.h"
+#include "matrix/usable_cpus.h"
 
 namespace tesmera {
 namespace det_inv_detail {
@@ -94,10 +95,6 @@ struct BlockRun {
   int end = 0;
 };
 
-// A run starting at an odd block cannot use 4-wide vectors (they need 32-byte alignment), and
-// the kernels take at most two 2-wide vectors.
-bool run_fits(BlockRun r) { return r.first % 2 == 0 || r.end - r.first <= 2; }
-
 int run_cost(BlockRun r, int blocks) {
   const int work = (r.end - r.first) * kBlockCost;
   return r.end == blocks ? std::max(work + kDetWork, kDetChain) : work;
@@ -113,14 +110,28 @@ WalkPart part_of(BlockRun r, int blocks) {
   return p;
 }
 
+// The whole walk as one part: what a single thread runs, and the fallback for any part no
+// kernel takes.
+WalkPart whole_walk(int n) {
+  const LaneLayout l = layout_for(n);
+  return WalkPart{0, l.wide, l.narrow, true};
+}
+constexpr bool every_order_walks_whole() {
+  for (int n = 3; n <= kMaxOrder; ++n) {
+    const LaneLayout l = layout_for(n);
+    if (!walk_fits(n, WalkPart{0, l.wide, l.narrow, true})) return false;
+  }
+  return true;
+}
+static_assert(every_order_walks_whole());
+
 // The parts of the walk for `threads` threads: the cheapest split into runs, and among equally
 // cheap ones the finest (a worker slowed by other programs then holds up less). The part with
 // the determinant comes first, so that the caller starts the longest chain at once.
 int plan_parts(int n, unsigned threads, WalkPart* parts) {
-  const LaneLayout l = layout_for(n);
   const int blocks = (n + 1) / 2;
   if (threads <= 1 || n < kThreadedOrder) {
-    parts[0] = WalkPart{0, l.wide, l.narrow, true};
+    parts[0] = whole_walk(n);
     return 1;
   }
   const int most = static_cast<int>(std::min(
@@ -136,7 +147,8 @@ int plan_parts(int n, unsigned threads, WalkPart* parts) {
     int cost = 0;
     for (int b = 0, first = 0; b < blocks && fits; ++b) {
       if (b + 1 < blocks && !(cuts & (1u << b))) continue;
-      fits = count < most && run_fits({first, b + 1});
+      // A run starting at an odd block cannot use 4-wide vectors (they need 32-byte alignment).
+      fits = count < most && walk_fits(n, part_of({first, b + 1}, blocks));
       if (!fits) break;
       runs[count] = {first, b + 1};
       cost = std::max(cost, run_cost(runs[count], blocks));
@@ -159,11 +171,12 @@ struct WalkJob {
   const LaneMatrices* lanes;
   const WalkPart* parts;
   WalkSums* sums;
+  bool* walked;
 };
 
 void run_part(void* context, unsigned index) {
   const auto& job = *static_cast<const WalkJob*>(context);
-  run_walk(job.width, *job.lanes, job.parts[index], job.sums[index]);
+  job.walked[index] = run_walk(job.width, *job.lanes, job.parts[index], job.sums[index]);
 }
 
 // The determinant and every minor's total, in `sums[c * slots + l]` for minor (l, c).
@@ -171,12 +184,19 @@ double walk_all(int n, const VarMatrix& a, unsigned threads, VectorWidth width, 
                 double* sums) {
   fill_lanes(n, a, m);
   WalkPart parts[kMaxParts];
-  const int count = plan_parts(n, threads, parts);
+  int count = plan_parts(n, threads, parts);
   WalkSums out[kMaxParts];
-  WalkJob job{width, &m, parts, out};
+  bool walked[kMaxParts] = {};
+  WalkJob job{width, &m, parts, out, walked};
   if (count == 1 || !WalkPool::shared(default_threads() - 1).run(static_cast<unsigned>(count),
                                                                  run_part, &job)) {
     for (int i = 0; i < count; ++i) run_part(&job, static_cast<unsigned>(i));
+  }
+  if (!std::all_of(walked, walked + count, [](bool w) { return w; })) {
+    // A part no kernel takes, or a width this machine lacks: the whole walk, 2-wide if need be.
+    count = 1;
+    parts[0] = whole_walk(n);
+    if (!run_walk(width, m, parts[0], out[0])) run_walk(VectorWidth::sse2, m, parts[0], out[0]);
   }
   double det = 0.0;
   for (int i = 0; i < count; ++i) {
@@ -194,14 +214,8 @@ double walk_all(int n, const VarMatrix& a, unsigned threads, VectorWidth width, 
 
 bool width_supported(VectorWidth width) {
   switch (width) {
-    case VectorWidth::sse2: return true;
-    case VectorWidth::avx2:
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_cpu_init();  // in case this runs before the constructors that do it
-      return __builtin_cpu_supports("avx2");  // also checks that the system saves the registers
-#else
-      return false;
-#endif
+    case VectorWidth::sse2: return simd_lanes::supported<simd_lanes::sse2_target>();
+    case VectorWidth::avx2: return simd_lanes::supported<simd_lanes::avx2_target>();
   }
   return false;
 }
@@ -211,9 +225,10 @@ VectorWidth best_width() {
 }
 
 unsigned default_threads() {
-  const unsigned hw = std::thread::hardware_concurrency();
-  const auto most = static_cast<unsigned>(kMaxParts);
-  return hw == 0 ? 1 : (hw < most ? hw : most);
+  // Counted once, as the pool's workers are started once: reading the affinity mask and the
+  // cgroup files every call would cost more than the whole walk at the small orders.
+  static const unsigned threads = std::clamp(usable_cpus(), 1u, static_cast<unsigned>(kMaxParts));
+  return threads;
 }
 
 void det_inv_with(int16_t n, const VarMatrix& matrix, double& det, VarMatrix& inverse,

@@ -17,8 +17,8 @@ enum class VectorWidth {
 bool width_supported(VectorWidth width);
 /// The widest supported width: what DET_INV uses.
 VectorWidth best_width();
-/// Threads DET_INV uses at the large orders: the hardware threads, at most as many as it has
-/// independent parts to give them.
+/// Threads DET_INV uses at the large orders: the CPUs this process may use (usable_cpus(),
+/// counted on the first call), at most as many as it has independent parts to give them.
 unsigned default_threads();
 
 /// DET_INV with the width and the thread count chosen (1 = all on the calling thread; more are

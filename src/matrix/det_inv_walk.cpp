@@ -1,47 +1,30 @@
 // The kernel of DET_INV: a depth-first walk over the partial permutations of the columns, the
 // rows of every lane multiplied in row order, each term added to its minor's running total the
-// moment it is formed. The scheme and why it is exact are in det_inv.cpp.
-//
-// The same source is compiled twice: for plain x86-64 (SSE2, 2-wide vectors) and with AVX2
-// (4-wide, and 2-wide for the odd pair of lanes); the program picks one at run time. Each lane
-// does the same operations in the same order whatever the width. Contraction into FMA is off for
-// the whole build, and the AVX2 copy does not even enable FMA, so both give the same bits.
+// moment it is formed. The scheme and why it is exact are in det_inv.cpp; the vector types and
+// the instruction sets are those of simd_lanes.h, and each lane does the same operations in the
+// same order whatever the vector width.
 
 #include "matrix/det_inv_walk.h"
 
+#include <array>
 #include <type_traits>
+#include <utility>
+
+#include "matrix/simd_lanes.h"
 
 namespace tesmera::det_inv_detail {
 namespace {
 
-// Everything below is inlined into the two entry points, so that each is compiled for its width
-// and the running totals stay in registers.
-#define TESMERA_INLINE [[gnu::always_inline]] inline
-#define TESMERA_INLINE_LAMBDA __attribute__((always_inline))
+using simd_lanes::lanes2;
+using simd_lanes::lanes4;
+using simd_lanes::load;
+using simd_lanes::store;
+using simd_lanes::fresh;
 
-using v4d = double __attribute__((vector_size(32)));
-using v2d = double __attribute__((vector_size(16)));
-
-// The same vectors for access through pointers to the double tables.
-template <class V>
-struct Access;
-template <>
-struct Access<v4d> {
-  using type = double __attribute__((vector_size(32), may_alias));
-};
-template <>
-struct Access<v2d> {
-  using type = double __attribute__((vector_size(16), may_alias));
-};
-
-template <class V>
-TESMERA_INLINE V load(const double* p) {
-  return *reinterpret_cast<const typename Access<V>::type*>(p);
-}
-template <class V>
-TESMERA_INLINE void store(double* p, V v) {
-  *reinterpret_cast<typename Access<V>::type*>(p) = v;
-}
+// Everything below is inlined into the kernels' entry points, so that each is compiled for its
+// target and the running totals stay in registers.
+#define TESMERA_INLINE TESMERA_LANES_INLINE
+#define TESMERA_INLINE_LAMBDA TESMERA_LANES_INLINE_LAMBDA
 
 // Row pointers of one vector, already moved to its first slot. Columns are offsets c * slots.
 struct VecRows {
@@ -104,40 +87,33 @@ TESMERA_INLINE void four_columns(V p, const VecRows& r, const int* o, double* ac
 }
 
 // The vectors ("units") of a part in order, each given as (type, first local slot); the last
-// one carries the determinant when Det. With AVX2 the wide vectors are 4-wide; the plain x86-64
-// copy walks each as two 2-wide halves, which GCC keeps in registers far better than the pairs
-// it would make of a 4-wide type.
+// one carries the determinant when Det. Where the target has 4-wide vectors the wide units are
+// 4-wide; otherwise each is walked as two 2-wide halves, which GCC keeps in registers far better
+// than the pairs it would make of a 4-wide type.
 template <class V, int S, int Count, bool DetLast, class Op>
 TESMERA_INLINE void for_each_unit(Op& op) {
   if constexpr (Count > 0) {
     op.template apply<V, S, DetLast && Count == 1>();
-    for_each_unit<V, S + static_cast<int>(sizeof(V) / sizeof(double)), Count - 1, DetLast>(op);
+    for_each_unit<V, S + simd_lanes::lane_count<V>, Count - 1, DetLast>(op);
   }
 }
-template <bool Avx2, int W, int N, bool Det, class Op>
+template <class Target, int W, int N, bool Det, class Op>
 TESMERA_INLINE void for_units(Op& op) {
-  if constexpr (Avx2) {
-    for_each_unit<v4d, 0, W, Det && N == 0>(op);
-    for_each_unit<v2d, 4 * W, N, Det>(op);
+  if constexpr (Target::widest == 4) {
+    for_each_unit<lanes4, 0, W, Det && N == 0>(op);
+    for_each_unit<lanes2, 4 * W, N, Det>(op);
   } else {
-    for_each_unit<v2d, 0, 2 * W + N, Det>(op);
+    for_each_unit<lanes2, 0, 2 * W + N, Det>(op);
   }
 }
-template <bool Avx2, int W, int N>
+template <class Target, int W, int N>
 struct UnitShape {
-  using DetV = std::conditional_t<Avx2 && N == 0, v4d, v2d>;
+  static constexpr bool four_wide_last = Target::widest == 4 && N == 0;
+  using DetV = std::conditional_t<four_wide_last, lanes4, lanes2>;
   // First slot of the last unit, the one with lane n - 1.
-  static constexpr int det_first = (N > 0 || !Avx2) ? 4 * W + 2 * N - 2 : 4 * (W - 1);
+  static constexpr int det_first = four_wide_last ? 4 * (W - 1) : 4 * W + 2 * N - 2;
   static constexpr int slots = 4 * W + 2 * N;
 };
-
-// Stops GCC from treating two blocks' loads through `p` as one: it would hoist them out of
-// the blocks and spill most of them to the stack.
-template <class T>
-TESMERA_INLINE T* fresh(T* p) {
-  asm("" : "+r"(p));
-  return p;
-}
 
 // One unit: its prefix times the factor row[col], then the four-column level.
 template <class DetV>
@@ -190,7 +166,7 @@ struct TimesRowOp {
 
 // The level with five columns left: its five children in lexicographic order, each child's
 // column list the parent's without that column, odd ranks through the negated rows.
-template <bool Avx2, int W, int N, bool Det, class DetV>
+template <class Target, int W, int N, bool Det, class DetV>
 TESMERA_INLINE void five_columns(const VecRows& rows, const double* pos, const double* neg,
                                  const double* prefix, const int* o, double* acc, DetV& det) {
   const int lists[5][4] = {{o[1], o[2], o[3], o[4]},
@@ -200,15 +176,15 @@ TESMERA_INLINE void five_columns(const VecRows& rows, const double* pos, const d
                            {o[0], o[1], o[2], o[3]}};
   for (int c = 0; c < 5; ++c) {
     FourColumnsOp<DetV> op{rows, prefix, c % 2 == 0 ? pos : neg, o[c], lists[c], acc, det};
-    for_units<Avx2, W, N, Det>(op);
+    for_units<Target, W, N, Det>(op);
   }
 }
 
 // The walk of one part. Levels above the five-column one advance like an odometer: the deepest
 // level that still has a child moves to it, the levels below restart at their first child.
-template <bool Avx2, int W, int N, bool Det>
+template <class Target, int W, int N, bool Det>
 TESMERA_INLINE void walk(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
-  using Shape = UnitShape<Avx2, W, N>;
+  using Shape = UnitShape<Target, W, N>;
   using DetV = typename Shape::DetV;
   const int n = m.n;
   const int s0 = part.first_slot;
@@ -232,10 +208,10 @@ TESMERA_INLINE void walk(const LaneMatrices& m, const WalkPart& part, WalkSums& 
 
   if (n == 3) {
     LastTwoRowsOp<DetV> op{rows, prefix[0], cols[0], acc0, det};
-    for_units<Avx2, W, N, Det>(op);
+    for_units<Target, W, N, Det>(op);
   } else if (n == 4) {
     FourColumnsOp<DetV> op{rows, prefix[0], prefix[0], 0, cols[0], acc0, det};  // 1 * 1
-    for_units<Avx2, W, N, Det>(op);
+    for_units<Target, W, N, Det>(op);
   } else {
     const int top = n - 5;  // levels above the five-column one
     // First child at every level from k down: column lists without their first column.
@@ -244,12 +220,12 @@ TESMERA_INLINE void walk(const LaneMatrices& m, const WalkPart& part, WalkSums& 
         child[j] = 0;
         for (int t = 0; t + 1 < n - j; ++t) cols[j + 1][t] = cols[j][t + 1];
         TimesRowOp op{prefix[j + 1], prefix[j], pos[j] + cols[j][0]};
-        for_units<Avx2, W, N, false>(op);
+        for_units<Target, W, N, false>(op);
       }
     };
     descend(0);
     for (;;) {
-      five_columns<Avx2, W, N, Det>(rows, pos[top], neg[top], prefix[top], cols[top], acc0, det);
+      five_columns<Target, W, N, Det>(rows, pos[top], neg[top], prefix[top], cols[top], acc0, det);
       int k = top - 1;
       while (k >= 0 && child[k] == n - k - 1) --k;
       if (k < 0) break;
@@ -258,7 +234,7 @@ TESMERA_INLINE void walk(const LaneMatrices& m, const WalkPart& part, WalkSums& 
       cols[k + 1][c] = cols[k][c];
       child[k] = c + 1;
       TimesRowOp op{prefix[k + 1], prefix[k], ((c + 1) % 2 == 0 ? pos[k] : neg[k]) + cols[k][c + 1]};
-      for_units<Avx2, W, N, false>(op);
+      for_units<Target, W, N, false>(op);
       descend(k + 1);
     }
   }
@@ -266,61 +242,47 @@ TESMERA_INLINE void walk(const LaneMatrices& m, const WalkPart& part, WalkSums& 
   for (int c = 0; c < n; ++c)
     for (int s = 0; s < Shape::slots; ++s)
       out.sums[c * m.slots + s0 + s] = acc[c * m.slots + s0 + s];
-  if constexpr (Det) out.det = det[n - 1 - (s0 + Shape::det_first)];
+  if constexpr (Det) out.det = simd_lanes::lane(det, n - 1 - (s0 + Shape::det_first));
 }
 
 using WalkFn = void (*)(const LaneMatrices&, const WalkPart&, WalkSums&);
 
 template <int W, int N, bool Det>
-void walk_sse2(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
-  walk<false, W, N, Det>(m, part, out);
-}
-#if defined(__x86_64__) || defined(__i386__)
-template <int W, int N, bool Det>
-__attribute__((target("avx2"))) void walk_avx2(const LaneMatrices& m, const WalkPart& part,
-                                               WalkSums& out) {
-  walk<true, W, N, Det>(m, part, out);
-}
-#else
-// Elsewhere only the generic copy exists; width_supported() never offers AVX2.
-template <int W, int N, bool Det>
-void walk_avx2(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
-  walk<false, W, N, Det>(m, part, out);
-}
-#endif
-
-template <bool Avx2, int W, int N, bool Det>
-constexpr WalkFn pick() {
-  if constexpr (Avx2)
-    return &walk_avx2<W, N, Det>;
-  else
-    return &walk_sse2<W, N, Det>;
-}
-
-template <bool Avx2, bool Det>
-WalkFn pick_shape(int wide, int narrow) {
-  switch (wide * 3 + narrow) {
-    case 1: return pick<Avx2, 0, 1, Det>();
-    case 2: return pick<Avx2, 0, 2, Det>();
-    case 3: return pick<Avx2, 1, 0, Det>();
-    case 4: return pick<Avx2, 1, 1, Det>();
-    case 5: return pick<Avx2, 1, 2, Det>();
-    case 6: return pick<Avx2, 2, 0, Det>();
-    case 7: return pick<Avx2, 2, 1, Det>();
-    case 8: return pick<Avx2, 2, 2, Det>();
-    default: return nullptr;
+struct WalkKernel {
+  template <class Target>
+  TESMERA_INLINE static void run(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
+    walk<Target, W, N, Det>(m, part, out);
   }
+};
+
+// One compiled kernel per shape that walk_fits() admits: wide and narrow 0..2, not both 0, at
+// index wide * 3 + narrow - 1.
+constexpr int kShapes = 8;
+constexpr int shape_index(const WalkPart& p) { return p.wide * 3 + p.narrow - 1; }
+
+template <class Target, bool Det, int... I>
+constexpr std::array<WalkFn, kShapes> kernels_of(std::integer_sequence<int, I...>) {
+  return {&simd_lanes::compiled_for<Target, WalkKernel<(I + 1) / 3, (I + 1) % 3, Det>>::
+              template call<const LaneMatrices&, const WalkPart&, WalkSums&>...};
+}
+template <class Target, bool Det>
+constexpr std::array<WalkFn, kShapes> kKernels =
+    kernels_of<Target, Det>(std::make_integer_sequence<int, kShapes>{});
+
+template <class Target>
+bool run_on(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
+  if (!simd_lanes::supported<Target>()) return false;
+  const auto& table = part.with_det ? kKernels<Target, true> : kKernels<Target, false>;
+  table[static_cast<std::size_t>(shape_index(part))](m, part, out);
+  return true;
 }
 
 }  // namespace
 
-void run_walk(VectorWidth width, const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
-  const bool avx2 = width == VectorWidth::avx2;
-  const WalkFn fn = avx2 ? (part.with_det ? pick_shape<true, true>(part.wide, part.narrow)
-                                          : pick_shape<true, false>(part.wide, part.narrow))
-                         : (part.with_det ? pick_shape<false, true>(part.wide, part.narrow)
-                                          : pick_shape<false, false>(part.wide, part.narrow));
-  fn(m, part, out);
+bool run_walk(VectorWidth width, const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
+  if (m.slots != layout_for(m.n).slots || !walk_fits(m.n, part)) return false;
+  return width == VectorWidth::avx2 ? run_on<simd_lanes::avx2_target>(m, part, out)
+                                    : run_on<simd_lanes::sse2_target>(m, part, out);
 }
 
 }  // namespace tesmera::det_inv_detail

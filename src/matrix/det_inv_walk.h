@@ -5,7 +5,8 @@
 // Lanes: lane l (0-based) stands for the minors with row l removed, so it holds the n - 1 rows
 // of the matrix other than row l, in order. Lane n - 1 holds rows 0..n-2, whose products are
 // also the determinant's prefixes. Lanes sit side by side in slots, several per vector: the
-// first vectors are 4 wide, the last may be 2 wide (layout_for below).
+// first vectors are 4 wide, the last may be 2 wide (layout_for below). The vector types and the
+// instruction sets are those of simd_lanes.h.
 
 #include "matrix/det_inv_detail.h"
 
@@ -58,7 +59,21 @@ struct WalkSums {
   double det = 0.0;
 };
 
-/// Runs one part of the walk with the kernel of the given width (which must be supported).
-void run_walk(VectorWidth width, const LaneMatrices& m, const WalkPart& part, WalkSums& out);
+/// True when a kernel walks `part` of a matrix of order n: 1..4 vectors, at most 2 of each
+/// width, inside the layout, 4-wide vectors on 32-byte slots; with the determinant only when
+/// lane n - 1 is in the part's last two slots, where its chain is kept.
+constexpr bool walk_fits(int n, const WalkPart& part) {
+  if (n < 3 || n > kMaxOrder) return false;
+  if (part.wide < 0 || part.wide > 2 || part.narrow < 0 || part.narrow > 2) return false;
+  const int width = 4 * part.wide + 2 * part.narrow;
+  const int end = part.first_slot + width;
+  if (width == 0 || part.first_slot < 0 || end > layout_for(n).slots) return false;
+  if (part.first_slot % (part.wide > 0 ? 4 : 2) != 0) return false;
+  return !part.with_det || (n - 1 >= end - 2 && n - 1 < end);
+}
+
+/// Runs one part of the walk with the kernel of the given width. Returns false, having written
+/// nothing, when no kernel fits the part (walk_fits) or this machine lacks that width.
+bool run_walk(VectorWidth width, const LaneMatrices& m, const WalkPart& part, WalkSums& out);
 
 }  // namespace tesmera::det_inv_detail
