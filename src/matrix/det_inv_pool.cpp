@@ -62,7 +62,8 @@ bool WalkPool::run(unsigned count, Job job, void* context) {
     count_ = count;
     unfinished_ = count;
   }
-  if (count > 1) wake_.notify_all();
+  // One worker per part beyond the caller's: the others stay asleep.
+  for (unsigned i = 1; i < count; ++i) wake_.notify_one();
   job(context, 0);
   std::unique_lock<std::mutex> lk(lock_);
   finish_one();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "det_inv_literal.h"
 #include "matrix/det_inv.h"
 #include "matrix/det_inv_detail.h"
+#include "matrix/det_inv_walk.h"
 
 namespace tesmera {
 namespace {
@@ -356,6 +358,80 @@ TEST(DetInv, OrderTenSingularGivesStatusOne) {
     const Outcome o = fast(10, m, c);
     EXPECT_EQ(o.status, kDetZero) << c.name();
     expect_untouched(o);
+  }
+}
+
+// The lanes of matrix `a` as det_inv_walk.h lays them out, filled here from that description.
+void lay_out_lanes(int n, const VarMatrix& a, det_inv_detail::LaneMatrices& m) {
+  m = det_inv_detail::LaneMatrices{};
+  m.n = n;
+  m.slots = det_inv_detail::layout_for(n).slots;
+  const auto at = [&a](int row, int col) {
+    return a[static_cast<size_t>(row + 1)][static_cast<size_t>(col + 1)];
+  };
+  for (int lane = 0; lane < n; ++lane)
+    for (int k = 0; k < n - 1; ++k)
+      for (int c = 0; c < n; ++c) {
+        const double v = at(k < lane ? k : k + 1, c);
+        m.pos[k][c * m.slots + lane] = v;
+        m.neg[k][c * m.slots + lane] = -v;
+      }
+  for (int c = 0; c < n; ++c) m.last_row[c * m.slots + n - 1] = at(n - 1, c);
+}
+
+TEST(DetInv, WalkRunsExactlyThePartsAKernelTakes) {
+  using det_inv_detail::WalkPart;
+  struct Case {
+    const char* what;
+    int n;
+    WalkPart part;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"whole of order 8", 8, {0, 2, 0, true}, true},
+      {"last 4-wide vector of order 8", 8, {4, 1, 0, true}, true},
+      {"last 2-wide pair of order 8", 8, {4, 0, 2, true}, true},
+      {"last lane pair of order 8", 8, {6, 0, 1, true}, true},
+      {"first pair, no determinant", 8, {0, 0, 1, false}, true},
+      {"whole of order 7", 7, {0, 2, 0, true}, true},
+      {"whole of order 5", 5, {0, 1, 1, true}, true},
+      {"whole of order 3", 3, {0, 1, 0, true}, true},
+      {"no vectors", 8, {0, 0, 0, true}, false},
+      {"three 4-wide vectors", 10, {0, 3, 0, true}, false},
+      {"three 2-wide vectors", 10, {4, 0, 3, true}, false},
+      {"4-wide vector off its 32-byte slot", 8, {2, 1, 1, true}, false},
+      {"odd first slot", 8, {5, 0, 1, false}, false},
+      {"negative first slot", 8, {-2, 0, 1, false}, false},
+      {"past the layout", 8, {6, 0, 2, false}, false},
+      {"determinant's lane outside the part", 8, {0, 1, 0, true}, false},
+      {"last 4-wide vector, no determinant", 8, {4, 1, 0, false}, true},
+      {"determinant's lane early in a 4-wide vector", 7, {4, 1, 0, true}, true},
+      {"order 2", 2, {0, 1, 0, true}, false},
+      {"order 11", 11, {0, 1, 0, true}, false},
+  };
+  std::mt19937_64 rng(3);
+  for (VectorWidth w : {VectorWidth::sse2, VectorWidth::avx2}) {
+    if (!det_inv_detail::width_supported(w)) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (w == VectorWidth::avx2 ? ", avx2" : ", sse2"));
+      EXPECT_EQ(det_inv_detail::walk_fits(c.n, c.part), c.fits);
+      const int n = std::clamp(c.n, 3, 10);
+      const VarMatrix a = make_matrix(n, Kind::magnitudes, rng);
+      det_inv_detail::LaneMatrices lanes;
+      lay_out_lanes(n, a, lanes);
+      lanes.n = c.n;  // an order the layout was not made for is refused as well
+      if (c.n != n) lanes.slots = det_inv_detail::layout_for(c.n).slots;
+      det_inv_detail::WalkSums out;
+      for (double& v : out.sums) v = kUntouched;
+      out.det = kUntouched;
+      ASSERT_EQ(det_inv_detail::run_walk(w, lanes, c.part, out), c.fits);
+      if (!c.fits) {
+        for (double v : out.sums) ASSERT_TRUE(same(v, kUntouched));
+        EXPECT_TRUE(same(out.det, kUntouched));
+      } else if (c.part.with_det) {
+        EXPECT_TRUE(same(out.det, literal(static_cast<int16_t>(n), a).det));
+      }
+    }
   }
 }
 
