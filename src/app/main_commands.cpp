@@ -75,15 +75,15 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
                    {kBusyMarkerName, kIndicatorLeft, kIndicatorTop, kIndicatorMode});
     }
     outcome = run_analysis(state, correlation_option, diagnostics);
-    // A refused determinant is reported while the marker still stands; it goes when the box
-    // is closed (here, or by the destructor on any other way out).
-    if (outcome == AnalysisOutcome::singular) ports.information_box(kSingularText, kInformationTitle);
+    // The marker goes as soon as the work is done, before anything is shown: no busy window
+    // may stand over a box, and a program killed while a box is open leaves no marker.
   }
   switch (outcome) {
     case AnalysisOutcome::done:
       ports.analysis_completed(state, diagnostics);
       break;
     case AnalysisOutcome::singular:
+      ports.information_box(kSingularText, kInformationTitle);
       break;
     case AnalysisOutcome::no_data:
       ports.information_box(kNoDataText, kInformationTitle);

@@ -135,26 +135,41 @@ TEST_F(MainCommandsTest, CorrelationOptionAppliesToTheRun) {
   EXPECT_EQ(lines_of(ports.events.back().text).at(0), "相関行列");
 }
 
-TEST_F(MainCommandsTest, SingularIsReportedWhileMarkerStandsThenRemoved) {
-  load(state, {{1, 2}, {2, 4}, {3, 6}});
-  bool marker_during_box = false;
-  ports.on_event = [&](const Event& e) {
-    if (e.kind == "information") marker_during_box = marker_present();
-  };
-  cmdInvMat_Click(state, ports, false);
-  EXPECT_EQ(ports.events, (std::vector<Event>{kIndicator, kSingularBox}));
-  EXPECT_TRUE(marker_during_box);
-  EXPECT_FALSE(marker_present());
-  EXPECT_EQ(state.data_state, kHasData);
-}
+// Each way a run can end, with what it shows afterwards.
+struct RunEnding {
+  const char* name;
+  std::vector<std::vector<double>> rows;
+  int16_t var_count;  ///< 0: the rows' own count
+  Event shown;
+  int16_t data_state_after;
+};
 
-TEST_F(MainCommandsTest, CountsBeyondTheTablesAreRefusedAsNoData) {
-  load(state, kFourSamples);
-  state.var_count = 11;  // as a failed read could once leave behind
-  cmdInvMat_Click(state, ports, false);
-  EXPECT_EQ(ports.events, (std::vector<Event>{kIndicator, kNoDataBox}));
-  EXPECT_FALSE(marker_present());
-  EXPECT_EQ(state.data_state, kHasData);
+const RunEnding kRunEndings[] = {
+    {"singular (second variable twice the first)", {{1, 2}, {2, 4}, {3, 6}}, 0, kSingularBox,
+     kHasData},
+    // As a failed read could once leave behind.
+    {"counts beyond the tables", kFourSamples, 11, kNoDataBox, kHasData},
+    {"completed", kFourSamples, 0, kCompleted, kHasResults},
+};
+
+// The marker is gone before anything of the run is shown: no busy window stands over a box, and
+// a program killed while the box is open leaves no marker for the indicator to wait on.
+TEST_F(MainCommandsTest, TheMarkerIsGoneBeforeAnythingIsShown) {
+  for (const RunEnding& ending : kRunEndings) {
+    SCOPED_TRACE(ending.name);
+    load(state, ending.rows);
+    if (ending.var_count != 0) state.var_count = ending.var_count;
+    ports.events.clear();
+    std::vector<std::string> marker_at;  // the event kinds, and whether the marker stood then
+    ports.on_event = [&](const Event& e) {
+      marker_at.push_back(e.kind + (marker_present() ? " with marker" : " without marker"));
+    };
+    cmdInvMat_Click(state, ports, false);
+    EXPECT_EQ(ports.events, (std::vector<Event>{kIndicator, ending.shown}));
+    EXPECT_EQ(marker_at, (std::vector<std::string>{"launch with marker", ending.shown.kind + " without marker"}));
+    EXPECT_FALSE(marker_present());
+    EXPECT_EQ(state.data_state, ending.data_state_after);
+  }
 }
 
 TEST_F(MainCommandsTest, PlantedLinkMeansNoMarkerNoIndicatorButTheRunGoesOn) {
