@@ -1,15 +1,24 @@
 #include "app/qt_ports.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QUrl>
+#include <filesystem>
+#include <optional>
+
+#include "app/companion_path.h"
+#include "app/starter_identity.h"
 
 namespace tesmera {
 
@@ -65,14 +74,31 @@ void QtPorts::analysis_completed(const AnalysisState& results,
 }
 
 QString QtPorts::companion_path(const QString& program) {
-  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(program);
+  const std::optional<std::filesystem::path> found =
+      tesmera::companion_path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
+                              QFile::encodeName(program).toStdString());
+  return found ? QFile::decodeName(QByteArray::fromStdString(found->string())) : QString();
 }
 
 void QtPorts::launch(const std::string& program, const std::vector<std::string>& arguments) {
+  const QString path = companion_path(qs(program));
+  if (path.isEmpty()) return;  // a tool that is not there is no concern of the program
   QStringList args;
   for (const std::string& a : arguments) args << qs(a);
+  QProcess process;
+  process.setProgram(path);
+  process.setArguments(args);
+  // Who started it, so that a companion standing for our work (the busy indicator) ends with
+  // us even if we die leaving the marker behind; the command line stays as it is.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (const std::optional<ProcessIdentity> self = running_process(::getpid())) {
+    environment.insert(QString::fromLatin1(kStarterVariable), qs(identity_text(*self)));
+  } else {
+    environment.remove(QString::fromLatin1(kStarterVariable));  // not one handed down to us
+  }
+  process.setProcessEnvironment(environment);
   // Returns at once; a tool that cannot be started is no concern of the program.
-  (void)QProcess::startDetached(companion_path(qs(program)), args);
+  (void)process.startDetached();
 }
 
 QString QtPorts::help_file_path() {

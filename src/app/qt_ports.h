@@ -39,8 +39,9 @@ class QtPorts : public UiPorts {
   void analysis_completed(const AnalysisState& results,
                           const JacobiDiagnostics& diagnostics) override;
 
-  /// The absolute path of a companion program: beside the running executable, never looked up
-  /// in the current folder or PATH.
+  /// The absolute path of a companion program (see app/companion_path.h: libexec/tesmera when
+  /// installed, beside the running executable in the build tree), never looked up in the
+  /// current folder or PATH; "" when it is not there.
   static QString companion_path(const QString& program);
   /// kanvo.txt in the current folder, else in the program's data folder; "" when neither has it.
   static QString help_file_path();

@@ -33,7 +33,9 @@ class UiPorts {
   virtual void show_file_window() = 0;
 
   /// Starts one of the suite's companion programs (a bare name such as "pelmo") from the
-  /// program's own folder, returning at once; whatever becomes of it is not our concern.
+  /// suite's companion folder, returning at once; whatever becomes of it is not our concern.
+  /// The companion learns who started it (see app/starter_identity.h), so that the busy
+  /// indicator never outlives the program.
   virtual void launch(const std::string& program, const std::vector<std::string>& arguments) = 0;
 
   /// Opens the help text kanvo.txt in the desktop's text editor; false when it cannot.

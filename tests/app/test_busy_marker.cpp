@@ -1,13 +1,20 @@
 #include "app/busy_marker.h"
+#include "app/starter_identity.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "temp_env.h"
 
@@ -154,6 +161,108 @@ TEST(BusyMarkerTest, AlreadyGoneIsNoError) {
   marker.remove();  // nothing to do, nothing thrown
   marker.remove();
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp.marker())));
+}
+
+// /proc/<pid>/stat lines written out by hand: pid, (name), state, then fields 4 to 21, then the
+// start time (field 22) and more.
+struct StatCase {
+  const char* name;
+  std::string text;
+  std::optional<char> state;  ///< nothing: the text is not read
+  std::uint64_t start_time;
+};
+
+const std::string kMiddle = " 1 100 100 0 -1 4194304 10 0 0 0 0 0 0 0 20 0 1 0 ";
+
+const StatCase kStatCases[] = {
+    {"plain", "4242 (tesmera) S" + kMiddle + "987654 123 456\n", 'S', 987654},
+    {"name with spaces and parentheses", "4242 (a) b (c d) R" + kMiddle + "17 0\n", 'R', 17},
+    {"name that looks like fields", "7 (x) S 1 2 3) Z" + kMiddle + "99 0", 'Z', 99},
+    {"start time last, without line end", "7 (x) S" + kMiddle + "5", 'S', 5},
+    {"largest start time", "7 (x) S" + kMiddle + "18446744073709551615 0", 'S',
+     18446744073709551615ULL},
+    {"cut before the start time", "7 (x) S 1 100 100 0 -1", std::nullopt, 0},
+    {"no name", "7 x S" + kMiddle + "5 0", std::nullopt, 0},
+    {"start time not a number", "7 (x) S" + kMiddle + "5x 0", std::nullopt, 0},
+    {"negative start time", "7 (x) S" + kMiddle + "-5 0", std::nullopt, 0},
+    {"state of two letters", "7 (x) SS" + kMiddle + "5 0", std::nullopt, 0},
+    {"empty", "", std::nullopt, 0},
+};
+
+TEST(StarterIdentityTest, ProcessStatFields) {
+  for (const StatCase& c : kStatCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<ProcessStat> stat = parse_process_stat(c.text);
+    ASSERT_EQ(stat.has_value(), c.state.has_value());
+    if (!stat) continue;
+    EXPECT_EQ(stat->state, *c.state);
+    EXPECT_EQ(stat->start_time, c.start_time);
+  }
+}
+
+TEST(StarterIdentityTest, IdentityText) {
+  const struct {
+    const char* text;
+    std::optional<ProcessIdentity> identity;
+  } cases[] = {
+      {"4242:987654", ProcessIdentity{4242, 987654}},
+      {"1:0", ProcessIdentity{1, 0}},
+      {"0:5", std::nullopt},
+      {"-3:5", std::nullopt},
+      {"+3:5", std::nullopt},
+      {"3", std::nullopt},
+      {"3:", std::nullopt},
+      {":5", std::nullopt},
+      {"3:5:7", std::nullopt},
+      {"3 :5", std::nullopt},
+      {"99999999999999999999:5", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_identity(c.text), c.identity);
+    if (c.identity) {
+      EXPECT_EQ(identity_text(*c.identity), c.text);
+    }
+  }
+}
+
+// Polls `done` for at most ten seconds.
+template <typename Done>
+bool within_time_limit(Done done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(StarterIdentityTest, RunningProcessesAndEndedOnes) {
+  const std::optional<ProcessIdentity> self = running_process(::getpid());
+  ASSERT_TRUE(self.has_value());
+  EXPECT_EQ(self->pid, ::getpid());
+  EXPECT_TRUE(still_running(*self));
+  // The same pid with another start time is another process, as after the pid was reused.
+  EXPECT_FALSE(still_running(ProcessIdentity{self->pid, self->start_time + 1}));
+  EXPECT_FALSE(running_process(0).has_value());
+  EXPECT_FALSE(running_process(-1).has_value());
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  const std::optional<ProcessIdentity> running = running_process(child);
+  ASSERT_TRUE(running.has_value());
+  EXPECT_TRUE(still_running(*running));
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  // Killed but not yet reaped, the child is a zombie: it has ended.
+  EXPECT_TRUE(within_time_limit([&] { return !still_running(*running); }));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(still_running(*running));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // "計算中です。" stands at LEFT, TOP (twips, 15 to a pixel) on the screen. The marker is looked
 // at every 100 ms; pelmo ends when it is gone, or at once when it is absent at start.
 // MODE 0: no time limit. MODE N > 0: give up after N seconds even if the marker stays (exit 1).
+// When TESMERA_STARTER names the program that started it ("PID:START", see starter_identity.h),
+// pelmo also ends as soon as that program is gone, even if it left the marker behind.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +25,7 @@
 #include <system_error>
 
 #include "app/busy_marker.h"
+#include "app/starter_identity.h"
 
 namespace {
 
@@ -36,7 +40,9 @@ constexpr const char* kUsageText =
     "         目印ファイルの名前。フォルダを含まない名前に限ります (\".\"、\"..\" は不可)。\n"
     "  左 上  画面上の窓の位置 (twip、15 twip = 1 ピクセル)。整数。\n"
     "  モード 0: 時間制限なし。N (正の整数): N 秒たっても目印が残っていればあきらめる。\n"
-    "目印がなくなると 0、時間制限で 1、引数が正しくなければ 2 で終了します。\n";
+    "目印がなくなると 0、時間制限で 1、引数が正しくなければ 2 で終了します。\n"
+    "環境変数 TESMERA_STARTER (プロセス番号:開始時刻) があれば、そのプログラムが\n"
+    "終わったときにも目印を待たずに 0 で終了します。\n";
 
 bool is_bare_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -62,6 +68,14 @@ std::optional<long> integer_of(std::string_view text, long low, long high) {
 bool present(const std::filesystem::path& marker) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(marker, ec));
+}
+
+// The program that started pelmo, when it said who it is. An ill-formed variable is as if
+// absent: pelmo then keeps to the marker alone.
+std::optional<tesmera::ProcessIdentity> starter() {
+  const char* text = std::getenv(tesmera::kStarterVariable);
+  if (text == nullptr) return std::nullopt;
+  return tesmera::parse_identity(text);
 }
 
 QFont indicator_font() {
@@ -92,7 +106,12 @@ int main(int argc, char* argv[]) {
   }
 
   const std::filesystem::path marker = tesmera::temp_folder() / argv[1];
-  if (!present(marker)) return kGone;
+  const std::optional<tesmera::ProcessIdentity> started_by = starter();
+  // The work stands while its marker does and, when known, while the program doing it runs.
+  const auto busy = [&] {
+    return present(marker) && (!started_by || tesmera::still_running(*started_by));
+  };
+  if (!busy()) return kGone;
 
   QApplication app(argc, argv);
   QWidget window(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
@@ -116,7 +135,7 @@ int main(int argc, char* argv[]) {
   elapsed.start();
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!present(marker)) {
+    if (!busy()) {
       QApplication::exit(kGone);
     } else if (*mode > 0 && elapsed.elapsed() >= *mode * 1000) {
       QApplication::exit(kTimeLimit);
