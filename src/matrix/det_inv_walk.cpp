@@ -18,13 +18,11 @@ namespace {
 using simd_lanes::lanes2;
 using simd_lanes::lanes4;
 using simd_lanes::load;
-using simd_lanes::store;
 using simd_lanes::fresh;
+using simd_lanes::store;
 
-// Everything below is inlined into the kernels' entry points, so that each is compiled for its
-// target and the running totals stay in registers.
-#define TESMERA_INLINE TESMERA_LANES_INLINE
-#define TESMERA_INLINE_LAMBDA TESMERA_LANES_INLINE_LAMBDA
+// Everything below is inlined into the kernels' entry points (TESMERA_LANES_INLINE), so that
+// each is compiled for its target and the running totals stay in registers.
 
 // Row pointers of one vector, already moved to its first slot. Columns are offsets c * slots.
 struct VecRows {
@@ -41,7 +39,7 @@ struct VecRows {
 // where "| c" is the column left over: the minor that term belongs to. The signs are folded into
 // adding or subtracting, which rounds exactly as adding the negated term.
 template <class V, bool Det, class DetV>
-TESMERA_INLINE void last_two_rows(V p, const VecRows& r, int x, int y, int z, V& ax, V& ay, V& az,
+TESMERA_LANES_INLINE void last_two_rows(V p, const VecRows& r, int x, int y, int z, V& ax, V& ay, V& az,
                                   DetV& det) {
   const V qx = p * load<V>(r.mid + x);
   const V qy = p * load<V>(r.mid + y);  // rank 1: its minus sign is folded below
@@ -73,7 +71,7 @@ TESMERA_INLINE void last_two_rows(V p, const VecRows& r, int x, int y, int z, V&
 // The level with four columns a < b < c < d left, for one vector: the four minors' totals of
 // those columns stay in registers across its 24 terms.
 template <class V, bool Det, class DetV>
-TESMERA_INLINE void four_columns(V p, const VecRows& r, const int* o, double* acc, DetV& det) {
+TESMERA_LANES_INLINE void four_columns(V p, const VecRows& r, const int* o, double* acc, DetV& det) {
   const int a = o[0], b = o[1], c = o[2], d = o[3];
   V sa = load<V>(acc + a), sb = load<V>(acc + b), sc = load<V>(acc + c), sd = load<V>(acc + d);
   last_two_rows<V, Det>(p * load<V>(r.up_pos + a), r, b, c, d, sb, sc, sd, det);
@@ -91,14 +89,14 @@ TESMERA_INLINE void four_columns(V p, const VecRows& r, const int* o, double* ac
 // 4-wide; otherwise each is walked as two 2-wide halves, which GCC keeps in registers far better
 // than the pairs it would make of a 4-wide type.
 template <class V, int S, int Count, bool DetLast, class Op>
-TESMERA_INLINE void for_each_unit(Op& op) {
+TESMERA_LANES_INLINE void for_each_unit(Op& op) {
   if constexpr (Count > 0) {
     op.template apply<V, S, DetLast && Count == 1>();
     for_each_unit<V, S + simd_lanes::lane_count<V>, Count - 1, DetLast>(op);
   }
 }
 template <class Target, int W, int N, bool Det, class Op>
-TESMERA_INLINE void for_units(Op& op) {
+TESMERA_LANES_INLINE void for_units(Op& op) {
   if constexpr (Target::widest == 4) {
     for_each_unit<lanes4, 0, W, Det && N == 0>(op);
     for_each_unit<lanes2, 4 * W, N, Det>(op);
@@ -126,7 +124,7 @@ struct FourColumnsOp {
   double* acc;
   DetV& det;
   template <class V, int S, bool D>
-  TESMERA_INLINE void apply() {
+  TESMERA_LANES_INLINE void apply() {
     const VecRows r{fresh(rows.up_pos) + S, fresh(rows.up_neg) + S, fresh(rows.mid) + S,
                     fresh(rows.low) + S, fresh(rows.last) + S};
     const V p = load<V>(fresh(prefix) + S) * load<V>(fresh(row) + col + S);
@@ -143,7 +141,7 @@ struct LastTwoRowsOp {
   double* acc;
   DetV& det;
   template <class V, int S, bool D>
-  TESMERA_INLINE void apply() {
+  TESMERA_LANES_INLINE void apply() {
     const VecRows r{nullptr, nullptr, rows.mid + S, rows.low + S, rows.last + S};
     V sx = load<V>(acc + S + o[0]), sy = load<V>(acc + S + o[1]), sz = load<V>(acc + S + o[2]);
     last_two_rows<V, D>(load<V>(ones + S), r, o[0], o[1], o[2], sx, sy, sz, det);
@@ -159,7 +157,7 @@ struct TimesRowOp {
   const double* src;
   const double* row;
   template <class V, int S, bool D>
-  TESMERA_INLINE void apply() {
+  TESMERA_LANES_INLINE void apply() {
     store(dst + S, load<V>(src + S) * load<V>(row + S));
   }
 };
@@ -167,7 +165,7 @@ struct TimesRowOp {
 // The level with five columns left: its five children in lexicographic order, each child's
 // column list the parent's without that column, odd ranks through the negated rows.
 template <class Target, int W, int N, bool Det, class DetV>
-TESMERA_INLINE void five_columns(const VecRows& rows, const double* pos, const double* neg,
+TESMERA_LANES_INLINE void five_columns(const VecRows& rows, const double* pos, const double* neg,
                                  const double* prefix, const int* o, double* acc, DetV& det) {
   const int lists[5][4] = {{o[1], o[2], o[3], o[4]},
                            {o[0], o[2], o[3], o[4]},
@@ -183,7 +181,7 @@ TESMERA_INLINE void five_columns(const VecRows& rows, const double* pos, const d
 // The walk of one part. Levels above the five-column one advance like an odometer: the deepest
 // level that still has a child moves to it, the levels below restart at their first child.
 template <class Target, int W, int N, bool Det>
-TESMERA_INLINE void walk(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
+TESMERA_LANES_INLINE void walk(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
   using Shape = UnitShape<Target, W, N>;
   using DetV = typename Shape::DetV;
   const int n = m.n;
@@ -215,7 +213,7 @@ TESMERA_INLINE void walk(const LaneMatrices& m, const WalkPart& part, WalkSums& 
   } else {
     const int top = n - 5;  // levels above the five-column one
     // First child at every level from k down: column lists without their first column.
-    const auto descend = [&](int k) TESMERA_INLINE_LAMBDA {
+    const auto descend = [&](int k) TESMERA_LANES_INLINE_LAMBDA {
       for (int j = k; j < top; ++j) {
         child[j] = 0;
         for (int t = 0; t + 1 < n - j; ++t) cols[j + 1][t] = cols[j][t + 1];
@@ -250,7 +248,7 @@ using WalkFn = void (*)(const LaneMatrices&, const WalkPart&, WalkSums&);
 template <int W, int N, bool Det>
 struct WalkKernel {
   template <class Target>
-  TESMERA_INLINE static void run(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
+  TESMERA_LANES_INLINE static void run(const LaneMatrices& m, const WalkPart& part, WalkSums& out) {
     walk<Target, W, N, Det>(m, part, out);
   }
 };
