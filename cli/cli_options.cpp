@@ -116,7 +116,11 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     return usage_error("--pc は --plot と一緒に指定します。");
   }
   if (options.output == Output::plot && options.output_file.empty()) {
-    return usage_error("--plot には -o FILE.svg か -o FILE.png が必要です。");
+    return usage_error("--plot には -o FILE.svg か -o FILE.png (標準出力には -o -) が必要です。");
+  }
+  if (options.output == Output::plot && options.output_file != "-" &&
+      !image_format_for_name(options.output_file)) {
+    return usage_error("グラフのファイル名の拡張子は .svg か .png です: " + options.output_file);
   }
   parsed.action = Action::run;
   return parsed;
@@ -143,9 +147,10 @@ std::string help_text() {
          "  --listing        解の確認の一覧を書く (文字コードの既定は utf-8)\n"
          "  --variables      変量確認の一覧を書く (分析はしない。文字コードの既定は utf-8)\n"
          "  --encoding ENC   出力の文字コード: cp932 または utf-8\n"
-         "  -o FILE          FILE に書く (既定は標準出力)\n"
+         "  -o FILE          FILE に書く (既定は標準出力。FILE が - のときも標準出力)\n"
          "  --plot KIND      グラフを FILE に描く: scree (スクリープロット)、scores (主成分得点)、\n"
-         "                   biplot (バイプロット)。FILE の拡張子 .svg か .png で形式が決まる\n"
+         "                   biplot (バイプロット)。FILE の拡張子 .svg か .png で形式が決まる。\n"
+         "                   -o - のときは SVG を標準出力に書く\n"
          "  --pc I,J         scores と biplot で描く二つの主成分 (既定は 1,2)\n"
          "  --check          結果の精度の表を書く (残差、直交性、固有値の和と対角和など)\n"
          "  --help           この説明を表示する\n"

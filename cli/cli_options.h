@@ -2,7 +2,7 @@
 // The command line of tesmera-cli:
 //   tesmera-cli [--correlation] [--report | --listing | --variables] [--encoding cp932|utf-8]
 //               [-o FILE] DATAFILE
-//   tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J] -o FILE.svg|FILE.png DATAFILE
+//   tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J] -o FILE.svg|FILE.png|- DATAFILE
 //   tesmera-cli [--correlation] --check DATAFILE
 //   tesmera-cli --help | --version
 
@@ -22,7 +22,7 @@ struct Options {
   bool correlation = false;
   Output output = Output::report;
   std::optional<TextEncoding> encoding;  ///< unset: cp932 for the report, UTF-8 for listings
-  std::string output_file;               ///< empty: standard output
+  std::string output_file;               ///< empty or "-": standard output
   std::string data_file;                 ///< "-": standard input
   ChartKind chart = ChartKind::scree;    ///< for --plot
   std::pair<int, int> components{1, 2};  ///< for --plot scores|biplot

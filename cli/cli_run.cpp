@@ -49,10 +49,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       break;
   }
   const Options& options = parsed.options;
-  if (options.output == Output::plot && !charts.render) {
-    messages += "tesmera-cli: この tesmera-cli はグラフを描けません (Qt なしでビルドされています)。\n";
-    return kExitUsage;
-  }
+  const bool to_stdout = options.output_file.empty() || options.output_file == "-";
 
   // The state is large (several tables of 1001 x 11): keep it off the stack.
   auto state = std::make_unique<AnalysisState>();
@@ -73,15 +70,21 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       return kExitRefused;
     }
     if (options.output == Output::plot) {
-      const int result = charts.render(options.chart, *state, options.components.first,
-                                       options.components.second, options.output_file);
-      if (result == 0) return kExitOk;
-      messages += "tesmera-cli: " + charts.error_text(result) + "\n";
-      if (charts.is_usage_error && charts.is_usage_error(result)) return kExitUsage;
-      if (charts.is_file_error && charts.is_file_error(result)) return kExitFileError;
-      return kExitRefused;
-    }
-    if (options.output == Output::check) {
+      ChartRequest request;
+      request.kind = options.chart;
+      // Standard output has no name to tell the format by: SVG, which is text.
+      request.format = to_stdout ? ImageFormat::svg
+                                 : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
+      request.pc_x = options.components.first;
+      request.pc_y = options.components.second;
+      std::string image;
+      const RenderResult result = charts ? charts(request, *state, image) : RenderResult::no_renderer;
+      if (result != RenderResult::ok) {
+        messages += "tesmera-cli: " + render_result_text(result) + "\n";
+        return is_request_error(result) ? kExitUsage : kExitRefused;
+      }
+      text = std::move(image);
+    } else if (options.output == Output::check) {
       text = format_accuracy_table(check_accuracy(*state, diagnostics));
     } else if (options.output == Output::report) {
       text = results_report_text(*state, encoding);
@@ -90,12 +93,13 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     }
   }
   // The listings are UTF-8 text; the report has already been built in its encoding.
-  if (text && options.output != Output::report && encoding == TextEncoding::cp932) {
+  if (text && options.output != Output::report && options.output != Output::plot &&
+      encoding == TextEncoding::cp932) {
     text = utf8_to_cp932(*text);
   }
   if (!text) return file_error(kErrGeneral, messages);
 
-  if (!options.output_file.empty()) {
+  if (!to_stdout) {
     code = save_file(options.output_file, *text);
   } else if (int err = write_all(out_fd, *text, FileOps{}); err != 0) {
     code = file_error_from_errno(err);

@@ -8,6 +8,7 @@
 
 #include "app/analysis_state.h"
 #include "chart/chart_kind.h"
+#include "cli/plot_client.h"
 
 namespace tesmera::cli {
 
@@ -16,18 +17,15 @@ inline constexpr int kExitRefused = 1;     ///< no data, determinant 0, not conv
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFileError = 3;
 
-/// Draws a chart of the results to a file: returns 0, or a code with its message (the Qt chart
-/// layer provides it; a build without charts has none).
-struct ChartRenderer {
-  std::function<int(ChartKind, const AnalysisState&, int, int, const std::string&)> render;
-  std::function<std::string(int)> error_text;
-  std::function<bool(int)> is_file_error;  ///< the code means the file could not be written
-  std::function<bool(int)> is_usage_error; ///< the code means the request itself was wrong
-};
+/// Draws a chart of the results in memory. The program's own draws with the helper program
+/// tesmera-plot; tests put in their own.
+using ChartRenderer =
+    std::function<RenderResult(const ChartRequest&, const AnalysisState&, std::string& image)>;
 
-/// Runs with the arguments after the program name. Output goes to `out_fd` (or the -o file);
-/// messages for standard error are appended to `messages`. Returns the exit status.
+/// Runs with the arguments after the program name. Output goes to `out_fd` (or the -o file,
+/// unless it is "-"); messages for standard error are appended to `messages`. Returns the exit
+/// status.
 int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
-        const ChartRenderer& charts = {});
+        const ChartRenderer& charts = render_with_own_helper);
 
 }  // namespace tesmera::cli

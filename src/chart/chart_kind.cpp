@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/analysis_state.h"
+#include "app/refusals.h"
 
 namespace tesmera {
 
@@ -27,6 +28,35 @@ std::optional<std::pair<int, int>> parse_component_pair(std::string_view text) {
   const auto second = number(text.substr(comma + 1));
   if (!first || !second) return std::nullopt;
   return std::pair{*first, *second};
+}
+
+std::optional<ImageFormat> image_format_for_name(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string suffix(name.substr(dot + 1));
+  for (char& c : suffix) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (suffix == "png") return ImageFormat::png;
+  if (suffix == "svg") return ImageFormat::svg;
+  return std::nullopt;
+}
+
+std::string render_result_text(RenderResult result) {
+  switch (result) {
+    case RenderResult::ok: return "";
+    case RenderResult::no_results: return kNoResultsText;
+    case RenderResult::bad_components: return "主成分の番号が不正です。";
+    case RenderResult::bad_file_name: return "出力ファイル名の拡張子は .png か .svg にしてください。";
+    case RenderResult::file_error: return "グラフのファイルに書き込めません。";
+    case RenderResult::no_gui: return "グラフを描けません (GUI のないアプリケーションです)。";
+    case RenderResult::draw_failed: return "グラフを描けませんでした。";
+    case RenderResult::no_renderer:
+      return "グラフを描くプログラム tesmera-plot が見つかりません。";
+  }
+  return "グラフを描けません。";
 }
 
 }  // namespace tesmera

@@ -2,40 +2,37 @@
 
 #include <QApplication>
 #include <QChartView>
-#include <QFileInfo>
 #include <QResizeEvent>
 
 #include <memory>
 
 #include "analysis/parallel_analysis.h"
-#include "app/refusals.h"
 #include "chart/qt_charts.h"
+#include "files/atomic_file.h"
 
 namespace tesmera {
 
-int render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_y,
-                 const std::string& path) {
+RenderResult render_chart_image(ChartKind kind, const AnalysisState& results, int pc_x, int pc_y,
+                                ImageFormat format, std::string& bytes) {
+  bytes.clear();
   const int n = results.var_count;
   if (results.data_state < kHasResults || !counts_are_usable(results.sample_count, n)) {
-    return kRenderNoResults;
+    return RenderResult::no_results;
   }
   if (kind != ChartKind::scree && (pc_x < 1 || pc_x > n || pc_y < 1 || pc_y > n)) {
-    return kRenderBadComponents;
+    return RenderResult::bad_components;
   }
-  const QString file = QString::fromStdString(path);
-  const QString suffix = QFileInfo(file).suffix().toLower();
-  if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) return kRenderBadFileName;
 
   // Charts are widgets: they need a QApplication, and a batch run has no screen.
   std::unique_ptr<QApplication> own_app;
   if (QCoreApplication::instance() == nullptr) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "tesmera-cli";
+    static char name[] = "tesmera-plot";
     static char* argv[] = {name, nullptr};
     own_app = std::make_unique<QApplication>(argc, argv);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-    return kRenderNoGui;
+    return RenderResult::no_gui;
   }
 
   QChart* chart = nullptr;
@@ -52,7 +49,7 @@ int render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_
       chart = build_biplot_chart(results, pc_x, pc_y, true);
       break;
   }
-  int code = kRenderOk;
+  QByteArray image;
   {
     QChartView view(chart);  // owns the chart
     style_chart_view(&view);
@@ -62,22 +59,26 @@ int render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_
     QResizeEvent resize(view.size(), QSize());
     QCoreApplication::sendEvent(&view, &resize);
     QCoreApplication::processEvents();
-    QString error;
-    if (!save_widget_image(&view, file, chart->title(), &error)) code = kRenderWriteFailed;
+    image = widget_image(&view, format, chart->title());
   }
-  return code;
+  if (image.isEmpty()) return RenderResult::draw_failed;
+  bytes.assign(image.constData(), static_cast<size_t>(image.size()));
+  return RenderResult::ok;
 }
 
-std::string render_chart_error_text(int code) {
-  switch (code) {
-    case kRenderOk: return "";
-    case kRenderNoResults: return kNoResultsText;
-    case kRenderBadComponents: return "主成分の番号が不正です。";
-    case kRenderBadFileName: return "出力ファイル名の拡張子は .png か .svg にしてください。";
-    case kRenderWriteFailed: return "グラフのファイルに書き込めません。";
-    case kRenderNoGui: return "グラフを描けません (GUI のないアプリケーションです)。";
-    default: return "グラフを描けません。";
+RenderResult render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_y,
+                          const std::string& path, int* file_code) {
+  if (file_code) *file_code = 0;
+  const std::optional<ImageFormat> format = image_format_for_name(path);
+  if (!format) return RenderResult::bad_file_name;
+  std::string bytes;
+  const RenderResult result = render_chart_image(kind, results, pc_x, pc_y, *format, bytes);
+  if (result != RenderResult::ok) return result;
+  if (const int code = save_file(path, bytes); code != 0) {
+    if (file_code) *file_code = code;
+    return RenderResult::file_error;
   }
+  return RenderResult::ok;
 }
 
 }  // namespace tesmera

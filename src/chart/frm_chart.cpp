@@ -44,6 +44,7 @@ QChartView* new_chart_view(const char* name) {
 void replace_chart(QChartView* view, QChart* chart) {
   QChart* old = view->chart();
   view->setChart(chart);
+  fit_plot_area(chart, view->size());  // the view has its size already: no resize will come
   delete old;
 }
 
@@ -124,6 +125,14 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   connect(tabChart_, &QTabWidget::currentChanged, this, &FrmChart::tabChart_Change);
   connect(&watcher_, &QFutureWatcher<ParallelAnalysisResult>::finished, this,
           &FrmChart::parallel_line_done);
+
+  ports_.save_file_name = [](QWidget* owner, const QString& title, const QString& default_name,
+                             const QString& filters, QString* selected_filter) {
+    return QFileDialog::getSaveFileName(owner, title, default_name, filters, selected_filter);
+  };
+  ports_.show_error = [](QWidget* owner, const QString& message) {
+    QMessageBox::critical(owner, QStringLiteral("error"), message);
+  };
 
   resize(860, 680);
   tabChart_Change(tabChart_->currentIndex());
@@ -226,6 +235,11 @@ void FrmChart::parallel_line_done() {
   emit parallel_line_ready();
 }
 
+void FrmChart::set_ports(ChartWindowPorts ports) {
+  if (ports.save_file_name) ports_.save_file_name = std::move(ports.save_file_name);
+  if (ports.show_error) ports_.show_error = std::move(ports.show_error);
+}
+
 bool FrmChart::parallel_line_pending() const { return line_pending_; }
 
 void FrmChart::cboPc_Change() { rebuild_pair_charts(); }
@@ -275,9 +289,9 @@ void FrmChart::cmdSave_Click() {
   const QString png_filter = QStringLiteral("PNG 画像 (*.png)");
   const QString svg_filter = QStringLiteral("SVG 画像 (*.svg)");
   QString selected = png_filter;
-  QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("グラフの保存"), QLatin1String(kDefaultNames[index]),
-      png_filter + QStringLiteral(";;") + svg_filter, &selected);
+  QString path = ports_.save_file_name(this, QStringLiteral("グラフの保存"),
+                                       QLatin1String(kDefaultNames[index]),
+                                       png_filter + QStringLiteral(";;") + svg_filter, &selected);
   if (path.isEmpty()) return;
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
@@ -285,7 +299,7 @@ void FrmChart::cmdSave_Click() {
   }
   QString error;
   if (!save_tab(index, path, &error)) {
-    QMessageBox::critical(this, QStringLiteral("error"), error);
+    ports_.show_error(this, error);
   }
 }
 

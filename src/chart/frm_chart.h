@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,16 @@ class QTabWidget;
 class QTableWidget;
 
 namespace tesmera {
+
+/// Where the chart window asks the user: the file name to save to and the error box. The
+/// defaults are the real dialogs; tests answer them directly.
+struct ChartWindowPorts {
+  /// Returns the chosen name, "" when cancelled; `selected_filter` in and out.
+  std::function<QString(QWidget* parent, const QString& title, const QString& default_name,
+                        const QString& filters, QString* selected_filter)>
+      save_file_name;
+  std::function<void(QWidget* parent, const QString& message)> show_error;
+};
 
 class FrmChart : public QWidget {
   Q_OBJECT
@@ -52,6 +63,9 @@ class FrmChart : public QWidget {
   /// fields separated by tabs, each line ending in "\n".
   QString scores_text() const;
 
+  /// Replaces the dialogs the window asks through.
+  void set_ports(ChartWindowPorts ports);
+
   /// True while the parallel-analysis line of the latest results is being computed.
   bool parallel_line_pending() const;
 
@@ -70,6 +84,7 @@ class FrmChart : public QWidget {
   void parallel_line_done();
   QWidget* tab_widget_for(int index) const;
 
+  ChartWindowPorts ports_;
   std::unique_ptr<AnalysisState> results_;
   JacobiDiagnostics diagnostics_;
   bool line_pending_ = false;

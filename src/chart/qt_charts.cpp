@@ -4,8 +4,9 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBrush>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QFontInfo>
+#include <QGraphicsLayout>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPen>
+#include <QResizeEvent>
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QValueAxis>
@@ -20,6 +22,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+
+#include "files/atomic_file.h"
+#include "files/file_errors.h"
 
 namespace tesmera {
 
@@ -34,6 +40,7 @@ const QColor kParallelColor(0xc0, 0x39, 0x2b);
 const QColor kScoreColor(0x2c, 0x6f, 0xb0);
 const QColor kArrowColor(0xb0, 0x2a, 0x1e);
 const QColor kGuideColor(0xa0, 0xa0, 0xa0);
+const QMargins kChartMargins(8, 8, 8, 8);
 
 void style_axis(QAbstractAxis* axis, const QString& title) {
   axis->setTitleText(title);
@@ -47,7 +54,7 @@ QChart* new_chart(const QString& title) {
   chart->setTitleFont(chart_font(13, true));
   chart->legend()->setFont(chart_font(9));
   chart->setBackgroundRoundness(0);
-  chart->setMargins(QMargins(8, 8, 8, 8));
+  chart->setMargins(kChartMargins);
   return chart;
 }
 
@@ -60,17 +67,48 @@ QString kind_name(const AnalysisState& results) {
                                              : QStringLiteral("分散共分散行列");
 }
 
-// Padded range around [low, high] that still shows something when they are equal.
+// Padded range around [low, high] that still shows something when they are equal, or when
+// they are not finite numbers (an overflowed result): then a unit range around zero.
 std::pair<double, double> padded(double low, double high, double fraction) {
+  if (!std::isfinite(low) || !std::isfinite(high)) return {-1.0, 1.0};
   double span = high - low;
   if (!(span > 0.0)) span = std::max(std::abs(high), 1.0);
   return {low - fraction * span, high + fraction * span};
 }
 
+// The printf format of the tick labels for ticks `step` apart up to `reach` from zero: fixed
+// decimals as the step needs, or significant digits with an exponent where fixed notation would
+// make labels too long to lay out (values near 1e150 or steps near 1e-150).
+QString tick_label_format(double step, double reach) {
+  int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+  const double digits = step * std::pow(10.0, decimals);
+  if (std::abs(digits - std::round(digits)) > 1e-6) ++decimals;  // 2.5, 0.25, ...
+  if (decimals <= 6 && reach < 1e7) return QStringLiteral("%.%1f").arg(decimals);
+  const int significant = std::clamp(static_cast<int>(std::ceil(std::log10(reach / step))) + 2, 2, 15);
+  return QStringLiteral("%.%1g").arg(significant);
+}
+
 // The range as given, with ticks at multiples of a round step (1, 2, 2.5 or 5 times a power
 // of ten) that gives about five intervals, labelled with as many decimals as the step needs.
+// Set once from the data: Qt steps from tick to tick, so a range that is not finite, or narrower
+// than the rounding of its ends, would give ticks that never advance.
 void set_nice_range(QValueAxis* axis, double low, double high) {
-  if (!(high > low)) high = low + 1.0;
+  if (!std::isfinite(low) || !std::isfinite(high)) {
+    low = -1.0;
+    high = 1.0;
+  }
+  const double reach = std::max(std::abs(low), std::abs(high));
+  const double narrowest = std::max(1e-12 * reach, 1e-300);
+  if (!(high - low >= narrowest)) {
+    const double middle = 0.5 * low + 0.5 * high;
+    const double half = std::max(0.5 * narrowest, middle == 0.0 ? 1.0 : 1e-9 * std::abs(middle));
+    low = middle - half;
+    high = middle + half;
+  }
+  if (!std::isfinite(high - low)) {  // ends near the largest double: halve before subtracting
+    low = std::max(low, -0.25 * std::numeric_limits<double>::max());
+    high = std::min(high, 0.25 * std::numeric_limits<double>::max());
+  }
   const double raw = (high - low) / 5.0;
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
   double step = 10.0 * power;
@@ -82,12 +120,11 @@ void set_nice_range(QValueAxis* axis, double low, double high) {
   }
   axis->setRange(low, high);
   axis->setTickType(QValueAxis::TicksDynamic);
-  axis->setTickAnchor(0.0);
+  // Ticks counted from the low end, not from zero: far from zero the count would be too large
+  // to step through exactly.
+  axis->setTickAnchor(std::abs(low) > 1e6 * (high - low) ? low : 0.0);
   axis->setTickInterval(step);
-  int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  const double digits = step * std::pow(10.0, decimals);
-  if (std::abs(digits - std::round(digits)) > 1e-6) ++decimals;  // 2.5, 0.25, ...
-  axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+  axis->setLabelFormat(tick_label_format(step, std::max({reach, std::abs(low), std::abs(high)})));
 }
 
 QValueAxis* value_axis(const QString& title, double low, double high) {
@@ -239,7 +276,57 @@ void add_origin_lines(QChart* chart, QValueAxis* ax, QValueAxis* ay) {
   }
 }
 
+constexpr const char* kSquarePlotProperty = "tesmeraSquarePlot";
+
+// Keeps a chart's plot area square whenever its view is resized: the view's resize comes before
+// the chart's layout, so setting the area here never re-enters the layout.
+class SquarePlotFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      if (auto* view = qobject_cast<QChartView*>(watched); view != nullptr && view->chart()) {
+        fit_plot_area(view->chart(), static_cast<QResizeEvent*>(event)->size());
+      }
+    }
+    return false;
+  }
+};
+
 }  // namespace
+
+void fit_plot_area(QChart* chart, const QSizeF& size) {
+  if (chart == nullptr || !chart->property(kSquarePlotProperty).toBool()) return;
+  if (!(size.width() > 0.0) || !(size.height() > 0.0) || chart->layout() == nullptr) return;
+  // The ranges are fixed, so the room the titles and tick labels take does not depend on the
+  // margins, except when a narrower title wraps: a few passes of "widen the margins across
+  // the longer side by the difference" end with a square.
+  chart->resize(size);
+  QMargins margins = kChartMargins;
+  chart->setMargins(margins);
+  for (int pass = 0; pass < 4; ++pass) {
+    chart->layout()->activate();
+    const QRectF area = chart->plotArea();
+    const int excess = static_cast<int>(std::lround(area.width() - area.height()));
+    if (excess == 0 || !(area.width() > 10.0) || !(area.height() > 10.0)) break;
+    const int half = std::abs(excess) / 2;
+    const int rest = std::abs(excess) - half;
+    if (excess > 0) {
+      margins.setLeft(margins.left() + half);
+      margins.setRight(margins.right() + rest);
+    } else {
+      margins.setTop(margins.top() + half);
+      margins.setBottom(margins.bottom() + rest);
+    }
+    chart->setMargins(margins);
+  }
+}
+
+void style_chart_view(QChartView* view) {
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setBackgroundBrush(Qt::white);
+  view->installEventFilter(new SquarePlotFilter(view));
+}
 
 QFont chart_font(qreal point_size, bool bold) {
   const QStringList faces = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
@@ -252,11 +339,6 @@ QFont chart_font(qreal point_size, bool bold) {
   const QString found = QFontInfo(font).family();
   if (!found.isEmpty() && found != faces.first()) font.setFamilies(QStringList{found} + faces);
   return font;
-}
-
-void style_chart_view(QChartView* view) {
-  view->setRenderHint(QPainter::Antialiasing);
-  view->setBackgroundBrush(Qt::white);
 }
 
 QString component_title(const AnalysisState& results, int k) {
@@ -463,20 +545,10 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
   auto* ay = value_axis(component_title(results, pc_y), -1.12 * reach, 1.12 * reach);
   chart->addAxis(ax, Qt::AlignBottom);
   chart->addAxis(ay, Qt::AlignLeft);
-  // One unit is as long across as up, so the angles between arrows mean something: the longer
-  // side of the plot area gets the wider range.
-  QObject::connect(chart, &QChart::plotAreaChanged, chart, [ax, ay, reach](const QRectF& area) {
-    if (!(area.width() > 0.0) || !(area.height() > 0.0)) return;
-    double rx = 1.12 * reach;
-    double ry = rx;
-    if (area.width() > area.height()) {
-      rx = ry * area.width() / area.height();
-    } else {
-      ry = rx * area.height() / area.width();
-    }
-    if (std::abs(ax->max() - rx) > 1e-9 * rx) ax->setRange(-rx, rx);
-    if (std::abs(ay->max() - ry) > 1e-9 * ry) ay->setRange(-ry, ry);
-  });
+  // One unit is as long across as up, so the angles between arrows mean something: the plot
+  // area is kept square (fit_plot_area) rather than the ranges widened after each layout, which
+  // would lay the chart out again from its own layout handler.
+  chart->setProperty(kSquarePlotProperty, true);
   add_origin_lines(chart, ax, ay);
 
   QScatterSeries* scores = score_series(results, pc_x, pc_y, scale, shift);
@@ -554,51 +626,60 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
   return chart;
 }
 
-bool save_widget_image(QWidget* widget, const QString& path, const QString& title,
-                       QString* error) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
+QByteArray widget_image(QWidget* widget, ImageFormat format, const QString& title) {
   const QSize size = widget->size();
-  if (suffix == QLatin1String("svg")) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return {};
+  if (format == ImageFormat::svg) {
     QSvgGenerator generator;
-    generator.setFileName(path);
+    generator.setOutputDevice(&buffer);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
     generator.setTitle(title);
     generator.setDescription(QStringLiteral("Tesmera"));
     QPainter painter;
-    if (!painter.begin(&generator)) {
-      if (error) *error = QStringLiteral("ファイルに書き込めません: %1").arg(path);
-      return false;
-    }
+    if (!painter.begin(&generator)) return {};
     widget->render(&painter);
     painter.end();
-    // The generator reports no write error; check that the file came out.
-    if (QFileInfo(path).size() <= 0) {
-      if (error) *error = QStringLiteral("ファイルに書き込めません: %1").arg(path);
-      return false;
-    }
-    return true;
+    return bytes;
   }
-  if (suffix == QLatin1String("png")) {
-    // Twice the screen size, for a sharp picture in documents.
-    const qreal ratio = 2.0;
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    {
-      QPainter painter(&image);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setRenderHint(QPainter::TextAntialiasing);
-      widget->render(&painter);
-    }
-    if (!image.save(path, "PNG")) {
-      if (error) *error = QStringLiteral("ファイルに書き込めません: %1").arg(path);
-      return false;
-    }
-    return true;
+  // Twice the screen size, for a sharp picture in documents.
+  const qreal ratio = 2.0;
+  QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return {};
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    widget->render(&painter);
   }
-  if (error) *error = QStringLiteral("ファイル名の拡張子は .png か .svg にしてください: %1").arg(path);
-  return false;
+  if (!image.save(&buffer, "PNG")) return {};
+  return bytes;
+}
+
+bool save_widget_image(QWidget* widget, const QString& path, const QString& title,
+                       QString* error) {
+  const std::string name = path.toStdString();
+  const std::optional<ImageFormat> format = image_format_for_name(name);
+  if (!format) {
+    if (error) *error = QStringLiteral("ファイル名の拡張子は .png か .svg にしてください: %1").arg(path);
+    return false;
+  }
+  const QByteArray bytes = widget_image(widget, *format, title);
+  if (bytes.isEmpty()) {
+    if (error) *error = QString::fromStdString(render_result_text(RenderResult::draw_failed));
+    return false;
+  }
+  // Drawn in memory first, then saved as the report is: a failure keeps the former file.
+  const int code = save_file(name, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (code != 0) {
+    if (error) *error = QString::fromStdString(file_error_message(code));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tesmera

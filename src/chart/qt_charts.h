@@ -11,11 +11,19 @@
 
 #include "analysis/parallel_analysis.h"
 #include "app/analysis_state.h"
+#include "chart/chart_kind.h"
 
 namespace tesmera {
 
-/// Antialiasing and a white surround, the same in the window and in files.
+/// Antialiasing and a white surround, the same in the window and in files; a chart that asks for
+/// a square plot area (the biplot) gets it at every resize of the view.
 void style_chart_view(QChartView* view);
+
+/// Lays a chart that asks for a square plot area (the biplot) out at `size` with the margins
+/// that make its plot area square; other charts are left to lay themselves out. Called from the
+/// view's resize, never from the chart's own layout; and for a chart put into a view that
+/// already has its size.
+void fit_plot_area(QChart* chart, const QSizeF& size);
 
 /// The chart's font: the program's Japanese face, the given size in points.
 QFont chart_font(qreal point_size, bool bold = false);
@@ -51,9 +59,14 @@ double biplot_score_scale(const AnalysisState& results, int pc_x, int pc_y);
 /// Axis title of a component: "主成分1 (93.8%)".
 QString component_title(const AnalysisState& results, int k);
 
+/// `widget` as it looks now, drawn in memory as SVG (with `title`) or as PNG at twice its size;
+/// empty when it cannot be drawn.
+QByteArray widget_image(QWidget* widget, ImageFormat format, const QString& title);
+
 /// Writes `widget` as it looks now to `path`: SVG when the name ends in .svg, PNG when it ends
-/// in .png (any case). `title` becomes the SVG's title. False with a Japanese message in
-/// `error` when the name has neither ending or the file cannot be written.
+/// in .png (any case), drawn in memory first and then saved atomically (save_file), so that a
+/// failure leaves a former file as it was. False with a Japanese message in `error` (the file
+/// error's message when the file could not be written).
 bool save_widget_image(QWidget* widget, const QString& path, const QString& title,
                        QString* error);
 

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
@@ -17,16 +24,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScatterSeries>
+#include <QSignalSpy>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QValueAxis>
 #include <QXmlStreamReader>
 
@@ -40,7 +49,11 @@
 #include "analysis/parallel_analysis.h"
 #include "chart/chart_render.h"
 #include "chart/qt_charts.h"
+#include "files/file_errors.h"
+#include "files/file_operations.h"
 #include "qt_test_support.h"
+
+extern char** environ;
 
 namespace tesmera {
 namespace {
@@ -403,22 +416,54 @@ TEST(FrmChart, SaveButtonAsksForTheFileName) {
   window.show_results(*run.state, run.diagnostics);
   window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabBiplot);
 
-  // A name without an ending gets the one of the chosen filter (PNG first).
-  const QString chosen = dir.filePath("biplot_file");
-  QString dialog_title;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) return;
-    dialog_title = dialog->windowTitle();
-    dialog->selectFile(chosen);
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
-  answer.start(20);
+  // A name without an ending gets the one of the chosen filter; a name with one keeps it.
+  const struct {
+    const char* answer;        // what the user types
+    const char* filter;        // the filter left chosen ("" keeps the first, PNG)
+    const char* saved;         // the file that must come out
+    bool svg;
+  } cases[] = {
+      {"biplot_file", "", "biplot_file.png", false},
+      {"biplot_vector", "SVG 画像 (*.svg)", "biplot_vector.svg", true},
+      {"named.svg", "", "named.svg", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    QString asked_title;
+    QString asked_default;
+    QStringList errors;
+    ChartWindowPorts ports;
+    ports.save_file_name = [&](QWidget*, const QString& title, const QString& default_name,
+                               const QString&, QString* selected) {
+      asked_title = title;
+      asked_default = default_name;
+      if (*c.filter != '\0') *selected = QString::fromUtf8(c.filter);
+      return dir.filePath(QString::fromUtf8(c.answer));
+    };
+    ports.show_error = [&](QWidget*, const QString& message) { errors << message; };
+    window.set_ports(ports);
+    window.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_EQ(asked_title, QStringLiteral("グラフの保存"));
+    EXPECT_EQ(asked_default, QStringLiteral("biplot.png"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    const QString saved = dir.filePath(QString::fromUtf8(c.saved));
+    if (c.svg) {
+      EXPECT_TRUE(read_svg(saved).parsed);
+    } else {
+      EXPECT_TRUE(is_png(saved));
+    }
+  }
+  // A file that cannot be written is reported with its coded file error.
+  QStringList errors;
+  ChartWindowPorts ports;
+  ports.save_file_name = [&](QWidget*, const QString&, const QString&, const QString&, QString*) {
+    return dir.filePath("missing/chart.png");
+  };
+  ports.show_error = [&](QWidget*, const QString& message) { errors << message; };
+  window.set_ports(ports);
   window.findChild<QPushButton*>("cmdSave")->click();
-  answer.stop();
-  EXPECT_EQ(dialog_title, QStringLiteral("グラフの保存"));
-  EXPECT_TRUE(is_png(chosen + ".png"));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0].toStdString(), file_error_message(kErrPathNotFound));
   waits_for_line(window);
 }
 
@@ -486,6 +531,238 @@ TEST(FrmChart, FollowsEveryNewRun) {
   ASSERT_TRUE(waits_for_line(window));
 }
 
+// The bundled body measurements with the weight in grams instead of kilograms: one variable a
+// thousand times larger than the others.
+Results body_measurements_in_grams() {
+  Results run;
+  const std::string path = std::string(TESMERA_TEST_DATA) + "/../../data/examples/body_measurements.csv";
+  EXPECT_EQ(read_variables_file(path, *run.state), 0) << path;
+  for (int s = 1; s <= run.state->sample_count; ++s) run.state->x_raw[ix(s)][2] *= 1000.0;
+  EXPECT_EQ(run_analysis(*run.state, false, run.diagnostics), AnalysisOutcome::done);
+  return run;
+}
+
+// Pixels per unit along each axis of a chart's plot.
+std::pair<double, double> pixels_per_unit(QChart* chart, QAbstractSeries* series) {
+  const QPointF origin = chart->mapToPosition(QPointF(0.0, 0.0), series);
+  const QPointF x = chart->mapToPosition(QPointF(1.0, 0.0), series);
+  const QPointF y = chart->mapToPosition(QPointF(0.0, 1.0), series);
+  return {std::abs(x.x() - origin.x()), std::abs(origin.y() - y.y())};
+}
+
+TEST(FrmChart, BiplotRangesComeFromTheDataAndUnitsStayEqual) {
+  struct Case {
+    const char* name;
+    std::function<Results()> make;
+  };
+  const Case cases[] = {
+      {"weights in grams, covariance", body_measurements_in_grams},
+      {"marks, covariance", [] { return marks(30, 5, false); }},
+      {"marks, correlation", [] { return marks(30, 5, true); }},
+  };
+  const QSize sizes[] = {{800, 600}, {600, 800}, {500, 500}, {1000, 400}, {480, 360}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Results run = c.make();
+    QChart* chart = build_biplot_chart(*run.state, 1, 2, true);
+    QChartView view(chart);
+    style_chart_view(&view);
+    std::vector<std::unique_ptr<QSignalSpy>> range_spies;
+    for (QAbstractAxis* axis : chart->axes()) {
+      auto* value = qobject_cast<QValueAxis*>(axis);
+      ASSERT_NE(value, nullptr);
+      range_spies.push_back(std::make_unique<QSignalSpy>(value, &QValueAxis::rangeChanged));
+    }
+    const QSignalSpy area_spy(chart, &QChart::plotAreaChanged);
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+      view.resize(size);
+      QResizeEvent resize(view.size(), QSize());
+      QCoreApplication::sendEvent(&view, &resize);
+      QCoreApplication::processEvents();
+      // One unit as long across as up, within a pixel over the whole plot.
+      auto* scores = series_named<QScatterSeries>(chart, "serScores");
+      ASSERT_NE(scores, nullptr);
+      const auto [px, py] = pixels_per_unit(chart, scores);
+      const QRectF area = chart->plotArea();
+      EXPECT_GT(area.width(), 100.0);
+      EXPECT_NEAR(px * (chart->axes(Qt::Horizontal).first()->property("max").toDouble() -
+                        chart->axes(Qt::Horizontal).first()->property("min").toDouble()),
+                  area.width(), 1.0);
+      EXPECT_NEAR(px, py, 1.5 / area.width() * px) << "units differ";
+      EXPECT_TRUE(QRectF(QPointF(0, 0), chart->size()).contains(area));
+    }
+    // The ranges were set when the chart was built; no layout changed them.
+    for (const auto& spy : range_spies) EXPECT_EQ(spy->count(), 0);
+    EXPECT_LE(area_spy.count(), 3 * static_cast<int>(std::size(sizes)));
+  }
+}
+
+TEST(FrmChart, WindowDrawsTheBiplotOfWeightsInGrams) {
+  Results run = body_measurements_in_grams();
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics);
+  window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabBiplot);
+  auto* view = window.findChild<QChartView*>("chvBiplot");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(wait_until([&] { return view->isVisible() && view->chart()->plotArea().width() > 100; }));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString error;
+  ASSERT_TRUE(window.save_tab(FrmChart::kTabBiplot, dir.filePath("b.svg"), &error)) << error.toStdString();
+  auto* scores = series_named<QScatterSeries>(view->chart(), "serScores");
+  ASSERT_NE(scores, nullptr);
+  const auto [px, py] = pixels_per_unit(view->chart(), scores);
+  EXPECT_NEAR(px, py, 1e-2 * px);
+  ASSERT_TRUE(waits_for_line(window));
+}
+
+// Hard data sets, written as variables files: each is accepted by the analysis and must give
+// every chart, in both kinds and both formats.
+struct HardData {
+  const char* name;
+  std::function<std::vector<std::vector<double>>()> rows;
+  /// False where the analysis of a kind may refuse the data (a determinant or a product of
+  /// variances that underflows): then the batch program must refuse too and write nothing.
+  bool always_accepted = true;
+};
+
+std::vector<std::vector<double>> factor_rows(int m, int n, uint32_t seed,
+                                             const std::function<double(int, double)>& shape) {
+  std::mt19937 engine(seed);
+  std::normal_distribution<double> normal;
+  std::vector<std::vector<double>> rows;
+  for (int s = 0; s < m; ++s) {
+    const double a = normal(engine);
+    const double b = normal(engine);
+    std::vector<double> row;
+    for (int v = 1; v <= n; ++v) row.push_back(shape(v, 10.0 + v + 0.8 * a + 0.4 * v * b / n + 0.5 * normal(engine)));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const HardData kHardData[] = {
+    {"mixed_units", [] {
+       return factor_rows(30, 6, 11, [](int v, double x) { return x * std::pow(10.0, 3 - (v - 1) * 6.0 / 5); });
+     }},
+    {"near_1e150", [] { return factor_rows(25, 4, 12, [](int, double x) { return x * 1e150; }); }},
+    {"near_1e-150", [] { return factor_rows(25, 4, 13, [](int, double x) { return x * 1e-150; }); },
+     false},
+    {"near_constant", [] {
+       return factor_rows(30, 4, 14, [](int v, double x) { return v == 2 ? 100.0 + 1e-9 * x : x; });
+     }},
+    {"1000x10", [] { return factor_rows(1000, 10, 15, [](int, double x) { return x; }); }},
+    {"near_singular", [] {
+       auto rows = factor_rows(40, 4, 16, [](int, double x) { return x; });
+       std::mt19937 engine(17);
+       std::normal_distribution<double> normal;
+       for (auto& row : rows) row[3] = row[0] + row[1] + 1e-7 * normal(engine);
+       return rows;
+     }},
+    {"tied_eigenvalues", [] {
+       // Plus and minus each unit vector: every variance equal, every covariance zero.
+       std::vector<std::vector<double>> rows;
+       for (int v = 0; v < 3; ++v) {
+         for (double sign : {1.0, -1.0}) {
+           std::vector<double> row(3, 5.0);
+           row[ix(v)] += sign;
+           rows.push_back(row);
+         }
+       }
+       return rows;
+     }},
+};
+
+std::string variables_file_text(const std::vector<std::vector<double>>& rows) {
+  std::string text = std::to_string(rows.size()) + "," + std::to_string(rows.front().size()) + "\r\n";
+  for (const auto& row : rows) {
+    for (size_t v = 0; v < row.size(); ++v) {
+      text += QString::number(row[v], 'g', 17).toStdString();
+      text += v + 1 < row.size() ? "," : "\r\n";
+    }
+  }
+  return text;
+}
+
+// Runs the built tesmera-cli and waits at most `limit_ms` for it: a drawing that never ends
+// fails the test instead of hanging it. Returns the exit status, -1 when killed at the limit.
+int run_cli_within(const std::vector<std::string>& args, int limit_ms) {
+  const std::string program = std::string(TESMERA_BIN_DIR) + "/tesmera-cli";
+  std::vector<char*> argv;
+  std::string program_copy = program;
+  argv.push_back(program_copy.data());
+  std::vector<std::string> copies = args;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -2;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd ready{pidfd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, limit_ms);
+    ::close(pidfd);
+    if (polled == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return -1;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(RenderChart, HardDataSetsGiveEveryChartInBothKindsAndFormats) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const HardData& data : kHardData) {
+    const auto rows = data.rows();
+    const std::string data_path = dir.filePath(QString::fromLatin1(data.name) + ".csv").toStdString();
+    {
+      QFile file(QString::fromStdString(data_path));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray::fromStdString(variables_file_text(rows)));
+    }
+    for (bool correlation : {false, true}) {
+      // The data set must reach the charts: the analysis accepts it.
+      auto state = std::make_unique<AnalysisState>();
+      ASSERT_EQ(read_variables_file(data_path, *state), 0) << data.name;
+      const bool accepted = run_analysis(*state, correlation) == AnalysisOutcome::done;
+      if (data.always_accepted) {
+        ASSERT_TRUE(accepted) << data.name << (correlation ? " correlation" : " covariance");
+      }
+      for (const char* chart : {"scree", "scores", "biplot"}) {
+        for (const char* format : {"svg", "png"}) {
+          SCOPED_TRACE(::testing::Message() << data.name << (correlation ? " correlation " : " covariance ")
+                                            << chart << " " << format);
+          const QString out = dir.filePath(QStringLiteral("%1_%2_%3.%4")
+                                               .arg(QLatin1String(data.name), correlation ? "r" : "s",
+                                                    QLatin1String(chart), QLatin1String(format)));
+          std::vector<std::string> args = {"--plot", chart, "-o", out.toStdString(), data_path};
+          if (correlation) args.insert(args.begin(), "--correlation");
+          if (!accepted) {
+            EXPECT_EQ(run_cli_within(args, 120000), 1);
+            EXPECT_FALSE(QFile::exists(out));
+            continue;
+          }
+          ASSERT_EQ(run_cli_within(args, 120000), 0);
+          if (QLatin1String(format) == QLatin1String("svg")) {
+            const SvgContent content = read_svg(out);
+            EXPECT_TRUE(content.parsed);
+            EXPECT_FALSE(content.texts.isEmpty());
+          } else {
+            QImage image;
+            EXPECT_TRUE(image.load(out, "PNG"));
+            EXPECT_EQ(image.size(), QSize(1600, 1200));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(RenderChart, WritesTheWindowsChart) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -508,8 +785,9 @@ TEST(RenderChart, WritesTheWindowsChart) {
     const QString rendered = dir.filePath(QStringLiteral("%1.svg").arg(c.name));
     const QString rendered_png = dir.filePath(QStringLiteral("%1.png").arg(c.name));
     ASSERT_TRUE(window.save_tab(c.tab, from_window));
-    ASSERT_EQ(render_chart(c.kind, *run.state, 1, 2, rendered.toStdString()), kRenderOk);
-    ASSERT_EQ(render_chart(c.kind, *run.state, 1, 2, rendered_png.toStdString()), kRenderOk);
+    ASSERT_EQ(render_chart(c.kind, *run.state, 1, 2, rendered.toStdString()), RenderResult::ok);
+    ASSERT_EQ(render_chart(c.kind, *run.state, 1, 2, rendered_png.toStdString()),
+              RenderResult::ok);
     EXPECT_TRUE(is_png(rendered_png));
     const SvgContent a = read_svg(from_window);
     const SvgContent b = read_svg(rendered);
@@ -535,20 +813,37 @@ TEST(RenderChart, RefusesWhatItCannotDraw) {
   Results run = marks(10, 3, false);
   const std::string png = dir.filePath("x.png").toStdString();
   AnalysisState& results = *run.state;
-  EXPECT_EQ(render_chart(ChartKind::scores, results, 1, 4, png), kRenderBadComponents);
-  EXPECT_EQ(render_chart(ChartKind::biplot, results, 0, 2, png), kRenderBadComponents);
-  EXPECT_EQ(render_chart(ChartKind::scores, results, 1, 2, dir.filePath("x.pdf").toStdString()),
-            kRenderBadFileName);
-  EXPECT_EQ(render_chart(ChartKind::scree, results, 0, 0, dir.filePath("no/x.png").toStdString()),
-            kRenderWriteFailed);
+  int file_code = -1;
+  const struct {
+    const char* name;
+    ChartKind kind;
+    int pc_x, pc_y;
+    std::string path;
+    RenderResult expected;
+    int expected_code;
+  } cases[] = {
+      {"component beyond n", ChartKind::scores, 1, 4, png, RenderResult::bad_components, 0},
+      {"component 0", ChartKind::biplot, 0, 2, png, RenderResult::bad_components, 0},
+      {"pdf", ChartKind::scores, 1, 2, dir.filePath("x.pdf").toStdString(),
+       RenderResult::bad_file_name, 0},
+      {"missing folder", ChartKind::scree, 0, 0, dir.filePath("no/x.png").toStdString(),
+       RenderResult::file_error, kErrPathNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(render_chart(c.kind, results, c.pc_x, c.pc_y, c.path, &file_code), c.expected);
+    EXPECT_EQ(file_code, c.expected_code);
+  }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
   // The scree plot ignores the pair.
-  EXPECT_EQ(render_chart(ChartKind::scree, results, 0, 0, png), kRenderOk);
+  EXPECT_EQ(render_chart(ChartKind::scree, results, 0, 0, png), RenderResult::ok);
   results.data_state = kHasData;
-  EXPECT_EQ(render_chart(ChartKind::scree, results, 1, 2, png), kRenderNoResults);
-  for (int code : {kRenderNoResults, kRenderBadComponents, kRenderBadFileName, kRenderWriteFailed,
-                   kRenderNoGui}) {
-    EXPECT_FALSE(render_chart_error_text(code).empty()) << code;
+  EXPECT_EQ(render_chart(ChartKind::scree, results, 1, 2, png), RenderResult::no_results);
+  for (RenderResult result : {RenderResult::no_results, RenderResult::bad_components,
+                              RenderResult::bad_file_name, RenderResult::file_error,
+                              RenderResult::no_gui, RenderResult::draw_failed,
+                              RenderResult::no_renderer}) {
+    EXPECT_FALSE(render_result_text(result).empty()) << static_cast<int>(result);
   }
 }
 
@@ -566,6 +861,15 @@ TEST(RenderChart, NamesAndPairs) {
                {"1,", std::nullopt},     {",2", std::nullopt},     {"1,2,3", std::nullopt},
                {" 1,2", std::nullopt},   {"a,b", std::nullopt},    {"-1,2", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(parse_component_pair(c.text), c.expected) << c.text;
+
+  const struct {
+    const char* name;
+    std::optional<ImageFormat> expected;
+  } formats[] = {{"a.svg", ImageFormat::svg},  {"a.PNG", ImageFormat::png},
+                 {"d.x/a.Svg", ImageFormat::svg}, {"a.svg.txt", std::nullopt},
+                 {"svg", std::nullopt},        {"d.png/a", std::nullopt},
+                 {"a.", std::nullopt},         {"a.jpg", std::nullopt}};
+  for (const auto& f : formats) EXPECT_EQ(image_format_for_name(f.name), f.expected) << f.name;
 }
 
 }  // namespace
