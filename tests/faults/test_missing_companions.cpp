@@ -15,13 +15,18 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "app/analysis_state.h"
 #include "app/main_commands.h"
 #include "app/qt_ports.h"
+#include "app/starter_identity.h"
+#include "app/version.h"
 #include "fault_support.h"
 
 extern char** environ;
@@ -74,7 +79,9 @@ void run_child_checks() {
 }
 
 // Copies this executable into `bin` and runs this test there; the exit status of the child.
-int run_copy(const fs::path& bin, const fs::path& work, const char* variant) {
+// `started` is told the child's identity while it runs.
+int run_copy(const fs::path& bin, const fs::path& work, const char* variant,
+             std::optional<ProcessIdentity>* started = nullptr) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const fs::path copy = bin / "tesmera-fault-test";
   fs::copy_file(self, copy, fs::copy_options::overwrite_existing);
@@ -102,6 +109,7 @@ int run_copy(const fs::path& bin, const fs::path& work, const char* variant) {
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
+  if (started != nullptr) *started = running_process(pid);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -137,6 +145,41 @@ TEST(MissingCompanions, ProgramGoesOnWithoutBoxOrCrash) {
     v.plant(bin);
     EXPECT_EQ(run_copy(bin, work.path(), v.name), 0) << "the checks failed or the program crashed (see above)";
     EXPECT_TRUE(fs::is_empty(work.path() / "temp")) << "a busy marker was left behind";
+  }
+}
+
+// Companions that record how they were started: the command line exactly as always, and the
+// identity of the program that started them in the environment.
+TEST(MissingCompanions, CompanionsLearnWhoStartedThem) {
+  TempFolder work;
+  const fs::path bin = work.path() / "bin";
+  fs::create_directories(bin);
+  fs::create_directories(work.path() / "empty_path");
+  fs::create_directories(work.path() / "temp");
+  write_file(work.path() / "kanvo.txt", "説明書\n");
+  for (const char* name : {"pelmo", "sorvek"}) {
+    // Written whole, then renamed, so that the record is read only when complete.
+    write_file(bin / name, std::string("#!/bin/sh\n") + "printf '%s\\n' \"$*\" \"$TESMERA_STARTER\" > \"$HOME/." +
+                               name + "\" && /bin/mv \"$HOME/." + name + "\" \"$HOME/" + name + ".record\"\n");
+    fs::permissions(bin / name, fs::perms::owner_all);
+  }
+  std::optional<ProcessIdentity> child;
+  EXPECT_EQ(run_copy(bin, work.path(), "recording", &child), 0) << "the checks failed (see above)";
+  ASSERT_TRUE(child.has_value());
+  const std::string starter = identity_text(*child);
+  const struct {
+    const char* name;
+    std::string command_line;
+  } expected[] = {{"pelmo", "$$$_kanvo 3500 6500 0"}, {"sorvek", "Tesmera(kanvo) " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor)}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    const fs::path record = work.path() / (std::string(e.name) + ".record");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(record) && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(record)) << "never started";
+    EXPECT_EQ(read_file(record), e.command_line + "\n" + starter + "\n");
   }
 }
 
