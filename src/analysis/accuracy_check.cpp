@@ -12,6 +12,8 @@ namespace {
 
 size_t ix(int i) { return static_cast<size_t>(i); }
 
+constexpr const char* kOverflowText = "オーバーフロー (overflow)";
+
 // Three significant digits in exponent form: these are error sizes, not results.
 std::string error_text(double value) {
   if (value == 0.0) return "0";
@@ -31,7 +33,7 @@ AccuracyReport check_accuracy(const AnalysisState& state, const JacobiDiagnostic
   report.matrix_kind = state.matrix_kind;
   report.rotations = diagnostics.rotations;
   report.rotation_cap = diagnostics.rotation_cap;
-  report.max_off_diagonal = diagnostics.max_off_diagonal;
+  report.max_relative_off_diagonal = diagnostics.max_relative_off_diagonal;
   report.threshold = diagnostics.threshold;
   report.determinant = state.det_val;
 
@@ -86,9 +88,13 @@ std::vector<AccuracyRow> accuracy_rows(const AccuracyReport& r) {
   rows.push_back({"固有値の和と対角和の差 |Σλ-trace S|", error_text(r.trace_error)});
   rows.push_back({"ヤコビ法の回転数", integer_to_text(r.rotations) + " (上限 " +
                                           integer_to_text(r.rotation_cap) + ")"});
-  rows.push_back({"残った最大の非対角要素", error_text(r.max_off_diagonal) + " (収束の閾値 " +
-                                                error_text(r.threshold) + ")"});
-  rows.push_back({"行列式", real_to_text(r.determinant)});
+  rows.push_back({"残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|",
+                  error_text(r.max_relative_off_diagonal) + " (収束の閾値 " +
+                      error_text(r.threshold) + ")"});
+  // The expansion has no range check: a sum that left the range of a double is no value to
+  // print, and the run was not refused for it.
+  rows.push_back({"行列式", std::isfinite(r.determinant) ? real_to_text(r.determinant)
+                                                        : std::string(kOverflowText)});
   return rows;
 }
 

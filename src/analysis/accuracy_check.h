@@ -26,9 +26,10 @@ struct AccuracyReport {
   double trace_error = 0.0;     ///< |Σλ - trace S|
   int rotations = 0;
   int rotation_cap = 0;
-  double max_off_diagonal = 0.0;  ///< largest off-diagonal magnitude the solver left
-  double threshold = 0.0;         ///< the solver's convergence threshold
-  double determinant = 0.0;
+  /// Largest |A(p,q)| / sqrt(|A(p,p) A(q,q)|) the solver left.
+  double max_relative_off_diagonal = 0.0;
+  double threshold = 0.0;  ///< the solver's eps, on the same relative measure
+  double determinant = 0.0;  ///< infinite or NaN when the expansion overflowed
 };
 
 /// For the results in `state` (data_state 2, counts within the tables) and what the solver

@@ -1,6 +1,7 @@
 #include "matrix/eigen_jacobi.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -12,7 +13,13 @@ namespace {
 // far beyond that, so only a matrix the method cannot handle reaches the cap.
 constexpr int kRotationsPerPair = 100;
 constexpr int kMinRotationCap = 100;
-constexpr double kRelativeTolerance = 1e-7;
+// eps of the convergence rule. An element below eps times the geometric mean of its diagonals
+// moves the eigenvalues by a relative eps^2 and the eigenvectors by about eps times the ratio of
+// that mean to the gap, so 1e-15 leaves every eigenpair at rounding level. It is about nine
+// units of the double rounding (2^-53 = 1.1e-16): a rotation's own rounding leaves its element
+// a few units of its diagonals, so one rotation usually gets there and the floor rule only
+// catches the rare element that cannot.
+constexpr double kRelativeTolerance = 1e-15;
 
 void set_identity(int n, VarMatrix& m) {
   for (int i = 1; i <= n; ++i)
@@ -55,6 +62,23 @@ void multiply(int n, const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
   }
 }
 
+// Largest |A(i,j)| / (sqrt|A(i,i)| sqrt|A(j,j)|) over the pairs; divided step by step so that
+// tiny or huge diagonals neither underflow nor overflow the denominator.
+double max_relative_off_diagonal(int n, const VarMatrix& a) {
+  double worst = 0.0;
+  for (int i = 1; i <= n - 1; ++i) {
+    for (int j = i + 1; j <= n; ++j) {
+      if (a[i][j] == 0.0) continue;
+      const double ri = std::sqrt(std::fabs(a[i][i]));
+      const double rj = std::sqrt(std::fabs(a[j][j]));
+      const double x = ri == 0.0 || rj == 0.0 ? std::numeric_limits<double>::infinity()
+                                              : std::fabs(a[i][j]) / ri / rj;
+      worst = std::max(worst, x);
+    }
+  }
+  return worst;
+}
+
 }  // namespace
 
 void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatrix& vectors,
@@ -82,16 +106,11 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
     }
   }
 
-  // The tolerance follows the matrix's own scale: an absolute one would call a matrix of small
-  // entries converged before any rotation.
-  double scale = 0.0;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) scale = std::max(scale, std::fabs(matrix[i][j]));
   const int cap = std::max(kMinRotationCap, n * (n - 1) / 2 * kRotationsPerPair);
-  const double threshold = kRelativeTolerance * scale;
   diagnostics.rotation_cap = cap;
-  diagnostics.threshold = threshold;
+  diagnostics.threshold = kRelativeTolerance;
   VarMatrix a = matrix;
+  VarMatrix before{};
   VarMatrix r{};
   VarMatrix rt{};
   VarMatrix w{};
@@ -104,36 +123,42 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
   // back after it.
   set_identity(n, r);
   set_identity(n, rt);
+  // Elements whose last rotation left them no smaller, until they change again.
+  std::array<std::array<bool, kMaxVars + 1>, kMaxVars + 1> stuck{};
+  VarVector root{};  // sqrt(|A(i,i)|)
 
   int rotations = 0;
-  double maximum = 0.0;
   for (;;) {
-    // Largest off-diagonal magnitude of the upper triangle, the first one on ties.
-    maximum = 0.0;
-    int p = 1;
-    int q = 2;
+    // Entries near the top of the range can overflow in the products, and a NaN would never be
+    // chosen as pivot, so it would pass for convergence.
+    if (!all_finite(n, a)) {
+      diagnostics.rotations = rotations;
+      diagnostics.max_relative_off_diagonal = std::numeric_limits<double>::infinity();
+      status = kJacobiNotConverged;
+      return;
+    }
+    // The largest unconverged element of the upper triangle, the first one on ties. The two
+    // roots are taken apart: their product cannot overflow or underflow where A(p,p) * A(q,q)
+    // would.
+    for (int i = 1; i <= n; ++i) root[i] = std::sqrt(std::fabs(a[i][i]));
+    double maximum = 0.0;
+    int p = 0;
+    int q = 0;
     for (int i = 1; i <= n - 1; ++i) {
       for (int j = i + 1; j <= n; ++j) {
-        if (maximum < std::fabs(a[i][j])) {
-          maximum = std::fabs(a[i][j]);
+        const double x = std::fabs(a[i][j]);
+        if (stuck[i][j] || x <= kRelativeTolerance * root[i] * root[j]) continue;
+        if (maximum < x) {
+          maximum = x;
           p = i;
           q = j;
         }
       }
     }
-    // Entries near the top of the range can overflow in the products; the search above skips a
-    // NaN, which would then pass for convergence.
-    if (!all_finite(n, a)) {
-      diagnostics.rotations = rotations;
-      diagnostics.max_off_diagonal = std::numeric_limits<double>::infinity();
-      status = kJacobiNotConverged;
-      return;
-    }
-    // "At most", not "below": with the zero matrix the threshold is 0 and already met.
-    if (maximum <= threshold) break;
+    if (p == 0) break;
     if (rotations == cap) {
       diagnostics.rotations = rotations;
-      diagnostics.max_off_diagonal = maximum;
+      diagnostics.max_relative_off_diagonal = max_relative_off_diagonal(n, a);
       status = kJacobiNotConverged;
       return;
     }
@@ -148,6 +173,7 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
     r[q][p] = rt[p][q] = s;
     r[q][q] = rt[q][q] = c;
 
+    before = a;
     multiply(n, *u, r, *t);  // T = U * R, then U = T
     std::swap(u, t);
     multiply(n, rt, a, w);  // W = Rt * A, then A = W * R
@@ -158,6 +184,18 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
     r[p][q] = rt[q][p] = 0.0;
     r[q][p] = rt[p][q] = 0.0;
     r[q][q] = rt[q][q] = 1.0;
+
+    // W * R rounds A(i,j) and A(j,i) differently. Only the upper triangle is searched, so the
+    // lower one would drift unchecked by a unit of the largest element and feed that back into
+    // the small eigenvalues of a nearly singular matrix, which then never converge: keep A
+    // exactly symmetric.
+    for (int i = 1; i <= n - 1; ++i) {
+      for (int j = i + 1; j <= n; ++j) {
+        a[j][i] = a[i][j];
+        if (a[i][j] != before[i][j]) stuck[i][j] = false;
+      }
+    }
+    if (!(std::fabs(a[p][q]) < std::fabs(before[p][q]))) stuck[p][q] = true;
   }
 
   for (int i = 1; i <= n; ++i) {
@@ -165,7 +203,7 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
     for (int j = 1; j <= n; ++j) vectors[i][j] = (*u)[i][j];
   }
   diagnostics.rotations = rotations;
-  diagnostics.max_off_diagonal = maximum;
+  diagnostics.max_relative_off_diagonal = max_relative_off_diagonal(n, a);
   status = kJacobiOk;
 }
 

@@ -3,11 +3,15 @@
 // method: plane rotations, each annihilating the largest off-diagonal element of the upper
 // triangle, angles in degrees, every update as full n x n matrix products.
 //
-// Converged when the largest off-diagonal magnitude is at most 1e-7 times the largest magnitude
-// of any element of the input, so the stopping point does not depend on the units of the data
-// (the zero matrix stops at once). At most 100 rotations per off-diagonal pair, n(n-1)/2 * 100
-// and never fewer than 100; a solve that reaches the cap unconverged reports it and writes
-// nothing. The work matrices are locals: nothing is kept between calls.
+// An element counts as converged when it is negligible against its own diagonal,
+// |A(p,q)| <= eps * sqrt(|A(p,p)|) * sqrt(|A(q,q)|) (an exact 0 always is), so every eigenvalue,
+// the smallest included, converges to rounding whatever the units of each variable. The pivot is
+// the largest |A(p,q)| among the elements not yet converged. A rotation that leaves its element
+// no smaller has met the rounding floor: that element then counts as converged until a later
+// rotation changes it, so the solver never cycles. It stops when no element is left to rotate.
+// At most 100 rotations per off-diagonal pair, n(n-1)/2 * 100 and never fewer than 100; a solve
+// that reaches the cap unconverged reports it and writes nothing. The work matrices are locals:
+// nothing is kept between calls.
 
 #include <cstdint>
 
@@ -26,8 +30,11 @@ inline constexpr int16_t kJacobiNotConverged = 2;
 struct JacobiDiagnostics {
   int rotations = 0;               ///< rotations applied
   int rotation_cap = 0;            ///< the most that were allowed
-  double max_off_diagonal = 0.0;   ///< largest off-diagonal magnitude left
-  double threshold = 0.0;          ///< convergence threshold used (relative to the input's scale)
+  /// Largest |A(p,q)| / sqrt(|A(p,p) A(q,q)|) left over the pairs (0 for an exact 0, infinite
+  /// for a nonzero element beside a zero diagonal); may exceed `threshold` where an element
+  /// stopped at the rounding floor.
+  double max_relative_off_diagonal = 0.0;
+  double threshold = 0.0;  ///< eps of the convergence rule, relative to each element's diagonal
 };
 
 /// Reads rows and columns 1..n of `matrix`. On success `values`(1..n) are the eigenvalues in no

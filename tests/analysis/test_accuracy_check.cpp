@@ -50,7 +50,7 @@ TEST(AccuracyCheck, FourSampleExample) {
     EXPECT_EQ(report.determinant, state->det_val);
     EXPECT_GE(report.rotations, 1);
     EXPECT_LE(report.rotations, report.rotation_cap);
-    EXPECT_LE(report.max_off_diagonal, report.threshold);
+    EXPECT_LE(report.max_relative_off_diagonal, report.threshold);
   }
 }
 

@@ -337,7 +337,7 @@ TEST(AnalysisRun, TenVariablesConvergeBeyondOneHundredRotations) {
     JacobiDiagnostics diagnostics;
     ASSERT_EQ(run_analysis(*st, correlation, diagnostics), AnalysisOutcome::done);
     EXPECT_GT(diagnostics.rotations, 100);
-    EXPECT_LE(diagnostics.max_off_diagonal, diagnostics.threshold);
+    EXPECT_LE(diagnostics.max_relative_off_diagonal, diagnostics.threshold);
     expect_accurate_eigenpairs(*st);
   }
 }

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
+
+#include "eigen_compare.h"
 
 namespace tesmera {
 namespace {
@@ -103,7 +106,7 @@ TEST(EigenJacobi, ZeroMatrixAndOrderOneStopAtOnce) {
   const Solve z = solve(10, zero, kSentinel);
   ASSERT_EQ(z.status, kJacobiOk);
   EXPECT_EQ(z.diagnostics.rotations, 0);
-  EXPECT_EQ(z.diagnostics.threshold, 0.0);
+  EXPECT_EQ(z.diagnostics.max_relative_off_diagonal, 0.0);
   for (int i = 1; i <= 10; ++i) {
     EXPECT_EQ(z.values[i], 0.0);
     for (int j = 1; j <= 10; ++j) EXPECT_EQ(z.vectors[i][j], i == j ? 1.0 : 0.0);
@@ -250,8 +253,8 @@ TEST(EigenJacobi, SeededRandomMatricesOfEveryOrderAndScale) {
         const Solve r = solve(n, a);
         SCOPED_TRACE(testing::Message() << "scale " << scale << " n " << n << " trial " << trial);
         expect_eigen_identities(n, a, r, max_magnitude(n, a));
-        EXPECT_LE(r.diagnostics.max_off_diagonal, r.diagnostics.threshold);
-        EXPECT_EQ(r.diagnostics.threshold, 1e-7 * max_magnitude(n, a));
+        EXPECT_LE(r.diagnostics.max_relative_off_diagonal, r.diagnostics.threshold);
+        EXPECT_EQ(r.diagnostics.threshold, 1e-15);
         EXPECT_EQ(r.diagnostics.rotation_cap, std::max(100, n * (n - 1) / 2 * 100));
       }
     }
@@ -303,7 +306,7 @@ TEST(EigenJacobi, TenByTenCovarianceNeedsMoreThanOneHundredRotations) {
   EXPECT_GT(r.diagnostics.rotations, 100);
   EXPECT_EQ(r.diagnostics.rotation_cap, 4500);
   expect_eigen_identities(n, cov, r, max_magnitude(n, cov));
-  EXPECT_LE(r.diagnostics.max_off_diagonal, 1e-7 * max_magnitude(n, cov));
+  EXPECT_LE(r.diagnostics.max_relative_off_diagonal, 1e-15);
 }
 
 TEST(EigenJacobi, LeavesItsArgumentAndResultsBeyondTheOrderAlone) {
@@ -327,6 +330,251 @@ TEST(EigenJacobi, LeavesItsArgumentAndResultsBeyondTheOrderAlone) {
   const Solve again = solve(5, a, kSentinel);
   EXPECT_EQ(std::memcmp(&again.values, &r.values, sizeof r.values), 0);
   EXPECT_EQ(std::memcmp(&again.vectors, &r.vectors, sizeof r.vectors), 0);
+}
+
+
+// --- Accuracy against the quad oracle ------------------------------------------------------
+
+// Population covariance of m seeded samples whose n variables are in units from 10^-3 to 10^3:
+// two shared factors and noise, so the matrix is far from diagonal and graded by the units.
+VarMatrix mixed_units_covariance(int n, int m, std::mt19937_64& engine) {
+  std::vector<std::vector<double>> x(static_cast<size_t>(m), std::vector<double>(static_cast<size_t>(n)));
+  for (auto& row : x) {
+    const double f = uniform(engine);
+    const double g = uniform(engine);
+    for (int i = 0; i < n; ++i) {
+      const double unit = std::pow(10.0, -3.0 + 6.0 * i / (n - 1));
+      row[static_cast<size_t>(i)] = unit * (1.0 + (i % 3) * f + (i * 7 % 5) * 0.5 * g + uniform(engine));
+    }
+  }
+  VarMatrix c{};
+  for (int i = 0; i < n; ++i) {
+    for (int j = i; j < n; ++j) {
+      double mi = 0.0, mj = 0.0, sum = 0.0;
+      for (const auto& row : x) mi += row[static_cast<size_t>(i)], mj += row[static_cast<size_t>(j)];
+      mi /= m, mj /= m;
+      for (const auto& row : x) sum += (row[static_cast<size_t>(i)] - mi) * (row[static_cast<size_t>(j)] - mj);
+      c[i + 1][j + 1] = c[j + 1][i + 1] = sum / m;
+    }
+  }
+  return c;
+}
+
+// A seeded orthogonal matrix: the product of n Householder reflections of random directions.
+VarMatrix random_orthogonal(int n, std::mt19937_64& engine) {
+  VarMatrix q{};
+  for (int i = 1; i <= n; ++i) q[i][i] = 1.0;
+  for (int step = 0; step < n; ++step) {
+    VarVector h{};
+    double norm = 0.0;
+    for (int i = 1; i <= n; ++i) norm += (h[i] = 2.0 * uniform(engine) - 1.0) * h[i];
+    VarMatrix next{};
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) {
+        double sum = 0.0;
+        for (int k = 1; k <= n; ++k) sum += q[i][k] * ((k == j ? 1.0 : 0.0) - 2.0 * h[k] * h[j] / norm);
+        next[i][j] = sum;
+      }
+    q = next;
+  }
+  return q;
+}
+
+// D Q diag(lambda) Q^T D, made exactly symmetric.
+VarMatrix spectral(int n, const VarMatrix& q, const VarVector& lambda, const VarVector& d) {
+  VarMatrix a{};
+  for (int i = 1; i <= n; ++i)
+    for (int j = i; j <= n; ++j) {
+      double sum = 0.0;
+      for (int k = 1; k <= n; ++k) sum += q[i][k] * lambda[k] * q[j][k];
+      a[i][j] = a[j][i] = d[i] * sum * d[j];
+    }
+  return a;
+}
+
+double worst(const std::vector<double>& errors) {
+  return errors.empty() ? 0.0 : *std::max_element(errors.begin(), errors.end());
+}
+
+// Every eigenvalue, the smallest included, to rounding relative to itself: with the stopping rule
+// relative to the largest element, the small ones stopped up to 1000 times too large.
+TEST(EigenJacobi, MixedUnitsCovarianceEigenvaluesAgreeWithTheQuadOracle) {
+  std::mt19937_64 engine(424242);
+  for (int n = 3; n <= kMaxVars; ++n) {
+    for (int trial = 0; trial < 25; ++trial) {
+      const VarMatrix a = mixed_units_covariance(n, 30, engine);
+      const Solve r = solve(n, a);
+      ASSERT_EQ(r.status, kJacobiOk);
+      const oracle::EigenComparison cmp = oracle::compare_with_quad(n, a, r.values, r.vectors);
+      ASSERT_TRUE(cmp.oracle_converged);
+      SCOPED_TRACE(testing::Message() << "n " << n << " trial " << trial << " smallest "
+                                      << cmp.value.back() << " largest " << cmp.largest);
+      EXPECT_LT(worst(cmp.value_error), 1e-12);
+      EXPECT_LE(r.diagnostics.max_relative_off_diagonal, 1e-15);
+    }
+  }
+}
+
+// Spectra over 14 orders. Graded (D C D, C well conditioned, D from 1 down to 10^-7): the small
+// eigenvalues are fixed by the entries, and found to rounding of themselves. Ungraded (Q diag Q^T):
+// every entry is of the size of the largest eigenvalue, so the double entries fix the small
+// eigenvalues only to rounding of the largest one, which no double solver can beat.
+TEST(EigenJacobi, SpectraOverFourteenOrdersAgreeWithTheQuadOracle) {
+  struct Case {
+    const char* name;
+    bool graded;
+    double value_tolerance;  // relative to each eigenvalue, or to the largest when ungraded
+  };
+  const Case cases[] = {{"graded", true, 1e-12}, {"ungraded", false, 1e-14}};
+  std::mt19937_64 engine(1414);
+  for (const Case& c : cases) {
+    for (int n = 2; n <= kMaxVars; ++n) {
+      for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE(testing::Message() << c.name << " n " << n << " trial " << trial);
+        const VarMatrix q = random_orthogonal(n, engine);
+        VarVector lambda{};
+        VarVector d{};
+        for (int k = 1; k <= n; ++k) {
+          const double t = static_cast<double>(k - 1) / (n - 1);
+          lambda[k] = c.graded ? 1.0 + 9.0 * uniform(engine) : std::pow(10.0, -14.0 * t);
+          d[k] = c.graded ? std::pow(10.0, -7.0 * t) : 1.0;
+        }
+        const VarMatrix a = spectral(n, q, lambda, d);
+        const Solve r = solve(n, a);
+        ASSERT_EQ(r.status, kJacobiOk);
+        const oracle::EigenComparison cmp = oracle::compare_with_quad(n, a, r.values, r.vectors);
+        ASSERT_TRUE(cmp.oracle_converged);
+        if (c.graded) {
+          EXPECT_GT(cmp.largest / std::fabs(cmp.value.back()), 1e11);
+        }
+        for (size_t k = 0; k < cmp.value.size(); ++k) {
+          const double error = c.graded ? cmp.value_error[k]
+                                        : cmp.value_error[k] * std::fabs(cmp.value[k]) / cmp.largest;
+          EXPECT_LT(error, c.value_tolerance) << "eigenvalue " << cmp.value[k];
+          // An eigenvector is fixed to about rounding / gap.
+          if (cmp.gap[k] > 1e-3) {
+            EXPECT_LT(cmp.vector_error[k], 1e-12 / cmp.gap[k]) << "eigenvalue " << cmp.value[k];
+          }
+        }
+      }
+    }
+  }
+}
+
+// The hard inputs, each against the oracle.
+TEST(EigenJacobi, HardInputsAgreeWithTheQuadOracle) {
+  std::mt19937_64 engine(99);
+  struct Case {
+    const char* name;
+    int n;
+    VarMatrix a;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"zero", 10, VarMatrix{}});
+  {
+    VarMatrix a{};
+    const double diagonal[] = {3.0, -1.5, 0.0, 1e-300, 7e200};
+    for (int i = 1; i <= 5; ++i) a[i][i] = diagonal[i - 1];
+    cases.push_back({"diagonal", 5, a});
+  }
+  {
+    VarMatrix a{};
+    a[1][1] = a[2][2] = 2.0;
+    a[1][2] = a[2][1] = 1.0;
+    cases.push_back({"rows (2,1), (1,2)", 2, a});
+  }
+  {
+    VarVector lambda{};
+    const double tied[] = {2.0, 2.0, 2.0, 1.0, 1.0, 0.5};
+    for (int k = 1; k <= 6; ++k) lambda[k] = tied[k - 1];
+    VarVector d{};
+    d.fill(1.0);
+    cases.push_back({"tied eigenvalues", 6, spectral(6, random_orthogonal(6, engine), lambda, d)});
+  }
+  {
+    VarMatrix a{};  // 1 / (i + j - 1), positive definite, eigenvalues from 1.75 down to 1e-13
+    for (int i = 1; i <= 10; ++i)
+      for (int j = 1; j <= 10; ++j) a[i][j] = 1.0 / (i + j - 1);
+    cases.push_back({"order 10, Hilbert", 10, a});
+  }
+  {
+    VarMatrix a = random_symmetric(10, 1.0, engine);
+    cases.push_back({"order 10, indefinite", 10, a});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solve r = solve(c.n, c.a);
+    ASSERT_EQ(r.status, kJacobiOk);
+    expect_eigen_identities(c.n, c.a, r, std::max(max_magnitude(c.n, c.a), 0x1p-1000));
+    const oracle::EigenComparison cmp = oracle::compare_with_quad(c.n, c.a, r.values, r.vectors);
+    ASSERT_TRUE(cmp.oracle_converged);
+    for (size_t k = 0; k < cmp.value.size(); ++k) {
+      EXPECT_LE(cmp.value_error[k] * std::fabs(cmp.value[k]), 1e-14 * cmp.largest) << k;
+      if (cmp.gap[k] > 1e-3) {
+        EXPECT_LT(cmp.vector_error[k], 1e-12 / cmp.gap[k]) << k;
+      }
+    }
+  }
+}
+
+// The pivot is the largest element not yet converged: beside diagonals of 10^6, an element of
+// 10^-10 is already negligible, while 10^-12 beside diagonals of 10^-6 is not. Only the plane
+// (3, 4) is rotated; rotating the largest element first would also turn the plane (1, 2).
+TEST(EigenJacobi, ConvergedElementsAreNotRotatedWhateverTheirSize) {
+  VarMatrix a{};
+  a[1][1] = 1e6;
+  a[2][2] = 2e6;
+  a[3][3] = 1e-6;
+  a[4][4] = 3e-6;
+  a[1][2] = a[2][1] = 1e-10;
+  a[3][4] = a[4][3] = 1e-12;
+  const Solve r = solve(4, a);
+  ASSERT_EQ(r.status, kJacobiOk);
+  EXPECT_EQ(r.diagnostics.rotations, 1);
+  EXPECT_EQ(r.vectors[1][1], 1.0);
+  EXPECT_EQ(r.vectors[2][2], 1.0);
+  EXPECT_EQ(r.values[1], 1e6);
+  EXPECT_NE(r.vectors[3][4], 0.0);
+  EXPECT_NEAR(r.diagnostics.max_relative_off_diagonal, 1e-10 / std::sqrt(2e12), 1e-30);
+}
+
+// Beside a zero diagonal only an exact 0 is negligible, and a subnormal element cannot be rotated
+// smaller: the first rotation leaves (1, 2) as it was, the element then counts as converged, and
+// the solve ends instead of repeating that rotation up to the cap.
+TEST(EigenJacobi, AnElementAtTheRoundingFloorCountsAsConverged) {
+  VarMatrix a{};
+  a[1][1] = 1.0;
+  a[1][2] = a[2][1] = 3e-310;
+  const Solve r = solve(2, a);
+  ASSERT_EQ(r.status, kJacobiOk);
+  EXPECT_LE(r.diagnostics.rotations, 2);
+  EXPECT_EQ(r.values[1], 1.0);
+  EXPECT_EQ(r.values[2], 0.0);  // the true value, -9e-620, is below the range
+  EXPECT_GT(r.diagnostics.max_relative_off_diagonal, r.diagnostics.threshold);
+}
+
+// Over many random matrices of order 10 (covariance in mixed units, of full rank and of fewer
+// samples than variables, whose small eigenvalues are rounding noise; indefinite ones; tied and
+// zero eigenvalues) the rule converges far below the cap: it never cycles.
+TEST(EigenJacobi, OrderTenConvergesWellBelowTheCap) {
+  std::mt19937_64 engine(1010);
+  int most = 0;
+  for (int trial = 0; trial < 800; ++trial) {
+    SCOPED_TRACE(trial);
+    const int kind = trial % 4;
+    const VarMatrix a = kind == 0   ? mixed_units_covariance(10, 30 + trial % 40, engine)
+                        : kind == 1 ? mixed_units_covariance(10, 2 + trial % 8, engine)
+                        : kind == 2 ? random_symmetric(10, 1.0, engine)
+                                    : spectral(10, random_orthogonal(10, engine),
+                                               VarVector{0, 5, 4, 3, 3, 2, 1, 1e-3, 1e-6, 0, -1},
+                                               VarVector{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    const Solve r = solve(10, a);
+    ASSERT_EQ(r.status, kJacobiOk);
+    expect_eigen_identities(10, a, r, max_magnitude(10, a));
+    most = std::max(most, r.diagnostics.rotations);
+  }
+  EXPECT_LE(most, 250);
+  EXPECT_GT(most, 100);
 }
 
 }  // namespace

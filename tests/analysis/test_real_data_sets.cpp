@@ -1,0 +1,177 @@
+// Published data sets (R's datasets package, copied once into tests/data/datasets): the whole run
+// against the quad oracle on the matrix the run built, and against R's eigen() as a second,
+// independent reference.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_run.h"
+#include "eigen_compare.h"
+
+namespace tesmera {
+namespace {
+
+using oracle::Quad;
+using Rows = std::vector<std::vector<double>>;
+
+size_t ix(int i) { return static_cast<size_t>(i); }
+
+std::string data_path(const std::string& name) {
+  return std::string(TESMERA_TEST_DATA) + "/datasets/" + name;
+}
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  std::string field;
+  while (std::getline(in, field, ',')) fields.push_back(field);
+  return fields;
+}
+
+double number(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  EXPECT_EQ(*end, '\0') << text;
+  return value;
+}
+
+Rows read_numbers(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << path;
+  Rows rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<double> row;
+    for (const std::string& f : split(line)) row.push_back(number(f));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// R's eigen() on the population covariance or the correlation: per component, its value and
+// vector.
+struct Reference {
+  std::vector<double> values;
+  Rows vectors;
+};
+
+Reference read_reference(const std::string& path, const std::string& kind) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << path;
+  Reference ref;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = split(line);
+    if (f.size() < 4 || f[0] != kind) continue;
+    ref.values.push_back(number(f[2]));
+    std::vector<double> v;
+    for (size_t i = 3; i < f.size(); ++i) v.push_back(number(f[i]));
+    ref.vectors.push_back(v);
+  }
+  return ref;
+}
+
+std::unique_ptr<AnalysisState> state_with(const Rows& rows) {
+  auto st = std::make_unique<AnalysisState>();
+  st->data_state = kHasData;
+  st->sample_count = static_cast<int16_t>(rows.size());
+  st->var_count = static_cast<int16_t>(rows[0].size());
+  for (size_t s = 0; s < rows.size(); ++s)
+    for (size_t v = 0; v < rows[s].size(); ++v) st->x_raw[s + 1][v + 1] = rows[s][v];
+  return st;
+}
+
+struct DataSet {
+  const char* name;
+  int samples;
+  int variables;
+};
+
+const DataSet kDataSets[] = {
+    {"usarrests", 50, 4}, {"lifecyclesavings", 50, 5}, {"swiss", 47, 6},
+    {"longley", 16, 7},   {"iris", 150, 4},            {"mtcars", 32, 10},
+};
+
+class RealDataSet : public testing::TestWithParam<std::tuple<DataSet, bool>> {};
+
+TEST_P(RealDataSet, EigenpairsAndScoresAgreeWithTheQuadOracle) {
+  const auto [set, correlation] = GetParam();
+  const Rows rows = read_numbers(data_path(std::string(set.name) + ".csv"));
+  ASSERT_EQ(static_cast<int>(rows.size()), set.samples);
+  ASSERT_EQ(static_cast<int>(rows[0].size()), set.variables);
+  auto st = state_with(rows);
+  ASSERT_EQ(run_analysis(*st, correlation), AnalysisOutcome::done);
+  const int n = set.variables;
+  const oracle::EigenComparison cmp = oracle::compare_with_quad(n, st->s_mat, st->eig_val,
+                                                                st->eig_vec);
+  ASSERT_TRUE(cmp.oracle_converged);
+  const oracle::QuadEigen exact = oracle::quad_jacobi(oracle::to_rows(n, st->s_mat));
+  for (int k = 1; k <= n; ++k) {
+    EXPECT_LT(cmp.value_error[ix(k - 1)], 1e-10) << "component " << k;
+    EXPECT_LT(cmp.vector_error[ix(k - 1)], 1e-12) << "component " << k;
+    // The run ranks its eigenpairs, so component k is the oracle's k-th; its sign is the run's.
+    const std::vector<Quad>& truth = exact.vectors[ix(k - 1)];
+    Quad dot = 0;
+    for (int v = 1; v <= n; ++v) dot += static_cast<Quad>(st->eig_vec[ix(v)][ix(k)]) * truth[ix(v - 1)];
+    const Quad sign = dot < 0 ? -1 : 1;
+    const DataTable& source = correlation ? st->x_std : st->x_raw;
+    std::vector<double> expected(ix(set.samples + 1));
+    double column_scale = 0.0;
+    for (int s = 1; s <= set.samples; ++s) {
+      Quad sum = 0;
+      for (int v = 1; v <= n; ++v) sum += static_cast<Quad>(source[ix(s)][ix(v)]) * truth[ix(v - 1)];
+      expected[ix(s)] = oracle::to_double(sign * sum);
+      column_scale = std::max(column_scale, std::fabs(expected[ix(s)]));
+    }
+    for (int s = 1; s <= set.samples; ++s) {
+      const double error = std::fabs(st->pc_score[ix(s)][ix(k)] - expected[ix(s)]) / column_scale;
+      ASSERT_LT(error, 1e-12) << "sample " << s << " component " << k;
+    }
+  }
+}
+
+// R's eigen() (LAPACK) on R's own matrix, which may differ from the run's in the last bits:
+// eigenvalues within rounding of the largest one, eigenvectors within 1e-9 and within what that
+// rounding allows at each eigenvalue's gap.
+TEST_P(RealDataSet, EigenpairsAgreeWithR) {
+  const auto [set, correlation] = GetParam();
+  const Rows rows = read_numbers(data_path(std::string(set.name) + ".csv"));
+  const Reference ref = read_reference(data_path(std::string(set.name) + ".r_eigen.csv"),
+                                       correlation ? "cor" : "cov");
+  const int n = set.variables;
+  ASSERT_EQ(static_cast<int>(ref.values.size()), n);
+  auto st = state_with(rows);
+  ASSERT_EQ(run_analysis(*st, correlation), AnalysisOutcome::done);
+  const double largest = ref.values[0];
+  for (int k = 1; k <= n; ++k) {
+    const double value = st->eig_val[ix(k)];
+    const double r = ref.values[ix(k - 1)];
+    double gap = largest;
+    for (int j = 1; j <= n; ++j)
+      if (j != k) gap = std::min(gap, std::fabs(ref.values[ix(j - 1)] - r));
+    double plus = 0.0, minus = 0.0;
+    for (int v = 1; v <= n; ++v) {
+      plus = std::max(plus, std::fabs(st->eig_vec[ix(v)][ix(k)] - ref.vectors[ix(k - 1)][ix(v - 1)]));
+      minus = std::max(minus, std::fabs(st->eig_vec[ix(v)][ix(k)] + ref.vectors[ix(k - 1)][ix(v - 1)]));
+    }
+    EXPECT_LT(std::fabs(value - r), 1e-13 * largest) << "component " << k;
+    EXPECT_LT(std::min(plus, minus), std::min(1e-9, 1e-13 * largest / gap)) << "component " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RDatasets, RealDataSet, testing::Combine(testing::ValuesIn(kDataSets), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<DataSet, bool>>& param_info) {
+      return std::string(std::get<0>(param_info.param).name) +
+             (std::get<1>(param_info.param) ? "_correlation" : "_covariance");
+    });
+
+}  // namespace
+}  // namespace tesmera
