@@ -389,10 +389,11 @@ TEST_F(FrmInvMatTest, CorrelationOptionIsReadAtTheRunNotAtTheListing) {
   EXPECT_EQ(text_lines().at(0), u("分散共分散行列"));
 }
 
-TEST_F(FrmInvMatTest, SingularRunShowsBoxWhileMarkerStandsThenRemovesIt) {
+// No busy window stands over the box: the marker is gone before it is shown.
+TEST_F(FrmInvMatTest, SingularRunRemovesTheMarkerBeforeItsBox) {
   for (const char* a : {"3", "1", "2", "2", "4", "3", "6"}) answerer.answers.push_back(u(a));
   click("cmdInput");
-  bool marker_during_box = false;
+  bool marker_during_box = true;
   answerer.on_box = [&](const Seen&) { marker_during_box = temp.marker_present(); };
   click("cmdInvMat");
   const std::vector<Seen> boxes = answerer.messages();
@@ -400,7 +401,7 @@ TEST_F(FrmInvMatTest, SingularRunShowsBoxWhileMarkerStandsThenRemovesIt) {
   EXPECT_EQ(boxes[0].text, u("行列式の値が[0]です。"));
   EXPECT_EQ(boxes[0].title, u("information"));
   EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
-  EXPECT_TRUE(marker_during_box);
+  EXPECT_FALSE(marker_during_box);
   EXPECT_FALSE(temp.marker_present());
   EXPECT_EQ(state->data_state, kHasData);
 }
