@@ -24,11 +24,21 @@ struct Outcome {
   std::string error_text;
 };
 
-// Runs tesmera-cli with `args`, standard output to `stdout_path`, standard error captured.
-Outcome run_cli(const std::vector<std::string>& args, const std::string& stdout_path, const TempFolder& dir) {
-  const std::string program = std::string(TESMERA_BIN_DIR) + "/tesmera-cli";
+// Runs tesmera-cli with `args`, standard output to `stdout_path`, standard error captured. With
+// `file_size_limit` (bytes, a multiple of 512), through a shell that limits the size of every file
+// it writes and ignores SIGXFSZ, so that a write past the limit fails as on a full disk.
+Outcome run_cli(const std::vector<std::string>& args, const std::string& stdout_path, const TempFolder& dir,
+                int file_size_limit = 0) {
+  const std::string cli = std::string(TESMERA_BIN_DIR) + "/tesmera-cli";
   const std::string err_path = dir / "stderr.txt";
-  std::vector<std::string> argv_strings = {program};
+  std::vector<std::string> argv_strings = {cli};
+  std::string program = cli;
+  if (file_size_limit > 0) {
+    program = "/bin/sh";
+    argv_strings = {"sh", "-c",
+                    "ulimit -f " + std::to_string(file_size_limit / 512) + " && trap '' XFSZ && exec \"$0\" \"$@\"",
+                    cli};
+  }
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
@@ -87,6 +97,63 @@ TEST(CliFaults, OutputThatCannotBeWrittenGivesStatus3AndTheMessage) {
       fs::remove(out_path);
     }
     EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+// A chart or report that cannot be written whole (the file size limit stands in for a nearly
+// full disk): status 3 with the coded file error, and the former file stays byte for byte, with
+// no temporary file left beside it.
+TEST(CliFaults, WriteCutShortKeepsTheFormerFile) {
+  const std::string data = std::string(TESMERA_TEST_DATA) + "/four_samples.csv";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // the output file is appended as -o @/<target>
+    const char* target;
+  } cases[] = {
+      {"scree as svg", {"--plot", "scree"}, "chart.svg"},
+      {"biplot as svg", {"--plot", "biplot"}, "chart.svg"},
+      {"scores as png", {"--plot", "scores"}, "chart.png"},
+      {"scree as png", {"--plot", "scree"}, "chart.PNG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const std::string former = "former contents\n";
+    write_file(dir.path() / c.target, former);
+    const auto before = snapshot(dir.path());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", dir / c.target, data});
+    const std::string out_path = (dir.path().parent_path() / (dir.path().filename().string() + ".out")).string();
+    Outcome out = run_cli(args, out_path, dir, 2048);
+    EXPECT_EQ(out.status, 3);
+    EXPECT_NE(out.error_text.find("(ｺｰﾄﾞ "), std::string::npos) << out.error_text;
+    EXPECT_EQ(read_file(out_path), "");
+    fs::remove(out_path);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    // Without the limit the same command writes the chart over the former file.
+    out = run_cli(args, "/dev/null", dir);
+    EXPECT_EQ(out.status, 0) << out.error_text;
+    EXPECT_GT(read_file(dir.path() / c.target).size(), 2048u);
+  }
+}
+
+TEST(CliFaults, ChartOnAFullStandardOutputOrDevice) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this system";
+  const std::string data = std::string(TESMERA_TEST_DATA) + "/four_samples.csv";
+  const std::string disk_full = "ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ 61)";
+  for (const bool to_stdout : {true, false}) {
+    SCOPED_TRACE(to_stdout ? "-o - on /dev/full" : "-o /dev/full.svg");
+    TempFolder dir;
+    const std::vector<std::string> args = {"--plot", "biplot", "-o", to_stdout ? "-" : "/dev/full", data};
+    // /dev/full has no image ending: name it through a link that has one.
+    std::vector<std::string> used = args;
+    if (!to_stdout) {
+      fs::create_symlink("/dev/full", dir.path() / "full.svg");
+      used[3] = dir / "full.svg";
+    }
+    const Outcome out = run_cli(used, to_stdout ? "/dev/full" : "/dev/null", dir);
+    EXPECT_EQ(out.status, 3);
+    EXPECT_NE(out.error_text.find(disk_full), std::string::npos) << out.error_text;
   }
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "app/listings.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/plot_client.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
@@ -88,6 +92,8 @@ TEST(CliArgs, UsageErrors) {
       {"--pc", "1,2", "d.csv"},                            // --pc only with --plot
       {"--check", "--report", "d.csv"},
       {"--plot", "scree", "--listing", "-o", "c.svg", "d.csv"},
+      {"--plot", "scree", "-o", "c.pdf", "d.csv"},         // neither .svg nor .png
+      {"--plot", "scree", "-o", "svg", "d.csv"},
   };
   for (const auto& args : cases) {
     auto parsed = parse_args(args);
@@ -112,6 +118,10 @@ TEST(CliArgs, PlotAndCheck) {
   parsed = parse_args({"--check", "d.csv"});
   ASSERT_EQ(parsed.action, Action::run) << parsed.error;
   EXPECT_EQ(parsed.options.output, Output::check);
+
+  parsed = parse_args({"--plot", "scree", "-o", "-", "d.csv"});
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  EXPECT_EQ(parsed.options.output_file, "-");
 }
 
 TEST(CliArgs, Version) { EXPECT_EQ(cli::version_text(), "Tesmera 1.00"); }
@@ -122,12 +132,16 @@ struct CliResult {
   std::string err;
 };
 
-// Runs the built tesmera-cli with standard output and error captured in files.
-CliResult run_cli(const std::vector<std::string>& args, const std::string& stdin_path = "/dev/null") {
+// Runs the built tesmera-cli (or `program`) with standard output and error captured in files,
+// in the folder `cwd` when one is given, with `extra_env` added to the environment.
+CliResult run_cli(const std::vector<std::string>& args, const std::string& stdin_path = "/dev/null",
+                  const std::string& cwd = "", const std::string& program_path = "",
+                  const std::vector<std::string>& extra_env = {}) {
   TempFolder folder;
   const std::string out_path = folder.file("stdout");
   const std::string err_path = folder.file("stderr");
-  const std::string program = std::string(TESMERA_BIN_DIR) + "/tesmera-cli";
+  const std::string program =
+      program_path.empty() ? std::string(TESMERA_BIN_DIR) + "/tesmera-cli" : program_path;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -136,6 +150,12 @@ CliResult run_cli(const std::vector<std::string>& args, const std::string& stdin
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<std::string> env_strings = extra_env;
+  for (char** e = environ; *e != nullptr; ++e) env_strings.push_back(*e);
+  std::vector<char*> env;
+  for (auto& e : env_strings) env.push_back(e.data());
+  env.push_back(nullptr);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -143,7 +163,7 @@ CliResult run_cli(const std::vector<std::string>& args, const std::string& stdin
 
   CliResult run;
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     ADD_FAILURE() << "cannot start " << program;
@@ -155,6 +175,12 @@ CliResult run_cli(const std::vector<std::string>& args, const std::string& stdin
   run.out = read_bytes(out_path);
   run.err = read_bytes(err_path);
   return run;
+}
+
+std::vector<std::string> sorted_names(const TempFolder& folder) {
+  std::vector<std::string> names = folder.names();
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::unique_ptr<AnalysisState> analysed(const std::string& data_file, bool correlation) {
@@ -275,12 +301,148 @@ TEST(CliProcess, PlotWritesTheChartFile) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_bytes(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 
-  // Two variables have no third component; a refused analysis draws nothing.
-  EXPECT_EQ(run_cli({"--plot", "scores", "--pc", "1,3", "-o", folder.file("s.svg"), data}).status, 2);
-  run = run_cli({"--plot", "scree", "-o", folder.file("x.svg"), fixture("singular.csv")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("行列式の値が[0]です。"), std::string::npos);
-  EXPECT_EQ(run_cli({"--plot", "scree", "-o", folder.file("no/such/x.svg"), data}).status, 3);
+  // What cannot be drawn: exit status, and no file left behind.
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } refusals[] = {
+      {"no third component", {"--plot", "scores", "--pc", "1,3", "-o", folder.file("s.svg"), data},
+       cli::kExitUsage, render_result_text(RenderResult::bad_components)},
+      {"refused analysis", {"--plot", "scree", "-o", folder.file("x.svg"), fixture("singular.csv")},
+       cli::kExitRefused, "行列式の値が[0]です。"},
+      {"missing folder", {"--plot", "scree", "-o", folder.file("no/such/x.svg"), data},
+       cli::kExitFileError, file_error_message(kErrPathNotFound)},
+      {"no image ending", {"--plot", "scree", "-o", folder.file("x.pdf"), data}, cli::kExitUsage,
+       ".svg か .png"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    const auto before = sorted_names(folder);
+    run = run_cli(r.args);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(sorted_names(folder), before);
+  }
+}
+
+// "-" as the output is standard output, as "-" as the data file is standard input: the same
+// bytes as with no -o, and no file named "-".
+TEST(CliProcess, DashAsOutputIsStandardOutput) {
+  TempFolder folder;
+  const std::string data = fixture("four_samples.csv");
+  std::vector<std::vector<std::string>> cases = {
+      {data}, {"--listing", data}, {"--variables", data}, {"--check", data}, {"--correlation", data}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const CliResult plain = run_cli(args);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const std::vector<std::string>& dash : {std::vector<std::string>{"-o", "-"},
+                                                 std::vector<std::string>{"-o-"},
+                                                 std::vector<std::string>{"--output=-"}}) {
+      std::vector<std::string> with_dash = dash;
+      with_dash.insert(with_dash.end(), args.begin(), args.end());
+      const CliResult run = run_cli(with_dash, "/dev/null", folder.path().string());
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, plain.out);
+      EXPECT_EQ(run.err, "");
+    }
+  }
+  // Standard input and standard output together.
+  const CliResult piped = run_cli({"-o", "-", "-"}, data, folder.path().string());
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, run_cli({data}).out);
+  EXPECT_TRUE(sorted_names(folder).empty());
+}
+
+TEST(CliProcess, PlotToStandardOutputIsSvg) {
+#ifndef TESMERA_CLI_CHARTS
+  GTEST_SKIP() << "this build has no chart layer";
+#endif
+  TempFolder folder;
+  const std::string data = fixture("four_samples.csv");
+  for (const char* chart : {"scree", "scores", "biplot"}) {
+    SCOPED_TRACE(chart);
+    const CliResult run = run_cli({"--plot", chart, "-o", "-", data}, "/dev/null", folder.path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("<?xml", 0), 0u);
+    EXPECT_NE(run.out.find("</svg>"), std::string::npos);
+    EXPECT_NE(run.out.find("<title>"), std::string::npos);
+  }
+  EXPECT_TRUE(sorted_names(folder).empty());
+}
+
+// The batch program loads no Qt library: the dynamic loader lists what it would load.
+TEST(CliProcess, LoadsNoQtLibrary) {
+  const CliResult run = run_cli({"--version"}, "/dev/null", "", "", {"LD_TRACE_LOADED_OBJECTS=1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("libc.so"), std::string::npos) << run.out;  // the list did come out
+  EXPECT_EQ(run.out.find("libQt"), std::string::npos) << run.out;
+}
+
+// The drawing helper is looked for beside the program and in the installed helper folder only:
+// a tesmera-plot on PATH or in the current folder is never run.
+TEST(CliProcess, PlotHelperIsNeverTakenFromPathOrTheCurrentFolder) {
+#ifndef TESMERA_CLI_CHARTS
+  GTEST_SKIP() << "this build has no chart layer";
+#endif
+  TempFolder folder;
+  const std::string lonely = folder.file("bin/tesmera-cli");
+  std::filesystem::create_directories(folder.file("bin"));
+  std::filesystem::copy_file(std::string(TESMERA_BIN_DIR) + "/tesmera-cli", lonely);
+  // A decoy that would leave a mark if it were run.
+  const std::string decoy_dir = folder.file("decoy");
+  std::filesystem::create_directories(decoy_dir);
+  const std::string mark = folder.file("decoy_ran");
+  {
+    const std::string script = "#!/bin/sh\ntouch '" + mark + "'\nexit 0\n";
+    FILE* f = std::fopen((decoy_dir + "/tesmera-plot").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    std::filesystem::permissions(decoy_dir + "/tesmera-plot", std::filesystem::perms::owner_all);
+  }
+  const std::string out = folder.file("x.svg");
+  const CliResult run = run_cli({"--plot", "scree", "-o", out, fixture("four_samples.csv")},
+                                "/dev/null", decoy_dir, lonely, {"PATH=" + decoy_dir});
+  EXPECT_EQ(run.status, cli::kExitRefused);
+  EXPECT_NE(run.err.find(render_result_text(RenderResult::no_renderer)), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(mark));
+
+  // Beside the program, it is found.
+  std::filesystem::copy_file(std::string(TESMERA_BIN_DIR) + "/tesmera-plot", folder.file("bin/tesmera-plot"));
+  const CliResult found = run_cli({"--plot", "scree", "-o", out, fixture("four_samples.csv")},
+                                  "/dev/null", decoy_dir, lonely);
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST(CliHelper, FoundBesideTheProgramOrInTheInstalledFolder) {
+  TempFolder folder;
+  namespace fs = std::filesystem;
+  const fs::path root = folder.path();
+  fs::create_directories(root / "usr/bin");
+  fs::create_directories(root / "usr/libexec/tesmera");
+  fs::create_directories(root / "build/bin/tesmera-plot");  // a folder is not a program
+  auto make_program = [](const fs::path& path, fs::perms perms) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    fs::permissions(path, perms);
+  };
+  make_program(root / "usr/libexec/tesmera/tesmera-plot", fs::perms::owner_all);
+  const std::string installed = (root / "usr/bin/tesmera-cli").string();
+  const auto helper = cli::plot_helper_for(installed);
+  ASSERT_TRUE(helper.has_value());
+  EXPECT_TRUE(fs::equivalent(*helper, root / "usr/libexec/tesmera/tesmera-plot")) << *helper;
+  // One beside the program comes first.
+  make_program(root / "usr/bin/tesmera-plot", fs::perms::owner_all);
+  EXPECT_EQ(cli::plot_helper_for(installed), (root / "usr/bin/tesmera-plot").string());
+  EXPECT_EQ(cli::plot_helper_for((root / "build/bin/tesmera-cli").string()), std::nullopt);
+  EXPECT_EQ(cli::plot_helper_for("tesmera-cli"), std::nullopt);
 }
 
 TEST(CliProcess, CheckPrintsTheAccuracyTable) {
