@@ -71,7 +71,12 @@ void VAR_MAT(AnalysisState& state) {
       s_mat[j][i] = cross[j][i] / count;
       s_mat[i][j] = s_mat[j][i];
       if (correlation) {
-        s_mat[j][i] /= std::sqrt(x_dev[0][i] * x_dev[0][j]);
+        // The product of two variances leaves the range of a double long before either does
+        // (data around 1e100 or 1e-100): then the roots are taken apart. Where the product is
+        // an ordinary number it stays the divisor, so ordinary data keep their bits.
+        const double product = x_dev[0][i] * x_dev[0][j];
+        s_mat[j][i] /= std::isnormal(product) ? std::sqrt(product)
+                                              : std::sqrt(x_dev[0][i]) * std::sqrt(x_dev[0][j]);
         s_mat[i][j] = s_mat[j][i];
       }
     }

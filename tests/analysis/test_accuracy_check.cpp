@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "analysis/analysis_run.h"
 
@@ -104,8 +107,54 @@ TEST(AccuracyCheck, TableText) {
   EXPECT_EQ(lines, rows.size() + 1);
   EXPECT_EQ(text.back(), '\n');
 
+  // The solver's own measure of convergence, relative to each element's diagonals.
+  EXPECT_EQ(rows[rows.size() - 2].label,
+            "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|");
+  EXPECT_EQ(report.threshold, 1e-15);
+  EXPECT_LE(report.max_relative_off_diagonal, 1e-15);
+  EXPECT_EQ(rows[rows.size() - 2].value.find(" (収束の閾値 1.00e-15)"),
+            rows[rows.size() - 2].value.size() - std::string(" (収束の閾値 1.00e-15)").size());
+
   state->matrix_kind = kCorrelation;
   EXPECT_EQ(accuracy_rows(check_accuracy(*state, diagnostics))[0].value, "相関行列");
+}
+
+// A determinant that left the range of a double is shown as an overflow, not as "nan" or "inf";
+// a finite one, however large or small, as its value.
+TEST(AccuracyCheck, OverflowedDeterminantIsShownAsSuch) {
+  // Variances near 1e304 at three variables: the run is accepted, its determinant is not finite.
+  auto state = std::make_unique<AnalysisState>();
+  const double data[4][3] = {{1e152, 2e152, -1e152}, {-1e152, 1e152, 3e152},
+                             {2e152, -2e152, 1e152}, {-2e152, -1e152, -3e152}};
+  state->sample_count = 4;
+  state->var_count = 3;
+  for (size_t s = 0; s < 4; ++s)
+    for (size_t v = 0; v < 3; ++v) state->x_raw[s + 1][v + 1] = data[s][v];
+  state->data_state = kHasData;
+  JacobiDiagnostics diagnostics;
+  ASSERT_EQ(run_analysis(*state, false, diagnostics), AnalysisOutcome::done);
+  ASSERT_FALSE(std::isfinite(state->det_val));
+  EXPECT_EQ(accuracy_rows(check_accuracy(*state, diagnostics)).back().value,
+            "オーバーフロー (overflow)");
+
+  struct Case {
+    double determinant;
+    const char* text;
+  };
+  const Case cases[] = {
+      {std::numeric_limits<double>::infinity(), "オーバーフロー (overflow)"},
+      {-std::numeric_limits<double>::infinity(), "オーバーフロー (overflow)"},
+      {std::numeric_limits<double>::quiet_NaN(), "オーバーフロー (overflow)"},
+      {-std::numeric_limits<double>::quiet_NaN(), "オーバーフロー (overflow)"},
+      {1.5e300, "1.5e+300"},
+      {-0.25, "-0.25"},
+  };
+  for (const Case& c : cases) {
+    state->det_val = c.determinant;
+    const std::vector<AccuracyRow> rows = accuracy_rows(check_accuracy(*state, diagnostics));
+    EXPECT_EQ(rows.back().label, "行列式");
+    EXPECT_EQ(rows.back().value, c.text) << c.determinant;
+  }
 }
 
 }  // namespace

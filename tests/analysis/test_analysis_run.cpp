@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <quadmath.h>
 #include <random>
 #include <vector>
 
@@ -379,6 +380,36 @@ TEST(AnalysisRun, LiteralDeterminantGivesTheSameRun) {
       EXPECT_EQ(d_fast.rotations, d_literal.rotations);
     }
   }
+}
+
+
+// The same three samples at any scale are the same correlation analysis: eigenvalues 1 + r and
+// 1 - r with r = 2.5 sqrt(3/19). The product of the variances used to overflow (r became 0) or
+// underflow (r became infinite, and the run was refused as singular).
+TEST(AnalysisRun, CorrelationRunDoesNotDependOnTheScaleOfTheData) {
+  const double r = static_cast<double>(static_cast<__float128>(2.5) *
+                                       sqrtq(static_cast<__float128>(3) / 19));
+  for (const double scale : {1.0, 1e100, 1e-80, 1e-100}) {
+    SCOPED_TRACE(scale);
+    auto st = state_with({{1 * scale, 1 * scale}, {2 * scale, 2 * scale}, {3 * scale, 3.5 * scale}});
+    ASSERT_EQ(run_analysis(*st, true), AnalysisOutcome::done);
+    EXPECT_NEAR(st->det_val, 1.0 - r * r, 1e-14);
+    EXPECT_NEAR(st->eig_val[1], 1.0 + r, 1e-15);
+    EXPECT_NEAR(st->eig_val[2], 1.0 - r, 1e-15);
+  }
+}
+
+// Variances near 1e304 at three variables: the determinant's terms overflow and it comes out
+// NaN or infinite, which is no zero determinant. The run goes on; eigenvalues and scores are
+// still right.
+TEST(AnalysisRun, OverflowingDeterminantIsNotRefused) {
+  const Data rows = {{1e152, 2e152, -1e152}, {-1e152, 1e152, 3e152}, {2e152, -2e152, 1e152},
+                     {-2e152, -1e152, -3e152}};
+  auto st = state_with(rows);
+  ASSERT_EQ(run_analysis(*st, false), AnalysisOutcome::done);
+  EXPECT_FALSE(std::isfinite(st->det_val));
+  expect_accurate_eigenpairs(*st);
+  EXPECT_GT(st->eig_val[3], 0.0);
 }
 
 }  // namespace

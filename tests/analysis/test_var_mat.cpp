@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <quadmath.h>
 #include <memory>
 #include <random>
 
@@ -139,6 +140,28 @@ TEST(VarMat, LeavesCellsOutsideTheDataSetAlone) {
         EXPECT_EQ(st->s_mat[i][j], mark) << i << "," << j;
       }
     }
+  }
+}
+
+
+// Samples (1, 1), (2, 2), (3, 3.5): deviations (-1, 0, 1) and (-7/6, -1/6, 4/3), so
+// r = (5/2) / sqrt(2 * 19/6) = 2.5 sqrt(3/19) = 0.99339926...; the same at every scale where the
+// variances themselves are ordinary numbers, though their product overflows (1e100, 1e150) or
+// underflows (1e-80 to a subnormal, 1e-100 and 1e-150 to 0).
+TEST(VarMat, CorrelationDoesNotDependOnTheScaleOfTheData) {
+  const double r = static_cast<double>(static_cast<__float128>(2.5) *
+                                       sqrtq(static_cast<__float128>(3) / 19));
+  const double base[3][2] = {{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.5}};
+  for (const double scale : {1.0, 1e100, 1e150, 1e-80, 1e-100, 1e-150}) {
+    SCOPED_TRACE(scale);
+    auto st = state_with(3, 2, kCorrelation);
+    for (int s = 1; s <= 3; ++s)
+      for (int v = 1; v <= 2; ++v) st->x_raw[s][v] = base[s - 1][v - 1] * scale;
+    VAR_MAT(*st);
+    EXPECT_NEAR(st->s_mat[2][1], r, 4e-16);
+    EXPECT_EQ(bits(st->s_mat[1][2]), bits(st->s_mat[2][1]));
+    EXPECT_NEAR(st->s_mat[1][1], 1.0, 4e-16);
+    EXPECT_NEAR(st->s_mat[2][2], 1.0, 4e-16);
   }
 }
 
