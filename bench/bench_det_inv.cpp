@@ -82,8 +82,13 @@ BENCHMARK(BM_DetInv)
     ->ComputeStatistics("min", fastest)
     ->ReportAggregatesOnly(true);
 
-// The public entry point, with the width and threads it picks.
-void BM_DET_INV(benchmark::State& state) { time_routine(state, DET_INV); }
+// The public entry point, with the width it picks and a thread for each CPU this process may
+// use (try it under taskset).
+void BM_DET_INV(benchmark::State& state) {
+  const unsigned threads = det_inv_detail::default_threads();
+  state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+  time_routine(state, DET_INV);
+}
 BENCHMARK(BM_DET_INV)
     ->Arg(10)
     ->Unit(benchmark::kMillisecond)

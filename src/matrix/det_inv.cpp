@@ -84,9 +84,11 @@ void fill_lanes(int n, const VarMatrix& a, LaneMatrices& m) {
 
 // Splitting the walk for threads. The lanes go in blocks of two (one 2-wide vector each); a
 // part is a run of consecutive blocks, the last block holding lane n - 1 and the determinant.
-// Rough costs measured in tenths of a block: the determinant's terms add 1.3 blocks of work, and
-// its chain takes at least as long as 2.3 blocks.
-constexpr int kBlockCost = 10;
+// Rough costs measured in tenths of one vector's walk (order 10: 1.6 ms): the determinant's
+// terms add 1.3 vectors of work, and its chain takes at least as long as 2.3 vectors. A 4-wide
+// vector costs what a 2-wide one does, so with AVX2 two blocks on a 32-byte slot are the price
+// of one, and on two CPUs the cheapest split leaves the determinant's block alone.
+constexpr int kVectorCost = 10;
 constexpr int kDetWork = 13;
 constexpr int kDetChain = 23;
 
@@ -95,9 +97,9 @@ struct BlockRun {
   int end = 0;
 };
 
-int run_cost(BlockRun r, int blocks) {
-  const int work = (r.end - r.first) * kBlockCost;
-  return r.end == blocks ? std::max(work + kDetWork, kDetChain) : work;
+int part_cost(const WalkPart& p, VectorWidth width) {
+  const int work = walk_vectors(p, width) * kVectorCost;
+  return p.with_det ? std::max(work + kDetWork, kDetChain) : work;
 }
 
 WalkPart part_of(BlockRun r, int blocks) {
@@ -128,7 +130,7 @@ static_assert(every_order_walks_whole());
 // The parts of the walk for `threads` threads: the cheapest split into runs, and among equally
 // cheap ones the finest (a worker slowed by other programs then holds up less). The part with
 // the determinant comes first, so that the caller starts the longest chain at once.
-int plan_parts(int n, unsigned threads, WalkPart* parts) {
+int plan_parts(int n, unsigned threads, VectorWidth width, WalkPart* parts) {
   const int blocks = (n + 1) / 2;
   if (threads <= 1 || n < kThreadedOrder) {
     parts[0] = whole_walk(n);
@@ -138,7 +140,7 @@ int plan_parts(int n, unsigned threads, WalkPart* parts) {
       {threads, static_cast<unsigned>(kMaxParts), static_cast<unsigned>(blocks)}));
   BlockRun best[kMaxParts] = {{0, blocks}};
   int best_count = 1;
-  int best_cost = run_cost(best[0], blocks);
+  int best_cost = part_cost(part_of(best[0], blocks), width);
   // Bit b of `cuts` set: a part ends after block b.
   for (unsigned cuts = 1; cuts < (1u << (blocks - 1)); ++cuts) {
     BlockRun runs[kMaxParts];
@@ -148,10 +150,11 @@ int plan_parts(int n, unsigned threads, WalkPart* parts) {
     for (int b = 0, first = 0; b < blocks && fits; ++b) {
       if (b + 1 < blocks && !(cuts & (1u << b))) continue;
       // A run starting at an odd block cannot use 4-wide vectors (they need 32-byte alignment).
-      fits = count < most && walk_fits(n, part_of({first, b + 1}, blocks));
+      const WalkPart part = part_of({first, b + 1}, blocks);
+      fits = count < most && walk_fits(n, part);
       if (!fits) break;
       runs[count] = {first, b + 1};
-      cost = std::max(cost, run_cost(runs[count], blocks));
+      cost = std::max(cost, part_cost(part, width));
       ++count;
       first = b + 1;
     }
@@ -184,7 +187,7 @@ double walk_all(int n, const VarMatrix& a, unsigned threads, VectorWidth width, 
                 double* sums) {
   fill_lanes(n, a, m);
   WalkPart parts[kMaxParts];
-  int count = plan_parts(n, threads, parts);
+  int count = plan_parts(n, threads, width, parts);
   WalkSums out[kMaxParts];
   bool walked[kMaxParts] = {};
   WalkJob job{width, &m, parts, out, walked};

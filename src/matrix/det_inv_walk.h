@@ -72,6 +72,12 @@ constexpr bool walk_fits(int n, const WalkPart& part) {
   return !part.with_det || (n - 1 >= end - 2 && n - 1 < end);
 }
 
+/// The vectors the kernel of that width walks side by side for `part`: a 4-wide vector is one
+/// with AVX2 and two 2-wide halves without (simd_lanes.h).
+constexpr int walk_vectors(const WalkPart& part, VectorWidth width) {
+  return (width == VectorWidth::avx2 ? 1 : 2) * part.wide + part.narrow;
+}
+
 /// Runs one part of the walk with the kernel of the given width. Returns false, having written
 /// nothing, when no kernel fits the part (walk_fits) or this machine lacks that width.
 bool run_walk(VectorWidth width, const LaneMatrices& m, const WalkPart& part, WalkSums& out);
