@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QBrush>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QGraphicsLayout>
 #include <QGraphicsPolygonItem>
@@ -627,6 +628,16 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
 }
 
 QByteArray widget_image(QWidget* widget, ImageFormat format, const QString& title) {
+  // A series added just now (the parallel-analysis line) has its legend marker laid out by a
+  // posted layout request: settle the layouts first, so the drawing shows what is there.
+  if (auto* view = qobject_cast<QChartView*>(widget); view != nullptr && view->chart() != nullptr) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QChart* chart = view->chart();
+    if (chart->legend() != nullptr && chart->legend()->layout() != nullptr) {
+      chart->legend()->layout()->activate();
+    }
+    if (chart->layout() != nullptr) chart->layout()->activate();
+  }
   const QSize size = widget->size();
   QByteArray bytes;
   QBuffer buffer(&bytes);
