@@ -12,7 +12,7 @@ namespace {
 // Owns one iconv descriptor, closed on every path.
 class Converter {
  public:
-  Converter() : cd_(::iconv_open("CP932", "UTF-8")) {}
+  Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
   ~Converter() {
     if (valid()) ::iconv_close(cd_);
   }
@@ -26,10 +26,9 @@ class Converter {
   iconv_t cd_;
 };
 
-}  // namespace
-
-std::optional<std::string> utf8_to_cp932(std::string_view text) {
-  Converter converter;
+// The whole text through one converter; empty when a character cannot be converted.
+std::optional<std::string> convert(const char* to, const char* from, std::string_view text) {
+  Converter converter(to, from);
   if (!converter.valid()) return std::nullopt;
 
   std::string out;
@@ -47,12 +46,22 @@ std::optional<std::string> utf8_to_cp932(std::string_view text) {
     out.append(chunk.data(), chunk.size() - dst_left);
     if (rc == static_cast<std::size_t>(-1)) {
       if (errno == E2BIG) continue;  // the chunk is full: go on with the next one
-      return std::nullopt;           // EILSEQ or EINVAL: a character with no CP932 form
+      return std::nullopt;           // EILSEQ or EINVAL: a character with no form in `to`
     }
     if (flushing) break;
     flushing = true;
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> utf8_to_cp932(std::string_view text) {
+  return convert("CP932", "UTF-8", text);
+}
+
+std::optional<std::string> cp932_to_utf8(std::string_view text) {
+  return convert("UTF-8", "CP932", text);
 }
 
 }  // namespace tesmera

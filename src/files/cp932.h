@@ -12,4 +12,8 @@ namespace tesmera {
 /// is not available.
 std::optional<std::string> utf8_to_cp932(std::string_view text);
 
+/// The CP932 text in UTF-8; empty when the bytes are not valid CP932 or the converter is not
+/// available.
+std::optional<std::string> cp932_to_utf8(std::string_view text);
+
 }  // namespace tesmera

@@ -1,0 +1,250 @@
+#include "files/results_export.h"
+
+#include <stdlib.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "files/file_errors.h"
+
+namespace tesmera {
+
+namespace {
+
+std::string component_name(int k) { return "第" + std::to_string(k) + "主成分"; }
+
+std::string excluded_text(const DataNames& names) {
+  std::string text;
+  for (int row : names.excluded_rows) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(row);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& names) {
+  const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
+  const int n = std::clamp<int>(state.var_count, 0, kMaxVars);
+  const bool with_groups = names.groups && names_fit(names, m, n);
+  const std::string kind = state.matrix_kind == kCorrelation ? "相関行列" : "分散共分散行列";
+  std::vector<ExportTable> tables;
+
+  ExportTable summary{"概要", {}, {}};
+  summary.rows.push_back({std::string("行列種別"), kind});
+  summary.rows.push_back({std::string("説明変量"), static_cast<double>(state.var_count)});
+  summary.rows.push_back({std::string("サンプル"), static_cast<double>(state.sample_count)});
+  summary.rows.push_back({std::string("行列式"), state.det_val});
+  std::vector<ExportCell> variable_row{std::string("変数名")};
+  for (int v = 1; v <= n; ++v) variable_row.emplace_back(variable_name(names, v));
+  summary.rows.push_back(std::move(variable_row));
+  summary.rows.push_back({std::string("欠損値で除いた行"), excluded_text(names)});
+  tables.push_back(std::move(summary));
+
+  ExportTable matrix{kind, {""}, {}};
+  for (int v = 1; v <= n; ++v) matrix.header.push_back(variable_name(names, v));
+  for (int i = 1; i <= n; ++i) {
+    std::vector<ExportCell> row{variable_name(names, i)};
+    for (int j = 1; j <= n; ++j) row.emplace_back(state.s_mat[i][j]);
+    matrix.rows.push_back(std::move(row));
+  }
+  tables.push_back(std::move(matrix));
+
+  ExportTable values{"固有値", {"", "固有値", "寄与率", "累積寄与率"}, {}};
+  for (int k = 1; k <= n; ++k) {
+    values.rows.push_back(
+        {component_name(k), state.eig_val[k], state.contrib[k], state.cum_contrib[k]});
+  }
+  tables.push_back(std::move(values));
+
+  ExportTable vectors{"固有ベクトル", {""}, {}};
+  for (int k = 1; k <= n; ++k) vectors.header.push_back(component_name(k));
+  for (int v = 1; v <= n; ++v) {
+    std::vector<ExportCell> row{variable_name(names, v)};
+    for (int k = 1; k <= n; ++k) row.emplace_back(state.eig_vec[v][k]);
+    vectors.rows.push_back(std::move(row));
+  }
+  tables.push_back(std::move(vectors));
+
+  ExportTable scores{"主成分得点", {""}, {}};
+  if (with_groups) scores.header.push_back("グループ");
+  for (int k = 1; k <= n; ++k) scores.header.push_back(component_name(k));
+  for (int s = 1; s <= m; ++s) {
+    std::vector<ExportCell> row{sample_label(names, s)};
+    if (with_groups) row.emplace_back((*names.groups)[static_cast<std::size_t>(s - 1)]);
+    for (int k = 1; k <= n; ++k) row.emplace_back(state.pc_score[s][k]);
+    scores.rows.push_back(std::move(row));
+  }
+  tables.push_back(std::move(scores));
+  return tables;
+}
+
+namespace {
+
+// Shortest text that reads back to the same double; a value that is not finite stays blank.
+std::string shortest_number(double value) {
+  if (!std::isfinite(value)) return {};
+  std::array<char, 40> buf{};
+  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  (void)ec;
+  return std::string(buf.data(), end);
+}
+
+void append_csv_field(std::string& out, const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void append_csv_row(std::string& out, const std::vector<ExportCell>& cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) out += ',';
+    if (const auto* text = std::get_if<std::string>(&cells[i])) {
+      append_csv_field(out, *text);
+    } else {
+      out += shortest_number(std::get<double>(cells[i]));
+    }
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+std::string results_csv_text(const AnalysisState& state, const DataNames& names) {
+  std::string out = "\xEF\xBB\xBF";
+  bool first = true;
+  for (const ExportTable& table : results_tables(state, names)) {
+    if (!first) out += "\r\n";
+    first = false;
+    append_csv_row(out, {table.name});
+    if (!table.header.empty()) {
+      append_csv_row(out, std::vector<ExportCell>(table.header.begin(), table.header.end()));
+    }
+    for (const auto& row : table.rows) append_csv_row(out, row);
+  }
+  return out;
+}
+
+int write_results_csv(const std::string& path, const AnalysisState& state,
+                      const DataNames& names, const FileOps& ops) {
+  return save_file(path, results_csv_text(state, names), ops);
+}
+
+namespace {
+
+// A private folder in the system's temporary folder, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "tesmera-export-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  bool valid() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool write_sheet(lxw_workbook* workbook, const ExportTable& table) {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, table.name.c_str());
+  if (sheet == nullptr) return false;
+  lxw_row_t row = 0;
+  if (!table.header.empty()) {
+    for (std::size_t c = 0; c < table.header.size(); ++c) {
+      if (table.header[c].empty()) continue;
+      if (worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), table.header[c].c_str(),
+                                 nullptr) != LXW_NO_ERROR) {
+        return false;
+      }
+    }
+    ++row;
+  }
+  for (const auto& cells : table.rows) {
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const auto col = static_cast<lxw_col_t>(c);
+      lxw_error rc = LXW_NO_ERROR;
+      if (const auto* text = std::get_if<std::string>(&cells[c])) {
+        if (text->empty()) continue;
+        // Always a string cell, never a formula, whatever the text starts with.
+        rc = worksheet_write_string(sheet, row, col, text->c_str(), nullptr);
+      } else if (double value = std::get<double>(cells[c]); std::isfinite(value)) {
+        rc = worksheet_write_number(sheet, row, col, value, nullptr);
+      }
+      if (rc != LXW_NO_ERROR) return false;
+    }
+    ++row;
+  }
+  return true;
+}
+
+}  // namespace
+
+int write_results_xlsx(const std::string& path, const AnalysisState& state,
+                       const DataNames& names, const FileOps& ops) {
+  if (path.empty()) return kErrBadFileName;
+  ScratchFolder scratch;
+  if (!scratch.valid()) return kErrGeneral;
+  const std::string built = scratch.path() + "/results.xlsx";
+
+  lxw_workbook_options options{};
+  options.tmpdir = const_cast<char*>(scratch.path().c_str());  // the library does not write it
+  lxw_workbook* workbook = workbook_new_opt(built.c_str(), &options);
+  if (workbook == nullptr) return kErrGeneral;
+  bool sheets_ok = true;
+  for (const ExportTable& table : results_tables(state, names)) {
+    if (!write_sheet(workbook, table)) {
+      sheets_ok = false;
+      break;
+    }
+  }
+  // Closing writes the file and frees the workbook, whatever happened before.
+  const lxw_error closed = workbook_close(workbook);
+  if (!sheets_ok || closed != LXW_NO_ERROR) return kErrGeneral;
+
+  std::ifstream in(built, std::ios::binary);
+  if (!in) return kErrGeneral;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return kErrGeneral;
+  return save_file(path, bytes, ops);
+}
+
+int write_results_export(const std::string& path, const AnalysisState& state,
+                         const DataNames& names, const FileOps& ops) {
+  auto ends_with = [&](std::string_view suffix) {
+    if (path.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) {
+                        return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+                      });
+  };
+  if (ends_with(".xlsx")) return write_results_xlsx(path, state, names, ops);
+  if (ends_with(".csv")) return write_results_csv(path, state, names, ops);
+  return kErrBadFileName;
+}
+
+}  // namespace tesmera

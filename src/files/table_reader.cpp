@@ -1,0 +1,406 @@
+#include "files/table_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "files/cp932.h"
+#include "files/file_errors.h"
+
+namespace tesmera {
+
+namespace {
+
+TableError error(TableErrorCode code, std::string message, bool usage = false) {
+  TableError e;
+  e.code = code;
+  e.message = std::move(message);
+  e.usage = usage;
+  return e;
+}
+
+std::string row_text(int row) { return std::to_string(row) + "行目"; }
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string positional_name(std::size_t column) {
+  std::string name = "x";  // appended, not "x" + ...: GCC 12 warns falsely on that form
+  name += std::to_string(column + 1);
+  return name;
+}
+
+std::string name_list(const Table& table, const std::vector<std::size_t>& columns) {
+  std::string text;
+  for (std::size_t c : columns) {
+    if (!text.empty()) text += ", ";
+    text += table.columns[c].name;
+  }
+  return text;
+}
+
+std::vector<std::size_t> all_columns(const Table& table) {
+  std::vector<std::size_t> columns(table.columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) columns[c] = c;
+  return columns;
+}
+
+// The text in UTF-8, without a byte order mark, and the encoding it had.
+TableError decode(std::string_view bytes, std::optional<TableEncoding> forced, std::string& text,
+                  TableFormat& format) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  format.byte_order_mark = bytes.substr(0, kBom.size()) == kBom;
+  TableEncoding encoding = TableEncoding::utf8;
+  if (forced) {
+    encoding = *forced;
+  } else if (!format.byte_order_mark && !is_valid_utf8(bytes)) {
+    encoding = TableEncoding::cp932;
+  }
+  format.encoding = encoding;
+  if (encoding == TableEncoding::utf8) {
+    if (format.byte_order_mark) bytes.remove_prefix(kBom.size());
+    if (!is_valid_utf8(bytes)) {
+      return error(TableErrorCode::bad_encoding, "UTF-8 として読めない文字があります。");
+    }
+    text.assign(bytes);
+    return {};
+  }
+  std::optional<std::string> converted = cp932_to_utf8(bytes);
+  if (!converted) {
+    return error(TableErrorCode::bad_encoding,
+                 forced ? "CP932 として読めない文字があります。"
+                        : "文字コードが UTF-8 でも CP932 でもありません。");
+  }
+  text = std::move(*converted);
+  return {};
+}
+
+// A first row of numbers only is data, not a header.
+bool looks_like_header(const TextRecord& first, DecimalMark mark) {
+  for (const std::string& field : first.fields) {
+    if (is_missing_cell(field) || !cell_number(field, mark)) return true;
+  }
+  return false;
+}
+
+void classify(Table& table) {
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    TableColumn& column = table.columns[c];
+    bool any_number = false;
+    bool any_text = false;
+    bool any_missing = false;
+    std::set<std::string> seen;
+    bool distinct = true;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+      const TableCell& cell = table.rows[r][c];
+      if (cell.missing) {
+        any_missing = true;
+        continue;
+      }
+      if (cell.number) {
+        any_number = true;
+      } else if (!any_text) {
+        any_text = true;
+        column.first_text_row = r;
+      }
+      if (distinct && !seen.insert(cell.text).second) distinct = false;
+    }
+    if (any_number && any_text) {
+      column.kind = ColumnKind::mixed;
+    } else if (any_number) {
+      column.kind = ColumnKind::numeric;
+    } else if (any_text) {
+      column.kind = ColumnKind::text;
+    } else {
+      column.kind = ColumnKind::empty;
+    }
+    column.all_distinct = distinct && !any_missing && !table.rows.empty();
+  }
+}
+
+TableError check_index(const Table& table, std::size_t column) {
+  if (column < table.columns.size()) return {};
+  return error(TableErrorCode::unknown_column,
+               std::to_string(column + 1) + " 番目の列はありません。", true);
+}
+
+}  // namespace
+
+TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, Table& out) {
+  Table table;
+  std::string text;
+  if (TableError e = decode(bytes, forced.encoding, text, table.format); !e.ok()) return e;
+
+  table.format.separator = forced.separator ? *forced.separator : detect_separator(text);
+  std::vector<TextRecord> records;
+  int open_quote_row = 0;
+  if (!split_records(text, separator_char(table.format.separator), records, open_quote_row)) {
+    return error(TableErrorCode::unterminated_quote,
+                 row_text(open_quote_row) + "で始まる引用符 \" が閉じられていません。");
+  }
+  std::erase_if(records, [](const TextRecord& record) { return record.blank; });
+  if (records.empty()) return error(TableErrorCode::no_rows, "表に行がありません。");
+
+  table.format.decimal_mark = forced.decimal_mark
+                                  ? *forced.decimal_mark
+                                  : detect_decimal_mark(records, table.format.separator);
+  table.format.header =
+      forced.header ? *forced.header : looks_like_header(records.front(), table.format.decimal_mark);
+
+  const std::size_t width = records.front().fields.size();
+  for (std::size_t c = 0; c < width; ++c) {
+    TableColumn column;
+    column.name = table.format.header ? trimmed(records.front().fields[c]) : std::string();
+    if (column.name.empty()) column.name = positional_name(c);
+    table.columns.push_back(std::move(column));
+  }
+  const std::size_t first_data = table.format.header ? 1 : 0;
+  for (std::size_t r = first_data; r < records.size(); ++r) {
+    TextRecord& record = records[r];
+    if (record.fields.size() != width) {
+      return error(TableErrorCode::ragged_row,
+                   row_text(record.row) + "の項目数 " + std::to_string(record.fields.size()) +
+                       " が" + (table.format.header ? "見出し" : "1行目") + "の項目数 " +
+                       std::to_string(width) + " と違います。");
+    }
+    std::vector<TableCell> cells(width);
+    for (std::size_t c = 0; c < width; ++c) {
+      TableCell& cell = cells[c];
+      cell.text = trimmed(record.fields[c]);
+      cell.missing = is_missing_cell(cell.text);
+      if (!cell.missing) cell.number = cell_number(cell.text, table.format.decimal_mark);
+    }
+    table.rows.push_back(std::move(cells));
+    table.file_rows.push_back(record.row);
+  }
+  if (table.rows.empty()) return error(TableErrorCode::no_rows, "表にデータの行がありません。");
+  classify(table);
+  out = std::move(table);
+  return {};
+}
+
+TableError find_column(const Table& table, std::string_view name, std::size_t& index) {
+  std::optional<std::size_t> found;
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    if (table.columns[c].name != name) continue;
+    if (found) {
+      return error(TableErrorCode::ambiguous_column,
+                   "列 \"" + std::string(name) + "\" が二つ以上あります。", true);
+    }
+    found = c;
+  }
+  if (!found) {
+    return error(TableErrorCode::unknown_column,
+                 "列 \"" + std::string(name) + "\" はありません。表の列: " +
+                     name_list(table, all_columns(table)),
+                 true);
+  }
+  index = *found;
+  return {};
+}
+
+TableError find_columns(const Table& table, const std::vector<std::string>& names,
+                        std::vector<std::size_t>& indices) {
+  std::vector<std::size_t> result;
+  for (const std::string& name : names) {
+    std::size_t index = 0;
+    if (TableError e = find_column(table, name, index); !e.ok()) return e;
+    result.push_back(index);
+  }
+  indices = std::move(result);
+  return {};
+}
+
+TableError choose_columns(const Table& table, const ColumnChoice& choice, TableData& out) {
+  if (choice.group_column) {
+    if (TableError e = check_index(table, *choice.group_column); !e.ok()) return e;
+  }
+  if (choice.label == LabelChoice::column) {
+    if (TableError e = check_index(table, choice.label_column); !e.ok()) return e;
+  }
+  auto is_name_column = [&](std::size_t c) {
+    return (choice.group_column && *choice.group_column == c) ||
+           (choice.label == LabelChoice::column && choice.label_column == c);
+  };
+
+  std::vector<std::size_t> variables;
+  const bool chosen = choice.variables.has_value();
+  if (chosen) {
+    std::set<std::size_t> seen;
+    for (std::size_t c : *choice.variables) {
+      if (TableError e = check_index(table, c); !e.ok()) return e;
+      if (!seen.insert(c).second) {
+        return error(TableErrorCode::repeated_column,
+                     "列 " + table.columns[c].name + " が二度選ばれています。", true);
+      }
+    }
+    variables = *choice.variables;
+    if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
+      return error(TableErrorCode::too_many_columns,
+                   "変数に選んだ列が " + std::to_string(variables.size()) +
+                       " 列あります。変数は 10 個までです。",
+                   true);
+    }
+  } else {
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      const ColumnKind kind = table.columns[c].kind;
+      if ((kind == ColumnKind::numeric || kind == ColumnKind::mixed) && !is_name_column(c)) {
+        variables.push_back(c);
+      }
+    }
+    if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
+      return error(TableErrorCode::too_many_columns,
+                   "数値の列が " + std::to_string(variables.size()) + " 列あります (" +
+                       name_list(table, variables) +
+                       ")。変数は 10 個までなので、使う列を選んでください。",
+                   true);
+    }
+  }
+  if (variables.size() < 2) {
+    return error(TableErrorCode::too_few_columns,
+                 std::string(chosen ? "変数に選んだ列" : "数値の列") + "が " +
+                     std::to_string(variables.size()) + " 列です。変数は 2 個以上必要です。",
+                 chosen);
+  }
+
+  // The first cell, row by row, of a chosen column that is not a number.
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    for (std::size_t c : variables) {
+      const TableCell& cell = table.rows[r][c];
+      if (!cell.missing && !cell.number) {
+        return error(TableErrorCode::bad_cell, row_text(table.file_rows[r]) + "の列 " +
+                                                   table.columns[c].name + " の値 \"" +
+                                                   cell.text + "\" は数値ではありません。");
+      }
+    }
+  }
+
+  std::optional<std::size_t> label_column;
+  if (choice.label == LabelChoice::column) {
+    label_column = choice.label_column;
+  } else if (choice.label == LabelChoice::automatic) {
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      const TableColumn& column = table.columns[c];
+      const bool is_variable = std::find(variables.begin(), variables.end(), c) != variables.end();
+      const bool is_group = choice.group_column && *choice.group_column == c;
+      if (column.kind == ColumnKind::text && column.all_distinct && !is_variable && !is_group) {
+        label_column = c;
+        break;
+      }
+    }
+  }
+
+  TableData result;
+  result.variable_columns = variables;
+  result.label_column = label_column;
+  result.group_column = choice.group_column;
+  if (choice.group_column) result.names.groups.emplace();
+  for (std::size_t c : variables) result.names.variable_names.push_back(table.columns[c].name);
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const std::vector<TableCell>& cells = table.rows[r];
+    const int data_row = static_cast<int>(r) + 1;
+    const bool complete = std::none_of(variables.begin(), variables.end(),
+                                       [&](std::size_t c) { return cells[c].missing; });
+    if (!complete) {
+      result.names.excluded_rows.push_back(data_row);
+      continue;
+    }
+    for (std::size_t c : variables) result.data.values.push_back(*cells[c].number);
+    result.names.sample_labels.push_back(label_column ? cells[*label_column].text
+                                                      : std::to_string(data_row));
+    if (choice.group_column) result.names.groups->push_back(cells[*choice.group_column].text);
+  }
+  const std::size_t kept = result.names.sample_labels.size();
+  const std::string left_out =
+      result.names.excluded_rows.empty()
+          ? std::string()
+          : " (欠損値のため除いた行 " + std::to_string(result.names.excluded_rows.size()) + " 行)";
+  if (kept > static_cast<std::size_t>(kMaxSamples)) {
+    return error(TableErrorCode::too_many_rows,
+                 "サンプルが " + std::to_string(kept) + " 行あります" + left_out +
+                     "。サンプルは 1000 行までです。");
+  }
+  if (kept < 2) {
+    return error(TableErrorCode::too_few_rows, "サンプルが " + std::to_string(kept) +
+                                                   " 行です" + left_out +
+                                                   "。サンプルは 2 行以上必要です。");
+  }
+  result.data.sample_count = static_cast<int16_t>(kept);
+  result.data.var_count = static_cast<int16_t>(variables.size());
+  out = std::move(result);
+  return {};
+}
+
+void commit_table(const TableData& data, AnalysisState& state, DataNames& names) {
+  commit_variables(data.data, state);
+  names = data.names;
+}
+
+TableError read_table_text(std::string_view bytes, const TableFormatChoice& forced,
+                           const ColumnChoice& choice, AnalysisState& state, DataNames& names) {
+  Table table;
+  if (TableError e = parse_table(bytes, forced, table); !e.ok()) return e;
+  TableData data;
+  if (TableError e = choose_columns(table, choice, data); !e.ok()) return e;
+  commit_table(data, state, names);
+  return {};
+}
+
+namespace {
+
+TableError read_failure(int code) {
+  TableError e = error(TableErrorCode::read_failed, file_error_message(code));
+  e.file_code = code;
+  return e;
+}
+
+}  // namespace
+
+TableError read_table_bytes(const std::string& path, std::string& bytes, const FileOps& ops) {
+  if (path.empty()) return read_failure(kErrBadFileName);
+  // As for a variables file: opened without waiting, then judged on the descriptor itself.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENXIO) return read_failure(kErrPathAccess);
+    return read_failure(file_error_for_path(errno, path));
+  }
+  struct stat info{};
+  TableError result;
+  std::string content;
+  if (::fstat(fd, &info) != 0) {
+    result = read_failure(file_error_from_errno(errno));
+  } else if (!S_ISREG(info.st_mode)) {
+    result = read_failure(kErrPathAccess);
+  } else {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    char buffer[65536];
+    for (;;) {
+      ssize_t got = ops.read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        result = read_failure(file_error_from_errno(errno));
+        break;
+      }
+      if (got == 0) break;
+      // The size is checked as the bytes come: the file may grow after fstat.
+      if (content.size() + static_cast<std::size_t>(got) > kMaxTableBytes) {
+        result = error(TableErrorCode::too_large, "表のファイルが大きすぎます (64 MiB まで)。");
+        break;
+      }
+      content.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  if (result.ok()) bytes = std::move(content);
+  return result;
+}
+
+}  // namespace tesmera
