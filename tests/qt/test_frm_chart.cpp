@@ -623,9 +623,10 @@ TEST(FrmChart, WindowDrawsTheBiplotOfWeightsInGrams) {
 struct HardData {
   const char* name;
   std::function<std::vector<std::vector<double>>()> rows;
-  /// False where the analysis of a kind may refuse the data (a determinant or a product of
-  /// variances that underflows): then the batch program must refuse too and write nothing.
-  bool always_accepted = true;
+  /// True where the covariance determinant underflows to exactly 0, which the determinant test
+  /// refuses: then the batch program must refuse too and write nothing. The correlation kind is
+  /// free of the scale and always accepted.
+  bool covariance_refused = false;
 };
 
 std::vector<std::vector<double>> factor_rows(int m, int n, uint32_t seed,
@@ -649,7 +650,7 @@ const HardData kHardData[] = {
      }},
     {"near_1e150", [] { return factor_rows(25, 4, 12, [](int, double x) { return x * 1e150; }); }},
     {"near_1e-150", [] { return factor_rows(25, 4, 13, [](int, double x) { return x * 1e-150; }); },
-     false},
+     true},
     {"near_constant", [] {
        return factor_rows(30, 4, 14, [](int v, double x) { return v == 2 ? 100.0 + 1e-9 * x : x; });
      }},
@@ -730,9 +731,8 @@ TEST(RenderChart, HardDataSetsGiveEveryChartInBothKindsAndFormats) {
       auto state = std::make_unique<AnalysisState>();
       ASSERT_EQ(read_variables_file(data_path, *state), 0) << data.name;
       const bool accepted = run_analysis(*state, correlation) == AnalysisOutcome::done;
-      if (data.always_accepted) {
-        ASSERT_TRUE(accepted) << data.name << (correlation ? " correlation" : " covariance");
-      }
+      ASSERT_EQ(accepted, correlation || !data.covariance_refused)
+          << data.name << (correlation ? " correlation" : " covariance");
       for (const char* chart : {"scree", "scores", "biplot"}) {
         for (const char* format : {"svg", "png"}) {
           SCOPED_TRACE(::testing::Message() << data.name << (correlation ? " correlation " : " covariance ")
