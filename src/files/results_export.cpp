@@ -30,10 +30,13 @@ std::string excluded_text(const DataNames& names) {
 
 }  // namespace
 
-std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& names) {
+std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& given) {
   const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
   const int n = std::clamp<int>(state.var_count, 0, kMaxVars);
-  const bool with_groups = names.groups && names_fit(names, m, n);
+  // Names of another data set (stale after a change of counts) are not mixed with these.
+  const DataNames fallback = default_names(m, n);
+  const DataNames& names = names_fit(given, m, n) ? given : fallback;
+  const bool with_groups = names.groups.has_value();
   const std::string kind = state.matrix_kind == kCorrelation ? "相関行列" : "分散共分散行列";
   std::vector<ExportTable> tables;
 

@@ -25,8 +25,8 @@ struct ExportTable {
   std::vector<std::vector<ExportCell>> rows;
 };
 
-/// The five tables of the results in `state` (data_state 2); names the record lacks are the
-/// defaults.
+/// The five tables of the results in `state` (data_state 2); a names record that does not fit
+/// the counts gives way to the defaults.
 std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& names);
 
 /// The CSV text: a UTF-8 byte order mark, then each table's name, its header and rows, a blank

@@ -27,10 +27,12 @@ Json row(int count, Value value) {
 
 }  // namespace
 
-std::string results_json(const AnalysisState& state, const DataNames& names) {
+std::string results_json(const AnalysisState& state, const DataNames& given) {
   const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
   const int n = std::clamp<int>(state.var_count, 0, kMaxVars);
-  const bool names_usable = names_fit(names, m, n);
+  // Names of another data set (stale after a change of counts) are not mixed with these.
+  const DataNames fallback = default_names(m, n);
+  const DataNames& names = names_fit(given, m, n) ? given : fallback;
 
   Json out;
   // "Tesmera 1.00": the title and the version as the version box shows them.
@@ -45,7 +47,7 @@ std::string results_json(const AnalysisState& state, const DataNames& names) {
   Json labels = Json::array();
   for (int s = 1; s <= m; ++s) labels.push_back(sample_label(names, s));
   out["sample_labels"] = std::move(labels);
-  if (names_usable && names.groups) {
+  if (names.groups) {
     out["groups"] = *names.groups;
   } else {
     out["groups"] = nullptr;

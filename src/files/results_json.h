@@ -10,8 +10,8 @@
 
 namespace tesmera {
 
-/// The JSON text (UTF-8, ended by a line end) of the results in `state` (data_state 2). Names
-/// the record lacks are the defaults (x1.., 1..). A number that is not finite, which a completed
+/// The JSON text (UTF-8, ended by a line end) of the results in `state` (data_state 2). A names
+/// record that does not fit the counts gives way to the defaults (x1.., 1..). A number that is not finite, which a completed
 /// run does not give, is written as null rather than as invalid JSON.
 std::string results_json(const AnalysisState& state, const DataNames& names);
 

@@ -1,0 +1,303 @@
+#include "files/results_export.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "analysis/analysis_run.h"
+#include "files/file_errors.h"
+#include "files/table_reader.h"
+#include "files_support.h"
+
+namespace tesmera {
+namespace {
+
+using testing::read_bytes;
+using testing::TempFolder;
+using testing::write_bytes;
+using Json = nlohmann::json;
+using Strings = std::vector<std::string>;
+
+struct Analysed {
+  std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
+  DataNames names;
+};
+
+// Labels and names that need quoting in a CSV file, a group column and a row left out.
+Analysed analysed() {
+  Analysed a;
+  ColumnChoice choice;
+  choice.group_column = 4;
+  TableError e = read_table_text(
+      "name,\"体重,kg\",身長,年齢,組\n"
+      "\"O\"\"Neil, Pat\",60.5,170.25,31,A\n"
+      "\"two\nlines\",55,165,40,B\n"
+      "=1+1,72.75,181,28,A\n"
+      "佐藤,48.5,155.5,52,B\n"
+      "Lee,66,NA,45,A\n",
+      {}, choice, *a.state, a.names);
+  EXPECT_TRUE(e.ok()) << e.message;
+  EXPECT_EQ(run_analysis(*a.state, false), AnalysisOutcome::done);
+  return a;
+}
+
+// A cell as the layout promises it: blank, a text or a number.
+using Cell = std::variant<std::monostate, std::string, double>;
+struct Sheet {
+  std::string name;
+  std::vector<std::vector<Cell>> rows;
+};
+
+std::string component(int k) { return "第" + std::to_string(k) + "主成分"; }
+
+std::vector<Sheet> expected_sheets(const AnalysisState& s, const DataNames& names) {
+  const int n = s.var_count;
+  const int m = s.sample_count;
+  std::vector<Sheet> sheets;
+  std::vector<Cell> name_row{std::string("変数名")};
+  for (const std::string& name : names.variable_names) name_row.emplace_back(name);
+  sheets.push_back({"概要",
+                    {{std::string("行列種別"), std::string("分散共分散行列")},
+                     {std::string("説明変量"), double(n)},
+                     {std::string("サンプル"), double(m)},
+                     {std::string("行列式"), s.det_val},
+                     name_row,
+                     {std::string("欠損値で除いた行"), std::string("5")}}});
+
+  Sheet matrix{"分散共分散行列", {{std::monostate{}}}};
+  for (const std::string& name : names.variable_names) matrix.rows[0].emplace_back(name);
+  for (int i = 1; i <= n; ++i) {
+    std::vector<Cell> row{names.variable_names[static_cast<std::size_t>(i - 1)]};
+    for (int j = 1; j <= n; ++j) row.emplace_back(s.s_mat[i][j]);
+    matrix.rows.push_back(row);
+  }
+  sheets.push_back(matrix);
+
+  Sheet values{"固有値", {{std::monostate{}, std::string("固有値"), std::string("寄与率"),
+                           std::string("累積寄与率")}}};
+  for (int k = 1; k <= n; ++k) {
+    values.rows.push_back({component(k), s.eig_val[k], s.contrib[k], s.cum_contrib[k]});
+  }
+  sheets.push_back(values);
+
+  Sheet vectors{"固有ベクトル", {{std::monostate{}}}};
+  for (int k = 1; k <= n; ++k) vectors.rows[0].emplace_back(component(k));
+  for (int v = 1; v <= n; ++v) {
+    std::vector<Cell> row{names.variable_names[static_cast<std::size_t>(v - 1)]};
+    for (int k = 1; k <= n; ++k) row.emplace_back(s.eig_vec[v][k]);
+    vectors.rows.push_back(row);
+  }
+  sheets.push_back(vectors);
+
+  Sheet scores{"主成分得点", {{std::monostate{}, std::string("グループ")}}};
+  for (int k = 1; k <= n; ++k) scores.rows[0].emplace_back(component(k));
+  for (int i = 1; i <= m; ++i) {
+    const auto at = static_cast<std::size_t>(i - 1);
+    std::vector<Cell> row{names.sample_labels[at], (*names.groups)[at]};
+    for (int k = 1; k <= n; ++k) row.emplace_back(s.pc_score[i][k]);
+    scores.rows.push_back(row);
+  }
+  sheets.push_back(scores);
+  return sheets;
+}
+
+// The Python that has openpyxl: the first one on the path may be a private one without the
+// system's packages, so the system's own is tried next.
+std::string python() {
+  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
+    const std::string probe = std::string(candidate) + " -c 'import openpyxl' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return candidate;
+  }
+  return "python3";
+}
+
+// Runs the reader script on `path`: its JSON, or a null with `exit_code` set.
+Json read_back(const std::string& path, int& exit_code) {
+  const std::string command = python() + " '" + TESMERA_CHECK_EXPORT + "' '" + path + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    exit_code = -1;
+    return nullptr;
+  }
+  std::string out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  const int status = ::pclose(pipe);
+  exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (exit_code != 0) return nullptr;
+  return Json::parse(out);
+}
+
+bool have_python() { return std::system("python3 -c '' >/dev/null 2>&1") == 0; }
+
+// `exact`: numbers as CSV text that must read back to the very double; otherwise spreadsheet
+// numbers, which the XLSX writer keeps to 16 significant digits.
+void expect_sheets(const Json& got, const std::vector<Sheet>& expected, bool exact) {
+  ASSERT_TRUE(got.is_array());
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t t = 0; t < expected.size(); ++t) {
+    const Sheet& sheet = expected[t];
+    SCOPED_TRACE(sheet.name);
+    EXPECT_EQ(got[t]["name"], sheet.name);
+    const Json& rows = got[t]["rows"];
+    ASSERT_EQ(rows.size(), sheet.rows.size());
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+      ASSERT_EQ(rows[r].size(), sheet.rows[r].size()) << "row " << r << ": " << rows[r].dump();
+      for (std::size_t c = 0; c < sheet.rows[r].size(); ++c) {
+        SCOPED_TRACE("row " + std::to_string(r) + " column " + std::to_string(c));
+        const Json& cell = rows[r][c];
+        const Cell& want = sheet.rows[r][c];
+        if (std::holds_alternative<std::monostate>(want)) {
+          EXPECT_TRUE(cell.is_null() || cell == "") << cell.dump();
+        } else if (const auto* text = std::get_if<std::string>(&want)) {
+          EXPECT_EQ(cell, *text);
+        } else {
+          const double value = std::get<double>(want);
+          double read = std::nan("");
+          if (exact) {
+            ASSERT_TRUE(cell.is_string()) << cell.dump();
+            const std::string s = cell.get<std::string>();
+            auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), read);
+            ASSERT_TRUE(ec == std::errc() && end == s.data() + s.size()) << s;
+            EXPECT_EQ(std::memcmp(&read, &value, sizeof read), 0) << s << " vs " << value;
+          } else {
+            ASSERT_TRUE(cell.is_number()) << cell.dump();
+            read = cell.get<double>();
+            EXPECT_NEAR(read, value, 1e-15 * std::fabs(value)) << cell.dump();
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ResultsExport, CsvHoldsEveryTableUnderItsNameInUtf8WithAByteOrderMark) {
+  if (!have_python()) GTEST_SKIP() << "python3 is not installed (scripts/install-deps)";
+  Analysed a = analysed();
+  TempFolder folder;
+  const std::string path = folder.file("results.csv");
+  ASSERT_EQ(write_results_export(path, *a.state, a.names), 0);
+
+  const std::string bytes = read_bytes(path);
+  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+  // Every record ends with CR LF; the one LF that stands alone is inside the quoted label.
+  std::size_t lone_lf = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) ++lone_lf;
+  }
+  EXPECT_EQ(lone_lf, 1u);
+  EXPECT_NE(bytes.find("\"O\"\"Neil, Pat\","), std::string::npos);
+  EXPECT_NE(bytes.find(",\"体重,kg\","), std::string::npos);
+
+  int exit_code = 0;
+  Json got = read_back(path, exit_code);
+  ASSERT_EQ(exit_code, 0);
+  EXPECT_EQ(got["bom"], true);
+  expect_sheets(got["sheets"], expected_sheets(*a.state, a.names), true);
+  EXPECT_EQ(bytes, results_csv_text(*a.state, a.names));
+}
+
+TEST(ResultsExport, XlsxOpensInARealReaderWithTheNamesInPlace) {
+  if (!have_python()) GTEST_SKIP() << "python3 is not installed (scripts/install-deps)";
+  Analysed a = analysed();
+  TempFolder folder;
+  const std::string path = folder.file("results.xlsx");
+  ASSERT_EQ(write_results_export(path, *a.state, a.names), 0);
+  EXPECT_EQ(read_bytes(path).substr(0, 2), "PK");  // a zip container
+
+  int exit_code = 0;
+  Json got = read_back(path, exit_code);
+  if (exit_code == 77) GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps)";
+  ASSERT_EQ(exit_code, 0);
+  expect_sheets(got["sheets"], expected_sheets(*a.state, a.names), false);
+  EXPECT_EQ(got["formulas"], 0);  // the label "=1+1" is a text cell
+}
+
+TEST(ResultsExport, TheEndingChoosesTheFormat) {
+  Analysed a = analysed();
+  TempFolder folder;
+  const std::pair<const char*, int> cases[] = {
+      {"r.XLSX", 0}, {"r.Csv", 0}, {"r.txt", kErrBadFileName}, {"xlsx", kErrBadFileName},
+      {"r.xls", kErrBadFileName}, {"r.csv.bak", kErrBadFileName}};
+  for (const auto& [name, code] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.file(name);
+    EXPECT_EQ(write_results_export(path, *a.state, a.names), code);
+    const bool written = std::filesystem::exists(path);
+    EXPECT_EQ(written, code == 0);
+    if (code == 0 && written) {
+      const std::string bytes = read_bytes(path);
+      EXPECT_EQ(bytes.substr(0, 3), std::string(name).ends_with("XLSX") ? "PK\x03" : "\xEF\xBB\xBF");
+    }
+  }
+}
+
+// Scoped TMPDIR, so that the scratch folder of the XLSX writer can be watched.
+class ScopedTmpdir {
+ public:
+  explicit ScopedTmpdir(const std::string& path) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~ScopedTmpdir() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(ResultsExport, AFailedSaveKeepsTheFormerFileAndLeavesNothingBehind) {
+  Analysed a = analysed();
+  TempFolder folder;
+  TempFolder scratch;
+  ScopedTmpdir tmpdir(scratch.path().string());
+  FileOps full_disk;
+  full_disk.write = [](int, const void*, std::size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  for (const char* name : {"former.xlsx", "former.csv"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.file(name);
+    write_bytes(path, "former content");
+    EXPECT_EQ(write_results_export(path, *a.state, a.names, full_disk), kErrDiskFull);
+    EXPECT_EQ(read_bytes(path), "former content");
+    EXPECT_TRUE(scratch.names().empty());
+    ASSERT_EQ(write_results_export(path, *a.state, a.names), 0);
+    EXPECT_NE(read_bytes(path), "former content");
+    EXPECT_TRUE(scratch.names().empty());
+  }
+  EXPECT_EQ(folder.names().size(), 2u);
+}
+
+TEST(ResultsExport, WithoutGroupsTheScoresHaveNoGroupColumn) {
+  Analysed a = analysed();
+  a.names.groups.reset();
+  const std::vector<ExportTable> tables = results_tables(*a.state, a.names);
+  ASSERT_EQ(tables.size(), 5u);
+  const ExportTable& scores = tables[4];
+  EXPECT_EQ(scores.header, (Strings{"", "第1主成分", "第2主成分", "第3主成分"}));
+  ASSERT_EQ(scores.rows.size(), 4u);
+  EXPECT_EQ(scores.rows[0].size(), 4u);
+  EXPECT_EQ(std::get<std::string>(scores.rows[3][0]), "佐藤");
+}
+
+}  // namespace
+}  // namespace tesmera

@@ -1,0 +1,186 @@
+#include "files/results_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_run.h"
+#include "files/table_reader.h"
+#include "files_support.h"
+
+namespace tesmera {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Strings = std::vector<std::string>;
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A state with results, read from a table with a label and a group column and one row left out.
+struct Analysed {
+  std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
+  DataNames names;
+};
+
+Analysed analysed(bool correlation) {
+  Analysed a;
+  ColumnChoice choice;
+  choice.group_column = 4;
+  TableError e = read_table_text(
+      "id,x,y,z,team\nA,1.5,2,7\xEF\xBC\x8E\x32\x35,red\nB,2,,1,red\nC,3.25,5,0.5,blue\n"
+      "D,4,1.75,3,blue\nE,6.5,4,2,red\n",
+      {}, choice, *a.state, a.names);
+  EXPECT_TRUE(e.ok()) << e.message;
+  EXPECT_EQ(run_analysis(*a.state, correlation), AnalysisOutcome::done);
+  return a;
+}
+
+void expect_row(const Json& row, int count, const std::function<double(int)>& value) {
+  ASSERT_TRUE(row.is_array());
+  ASSERT_EQ(row.size(), static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    ASSERT_TRUE(row[static_cast<std::size_t>(i - 1)].is_number()) << i;
+    const double got = row[static_cast<std::size_t>(i - 1)].get<double>();
+    EXPECT_TRUE(same_bits(got, value(i))) << i << ": " << got << " vs " << value(i);
+  }
+}
+
+TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
+  for (bool correlation : {false, true}) {
+    SCOPED_TRACE(correlation ? "correlation" : "covariance");
+    Analysed a = analysed(correlation);
+    const AnalysisState& s = *a.state;
+    const std::string text = results_json(s, a.names);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const Json json = Json::parse(text);
+    ASSERT_TRUE(json.is_object());
+
+    Strings keys;
+    for (const auto& item : json.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (Strings{"program", "matrix_kind", "sample_count", "variable_count",
+                             "variable_names", "sample_labels", "groups", "excluded_rows",
+                             "dispersion_matrix", "determinant", "eigenvalues", "contributions",
+                             "cumulative_contributions", "eigenvectors", "scores"}));
+    EXPECT_EQ(json["program"], "Tesmera 1.00");
+    EXPECT_EQ(json["matrix_kind"], correlation ? "correlation" : "covariance");
+    EXPECT_EQ(json["sample_count"], 4);
+    EXPECT_EQ(json["variable_count"], 3);
+    EXPECT_EQ(json["variable_names"], Json(Strings{"x", "y", "z"}));
+    EXPECT_EQ(json["sample_labels"], Json(Strings{"A", "C", "D", "E"}));
+    EXPECT_EQ(json["groups"], Json(Strings{"red", "blue", "blue", "red"}));
+    EXPECT_EQ(json["excluded_rows"], Json(std::vector<int>{2}));
+
+    const int n = 3;
+    const int m = 4;
+    ASSERT_EQ(json["dispersion_matrix"].size(), 3u);
+    for (int i = 1; i <= n; ++i) {
+      expect_row(json["dispersion_matrix"][static_cast<std::size_t>(i - 1)], n,
+                 [&](int j) { return s.s_mat[i][j]; });
+    }
+    EXPECT_TRUE(same_bits(json["determinant"].get<double>(), s.det_val));
+    expect_row(json["eigenvalues"], n, [&](int k) { return s.eig_val[k]; });
+    expect_row(json["contributions"], n, [&](int k) { return s.contrib[k]; });
+    expect_row(json["cumulative_contributions"], n, [&](int k) { return s.cum_contrib[k]; });
+    // One array per component: the component's coefficients over the variables.
+    ASSERT_EQ(json["eigenvectors"].size(), 3u);
+    for (int k = 1; k <= n; ++k) {
+      expect_row(json["eigenvectors"][static_cast<std::size_t>(k - 1)], n,
+                 [&](int v) { return s.eig_vec[v][k]; });
+    }
+    ASSERT_EQ(json["scores"].size(), 4u);
+    for (int i = 1; i <= m; ++i) {
+      expect_row(json["scores"][static_cast<std::size_t>(i - 1)], n,
+                 [&](int k) { return s.pc_score[i][k]; });
+    }
+  }
+}
+
+// A state filled by hand, so that the numbers' text can be checked against their known
+// shortest forms.
+std::unique_ptr<AnalysisState> two_by_two() {
+  auto s = std::make_unique<AnalysisState>();
+  s->data_state = kHasResults;
+  s->sample_count = 2;
+  s->var_count = 2;
+  return s;
+}
+
+TEST(ResultsJson, NumbersInTheirShortestForm) {
+  const std::pair<double, const char*> cases[] = {
+      {0.1, "0.1"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {2.0 / 3.0, "0.6666666666666666"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123456.789, "123456.789"},
+      {-2.5, "-2.5"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+  };
+  for (const auto& [value, form] : cases) {
+    SCOPED_TRACE(form);
+    auto s = two_by_two();
+    s->det_val = value;
+    const std::string text = results_json(*s, default_names(2, 2));
+    EXPECT_NE(text.find(std::string("\"determinant\": ") + form + ",\n"), std::string::npos)
+        << text;
+    EXPECT_TRUE(same_bits(Json::parse(text)["determinant"].get<double>(), value));
+  }
+}
+
+TEST(ResultsJson, ANumberThatIsNotFiniteIsNull) {
+  auto s = two_by_two();
+  s->det_val = std::numeric_limits<double>::quiet_NaN();
+  s->eig_val[1] = std::numeric_limits<double>::infinity();
+  s->eig_val[2] = 2.0;
+  s->pc_score[2][2] = -std::numeric_limits<double>::infinity();
+  const Json json = Json::parse(results_json(*s, default_names(2, 2)));
+  EXPECT_TRUE(json["determinant"].is_null());
+  EXPECT_TRUE(json["eigenvalues"][0].is_null());
+  EXPECT_EQ(json["eigenvalues"][1], 2.0);
+  EXPECT_TRUE(json["scores"][1][1].is_null());
+}
+
+TEST(ResultsJson, NamesAreEscapedByTheLibraryAndReadBack) {
+  auto s = two_by_two();
+  DataNames names;
+  names.variable_names = {"身長 \"cm\"", "back\\slash"};
+  names.sample_labels = {"line\nend\ttab", std::string("nul\0byte", 8)};
+  names.groups = Strings{"\x01", "</script>"};
+  const Json json = Json::parse(results_json(*s, names));
+  EXPECT_EQ(json["variable_names"], Json(names.variable_names));
+  EXPECT_EQ(json["sample_labels"], Json(names.sample_labels));
+  EXPECT_EQ(json["groups"], Json(*names.groups));
+}
+
+TEST(ResultsJson, BytesThatAreNotUtf8DoNotStopTheOutput) {
+  auto s = two_by_two();
+  DataNames names = default_names(2, 2);
+  names.sample_labels[0] = "a\xFF";
+  std::string text;
+  ASSERT_NO_THROW(text = results_json(*s, names));
+  const Json json = Json::parse(text);
+  EXPECT_EQ(json["sample_labels"][0], "a\xEF\xBF\xBD");  // U+FFFD
+}
+
+TEST(ResultsJson, NamesThatDoNotFitTheCountsGiveTheDefaults) {
+  auto s = two_by_two();
+  DataNames names;
+  names.variable_names = {"only one"};
+  names.groups = Strings{"g"};
+  names.excluded_rows = {3};
+  const Json json = Json::parse(results_json(*s, names));
+  EXPECT_EQ(json["variable_names"], Json(Strings{"x1", "x2"}));
+  EXPECT_EQ(json["sample_labels"], Json(Strings{"1", "2"}));
+  EXPECT_TRUE(json["groups"].is_null());
+  EXPECT_EQ(json["excluded_rows"], Json::array());
+}
+
+}  // namespace
+}  // namespace tesmera
