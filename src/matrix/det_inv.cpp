@@ -114,15 +114,13 @@ WalkPart part_of(BlockRun r, int blocks) {
 
 // The whole walk as one part: what a single thread runs, and the fallback for any part no
 // kernel takes.
-WalkPart whole_walk(int n) {
+constexpr WalkPart whole_walk(int n) {
   const LaneLayout l = layout_for(n);
   return WalkPart{0, l.wide, l.narrow, true};
 }
 constexpr bool every_order_walks_whole() {
-  for (int n = 3; n <= kMaxOrder; ++n) {
-    const LaneLayout l = layout_for(n);
-    if (!walk_fits(n, WalkPart{0, l.wide, l.narrow, true})) return false;
-  }
+  for (int n = 3; n <= kMaxOrder; ++n)
+    if (!walk_fits(n, whole_walk(n))) return false;
   return true;
 }
 static_assert(every_order_walks_whole());
