@@ -343,6 +343,16 @@ void commit_table(const TableData& data, AnalysisState& state, DataNames& names)
   names = data.names;
 }
 
+std::string excluded_rows_message(const DataNames& names) {
+  if (names.excluded_rows.empty()) return {};
+  std::string text = "欠損値のため除いた行: ";
+  for (std::size_t i = 0; i < names.excluded_rows.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(names.excluded_rows[i]);
+  }
+  return text;
+}
+
 TableError read_table_text(std::string_view bytes, const TableFormatChoice& forced,
                            const ColumnChoice& choice, AnalysisState& state, DataNames& names) {
   Table table;

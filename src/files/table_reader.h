@@ -141,6 +141,10 @@ TableError find_columns(const Table& table, const std::vector<std::string>& name
 /// would (counts, values, data_state 1), and its names the current names.
 void commit_table(const TableData& data, AnalysisState& state, DataNames& names);
 
+/// The line that lists the data rows left out, "欠損値のため除いた行: 2, 3, 5" (for the
+/// dialog's summary and the batch program's standard error); empty when none was.
+std::string excluded_rows_message(const DataNames& names);
+
 /// parse_table, choose_columns and commit_table on bytes; on failure nothing changes.
 TableError read_table_text(std::string_view bytes, const TableFormatChoice& forced,
                            const ColumnChoice& choice, AnalysisState& state, DataNames& names);

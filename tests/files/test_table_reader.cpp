@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ struct FixtureCase {
   std::vector<int> excluded_rows;
 };
 
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.table; }
+
 class FixtureRead : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(FixtureRead, GivesTheVariablesFileStateAndTheNames) {
@@ -113,6 +116,11 @@ TEST_P(FixtureRead, GivesTheVariablesFileStateAndTheNames) {
   EXPECT_FALSE(names.groups.has_value());
   EXPECT_EQ(names.excluded_rows, c.excluded_rows);
   EXPECT_TRUE(names_fit(names, from_table->sample_count, from_table->var_count));
+  if (!c.excluded_rows.empty()) {
+    EXPECT_EQ(excluded_rows_message(names), "欠損値のため除いた行: 2, 3, 5");
+  } else {
+    EXPECT_EQ(excluded_rows_message(names), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +194,7 @@ TEST(TableChoose, DefaultsTakeEveryNumericColumnAndTheFirstDistinctTextColumn) {
   EXPECT_EQ(*data.label_column, 1u);  // "team" repeats a value: it cannot label
   EXPECT_EQ(data.names.sample_labels, (Strings{"Ann", "Cy", "Di"}));
   EXPECT_EQ(data.names.excluded_rows, (std::vector<int>{2}));
+  EXPECT_EQ(excluded_rows_message(data.names), "欠損値のため除いた行: 2");
   EXPECT_EQ(data.data.sample_count, 3);
   EXPECT_EQ(data.data.var_count, 3);
   EXPECT_EQ(data.data.values, (std::vector<double>{101, 160.5, 50, 103, 180.25, 80, 104, 150, 45}));
@@ -302,6 +311,8 @@ struct ErrorCase {
   const char* part;
   bool usage;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 
 class TableErrors : public ::testing::TestWithParam<ErrorCase> {};
 
