@@ -17,6 +17,9 @@ namespace tesmera {
 
 namespace {
 
+// A 1-based table index as the arrays take it.
+constexpr std::size_t ix(int i) { return static_cast<std::size_t>(i); }
+
 std::string component_name(int k) { return "第" + std::to_string(k) + "主成分"; }
 
 std::string excluded_text(const DataNames& names) {
@@ -55,7 +58,7 @@ std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNa
   for (int v = 1; v <= n; ++v) matrix.header.push_back(variable_name(names, v));
   for (int i = 1; i <= n; ++i) {
     std::vector<ExportCell> row{variable_name(names, i)};
-    for (int j = 1; j <= n; ++j) row.emplace_back(state.s_mat[i][j]);
+    for (int j = 1; j <= n; ++j) row.emplace_back(state.s_mat[ix(i)][ix(j)]);
     matrix.rows.push_back(std::move(row));
   }
   tables.push_back(std::move(matrix));
@@ -63,7 +66,7 @@ std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNa
   ExportTable values{"固有値", {"", "固有値", "寄与率", "累積寄与率"}, {}};
   for (int k = 1; k <= n; ++k) {
     values.rows.push_back(
-        {component_name(k), state.eig_val[k], state.contrib[k], state.cum_contrib[k]});
+        {component_name(k), state.eig_val[ix(k)], state.contrib[ix(k)], state.cum_contrib[ix(k)]});
   }
   tables.push_back(std::move(values));
 
@@ -71,7 +74,7 @@ std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNa
   for (int k = 1; k <= n; ++k) vectors.header.push_back(component_name(k));
   for (int v = 1; v <= n; ++v) {
     std::vector<ExportCell> row{variable_name(names, v)};
-    for (int k = 1; k <= n; ++k) row.emplace_back(state.eig_vec[v][k]);
+    for (int k = 1; k <= n; ++k) row.emplace_back(state.eig_vec[ix(v)][ix(k)]);
     vectors.rows.push_back(std::move(row));
   }
   tables.push_back(std::move(vectors));
@@ -82,7 +85,7 @@ std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNa
   for (int s = 1; s <= m; ++s) {
     std::vector<ExportCell> row{sample_label(names, s)};
     if (with_groups) row.emplace_back((*names.groups)[static_cast<std::size_t>(s - 1)]);
-    for (int k = 1; k <= n; ++k) row.emplace_back(state.pc_score[s][k]);
+    for (int k = 1; k <= n; ++k) row.emplace_back(state.pc_score[ix(s)][ix(k)]);
     scores.rows.push_back(std::move(row));
   }
   tables.push_back(std::move(scores));

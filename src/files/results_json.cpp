@@ -11,6 +11,9 @@ namespace tesmera {
 
 namespace {
 
+// A 1-based table index as the arrays take it.
+constexpr std::size_t ix(int i) { return static_cast<std::size_t>(i); }
+
 using Json = nlohmann::ordered_json;
 
 Json number(double value) {
@@ -54,17 +57,17 @@ std::string results_json(const AnalysisState& state, const DataNames& given) {
   }
   out["excluded_rows"] = names.excluded_rows;
   Json matrix = Json::array();
-  for (int i = 1; i <= n; ++i) matrix.push_back(row(n, [&](int j) { return state.s_mat[i][j]; }));
+  for (int i = 1; i <= n; ++i) matrix.push_back(row(n, [&](int j) { return state.s_mat[ix(i)][ix(j)]; }));
   out["dispersion_matrix"] = std::move(matrix);
   out["determinant"] = number(state.det_val);
-  out["eigenvalues"] = row(n, [&](int k) { return state.eig_val[k]; });
-  out["contributions"] = row(n, [&](int k) { return state.contrib[k]; });
-  out["cumulative_contributions"] = row(n, [&](int k) { return state.cum_contrib[k]; });
+  out["eigenvalues"] = row(n, [&](int k) { return state.eig_val[ix(k)]; });
+  out["contributions"] = row(n, [&](int k) { return state.contrib[ix(k)]; });
+  out["cumulative_contributions"] = row(n, [&](int k) { return state.cum_contrib[ix(k)]; });
   Json vectors = Json::array();
-  for (int k = 1; k <= n; ++k) vectors.push_back(row(n, [&](int v) { return state.eig_vec[v][k]; }));
+  for (int k = 1; k <= n; ++k) vectors.push_back(row(n, [&](int v) { return state.eig_vec[ix(v)][ix(k)]; }));
   out["eigenvectors"] = std::move(vectors);
   Json scores = Json::array();
-  for (int s = 1; s <= m; ++s) scores.push_back(row(n, [&](int k) { return state.pc_score[s][k]; }));
+  for (int s = 1; s <= m; ++s) scores.push_back(row(n, [&](int k) { return state.pc_score[ix(s)][ix(k)]; }));
   out["scores"] = std::move(scores);
 
   // Names come from files: a byte that is not UTF-8 becomes U+FFFD instead of an exception.

@@ -23,6 +23,9 @@
 namespace tesmera {
 namespace {
 
+// A 1-based table index as the arrays take it.
+constexpr std::size_t ix(int i) { return static_cast<std::size_t>(i); }
+
 using testing::read_bytes;
 using testing::TempFolder;
 using testing::write_bytes;
@@ -79,7 +82,7 @@ std::vector<Sheet> expected_sheets(const AnalysisState& s, const DataNames& name
   for (const std::string& name : names.variable_names) matrix.rows[0].emplace_back(name);
   for (int i = 1; i <= n; ++i) {
     std::vector<Cell> row{names.variable_names[static_cast<std::size_t>(i - 1)]};
-    for (int j = 1; j <= n; ++j) row.emplace_back(s.s_mat[i][j]);
+    for (int j = 1; j <= n; ++j) row.emplace_back(s.s_mat[ix(i)][ix(j)]);
     matrix.rows.push_back(row);
   }
   sheets.push_back(matrix);
@@ -87,7 +90,7 @@ std::vector<Sheet> expected_sheets(const AnalysisState& s, const DataNames& name
   Sheet values{"固有値", {{std::monostate{}, std::string("固有値"), std::string("寄与率"),
                            std::string("累積寄与率")}}};
   for (int k = 1; k <= n; ++k) {
-    values.rows.push_back({component(k), s.eig_val[k], s.contrib[k], s.cum_contrib[k]});
+    values.rows.push_back({component(k), s.eig_val[ix(k)], s.contrib[ix(k)], s.cum_contrib[ix(k)]});
   }
   sheets.push_back(values);
 
@@ -95,7 +98,7 @@ std::vector<Sheet> expected_sheets(const AnalysisState& s, const DataNames& name
   for (int k = 1; k <= n; ++k) vectors.rows[0].emplace_back(component(k));
   for (int v = 1; v <= n; ++v) {
     std::vector<Cell> row{names.variable_names[static_cast<std::size_t>(v - 1)]};
-    for (int k = 1; k <= n; ++k) row.emplace_back(s.eig_vec[v][k]);
+    for (int k = 1; k <= n; ++k) row.emplace_back(s.eig_vec[ix(v)][ix(k)]);
     vectors.rows.push_back(row);
   }
   sheets.push_back(vectors);
@@ -105,7 +108,7 @@ std::vector<Sheet> expected_sheets(const AnalysisState& s, const DataNames& name
   for (int i = 1; i <= m; ++i) {
     const auto at = static_cast<std::size_t>(i - 1);
     std::vector<Cell> row{names.sample_labels[at], (*names.groups)[at]};
-    for (int k = 1; k <= n; ++k) row.emplace_back(s.pc_score[i][k]);
+    for (int k = 1; k <= n; ++k) row.emplace_back(s.pc_score[ix(i)][ix(k)]);
     scores.rows.push_back(row);
   }
   sheets.push_back(scores);

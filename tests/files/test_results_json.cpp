@@ -17,6 +17,9 @@
 namespace tesmera {
 namespace {
 
+// A 1-based table index as the arrays take it.
+constexpr std::size_t ix(int i) { return static_cast<std::size_t>(i); }
+
 using Json = nlohmann::ordered_json;
 using Strings = std::vector<std::string>;
 
@@ -82,22 +85,22 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
     ASSERT_EQ(json["dispersion_matrix"].size(), 3u);
     for (int i = 1; i <= n; ++i) {
       expect_row(json["dispersion_matrix"][static_cast<std::size_t>(i - 1)], n,
-                 [&](int j) { return s.s_mat[i][j]; });
+                 [&](int j) { return s.s_mat[ix(i)][ix(j)]; });
     }
     EXPECT_TRUE(same_bits(json["determinant"].get<double>(), s.det_val));
-    expect_row(json["eigenvalues"], n, [&](int k) { return s.eig_val[k]; });
-    expect_row(json["contributions"], n, [&](int k) { return s.contrib[k]; });
-    expect_row(json["cumulative_contributions"], n, [&](int k) { return s.cum_contrib[k]; });
+    expect_row(json["eigenvalues"], n, [&](int k) { return s.eig_val[ix(k)]; });
+    expect_row(json["contributions"], n, [&](int k) { return s.contrib[ix(k)]; });
+    expect_row(json["cumulative_contributions"], n, [&](int k) { return s.cum_contrib[ix(k)]; });
     // One array per component: the component's coefficients over the variables.
     ASSERT_EQ(json["eigenvectors"].size(), 3u);
     for (int k = 1; k <= n; ++k) {
       expect_row(json["eigenvectors"][static_cast<std::size_t>(k - 1)], n,
-                 [&](int v) { return s.eig_vec[v][k]; });
+                 [&](int v) { return s.eig_vec[ix(v)][ix(k)]; });
     }
     ASSERT_EQ(json["scores"].size(), 4u);
     for (int i = 1; i <= m; ++i) {
       expect_row(json["scores"][static_cast<std::size_t>(i - 1)], n,
-                 [&](int k) { return s.pc_score[i][k]; });
+                 [&](int k) { return s.pc_score[ix(i)][ix(k)]; });
     }
   }
 }
