@@ -62,8 +62,7 @@ bool WalkPool::run(unsigned count, Job job, void* context) {
     count_ = count;
     unfinished_ = count;
   }
-  // One worker per part beyond the caller's: the others stay asleep.
-  for (unsigned i = 1; i < count; ++i) wake_.notify_one();
+  if (count > 1) wake_.notify_all();
   job(context, 0);
   std::unique_lock<std::mutex> lk(lock_);
   finish_one();
