@@ -41,16 +41,16 @@ void no_determinant(int16_t, const VarMatrix&, double& det, VarMatrix&, int16_t&
 
 void BM_analysis(benchmark::State& bench, DeterminantRoutine determinant, bool correlation) {
   const auto st = seeded_state();
-  JacobiDiagnostics diagnostics;
+  AnalysisRun run;
   for (auto _ : bench) {
-    const AnalysisOutcome outcome = run_analysis_with(*st, correlation, determinant, diagnostics);
+    run = run_analysis(*st, correlation, determinant);
     benchmark::DoNotOptimize(st->pc_score[1][1]);
-    if (outcome != AnalysisOutcome::done) {
+    if (run.outcome != AnalysisOutcome::done) {
       bench.SkipWithError("the run was refused");
       break;
     }
   }
-  bench.counters["rotations"] = diagnostics.rotations;
+  bench.counters["rotations"] = run.solver.rotations;
 }
 
 BENCHMARK_CAPTURE(BM_analysis, covariance_fast, DET_INV, false)

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "files/atomic_file.h"
 #include "files/file_operations.h"
 

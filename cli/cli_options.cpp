@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/number_text.h"
-#include "app/version.h"
+#include "core/number_text.h"
+#include "core/version.h"
 
 namespace tesmera::cli {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "chart/chart_kind.h"
+#include "analysis/chart_kind.h"
 #include "files/results_report.h"
 
 namespace tesmera::cli {

@@ -7,9 +7,9 @@
 
 #include "analysis/accuracy_check.h"
 #include "analysis/analysis_run.h"
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "app/listings.h"
-#include "app/refusals.h"
+#include "analysis/refusals.h"
 #include "cli/cli_options.h"
 #include "files/atomic_file.h"
 #include "files/cp932.h"
@@ -62,10 +62,9 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   if (options.output == Output::variables) {
     text = variables_listing(*state);
   } else {
-    JacobiDiagnostics diagnostics;
-    AnalysisOutcome outcome = run_analysis(*state, options.correlation, diagnostics);
-    if (outcome != AnalysisOutcome::done) {
-      messages += analysis_refusal_text(outcome);
+    const AnalysisRun run = run_analysis(*state, options.correlation);
+    if (run.outcome != AnalysisOutcome::done) {
+      messages += analysis_refusal_text(run.outcome);
       messages += '\n';
       return kExitRefused;
     }
@@ -85,7 +84,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       }
       text = std::move(image);
     } else if (options.output == Output::check) {
-      text = format_accuracy_table(check_accuracy(*state, diagnostics));
+      text = format_accuracy_table(check_accuracy(*state, run.solver));
     } else if (options.output == Output::report) {
       text = results_report_text(*state, encoding);
     } else {

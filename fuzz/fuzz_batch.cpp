@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "analysis/analysis_run.h"
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "app/listings.h"
-#include "app/number_text.h"
+#include "core/number_text.h"
 #include "files/file_operations.h"
 #include "fuzz_support.h"
 
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   for (bool correlation : {false, true}) {
     *run = *accepted;
-    AnalysisOutcome outcome = run_analysis(*run, correlation);
+    const AnalysisOutcome outcome = run_analysis(*run, correlation).outcome;
     if (outcome != AnalysisOutcome::done) {
       check(outcome != AnalysisOutcome::no_data, "a run on an accepted data set found no data");
       check(fuzz::first_difference(*run, *accepted) == nullptr, "a refused run changed the state");

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 #include "fuzz_support.h"
 
 using tesmera::fuzz::check;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 
 namespace tesmera::fuzz {
 

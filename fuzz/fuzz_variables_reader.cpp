@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "app/analysis_state.h"
-#include "app/number_text.h"
+#include "core/analysis_state.h"
+#include "core/number_text.h"
 #include "files/file_errors.h"
 #include "files/variables_file.h"
 #include "fuzz_support.h"

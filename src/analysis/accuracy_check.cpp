@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 
 namespace tesmera {
 

@@ -5,6 +5,7 @@
 
 #include "analysis/var_mat.h"
 #include "matrix/det_inv.h"
+#include "matrix/eigen_jacobi.h"
 
 namespace tesmera {
 namespace {
@@ -95,28 +96,18 @@ AnalysisOutcome compute(AnalysisState& state, bool correlation, DeterminantRouti
 
 }  // namespace
 
-AnalysisOutcome run_analysis_with(AnalysisState& state, bool correlation,
-                                  DeterminantRoutine determinant, JacobiDiagnostics& diagnostics) {
-  diagnostics = JacobiDiagnostics{};
+AnalysisRun run_analysis(AnalysisState& state, bool correlation,
+                         DeterminantRoutine determinant) {
+  AnalysisRun run;
   if (state.data_state <= kNoData || !counts_are_usable(state.sample_count, state.var_count))
-    return AnalysisOutcome::no_data;
+    return run;
 
   // A refused run must leave every field as it was. Computing in place and restoring from a
   // copy on refusal costs one copy of the state on the usual, successful path.
   const auto saved = std::make_unique<AnalysisState>(state);
-  const AnalysisOutcome outcome = compute(state, correlation, determinant, diagnostics);
-  if (outcome != AnalysisOutcome::done) state = *saved;
-  return outcome;
-}
-
-AnalysisOutcome run_analysis(AnalysisState& state, bool correlation,
-                             JacobiDiagnostics& diagnostics) {
-  return run_analysis_with(state, correlation, DET_INV, diagnostics);
-}
-
-AnalysisOutcome run_analysis(AnalysisState& state, bool correlation) {
-  JacobiDiagnostics unused;
-  return run_analysis(state, correlation, unused);
+  run.outcome = compute(state, correlation, determinant, run.solver);
+  if (run.outcome != AnalysisOutcome::done) state = *saved;
+  return run;
 }
 
 }  // namespace tesmera

@@ -3,8 +3,9 @@
 // contribution ratios and principal component scores. A refused run leaves the state exactly as
 // it was; only a completed run commits its results and sets data_state to 2.
 
-#include "app/analysis_state.h"
-#include "matrix/eigen_jacobi.h"
+#include "core/analysis_state.h"
+#include "matrix/det_inv.h"
+#include "matrix/jacobi_diagnostics.h"
 
 namespace tesmera {
 
@@ -15,21 +16,21 @@ enum class AnalysisOutcome {
   not_converged,  ///< the eigen solver reached its rotation cap
 };
 
-/// Runs the analysis on the covariance (`correlation` false) or correlation matrix.
-AnalysisOutcome run_analysis(AnalysisState& state, bool correlation);
-
-/// The same, also reporting what the eigen solver did (for the accuracy check); left at its
-/// defaults when the run stops before the solver.
-AnalysisOutcome run_analysis(AnalysisState& state, bool correlation,
-                             JacobiDiagnostics& diagnostics);
+/// What a run ended in, and what the eigen solver did on the way (its defaults when the run
+/// stopped before the solver).
+struct AnalysisRun {
+  AnalysisOutcome outcome = AnalysisOutcome::no_data;
+  JacobiDiagnostics solver;
+};
 
 /// A determinant-and-inverse routine with the interface and status codes of DET_INV.
 using DeterminantRoutine = void (*)(int16_t n, const VarMatrix& matrix, double& det,
                                     VarMatrix& inverse, int16_t& status);
 
-/// The run with `determinant` in place of DET_INV, so that the whole computation can be measured
-/// and checked beside the literal expansion.
-AnalysisOutcome run_analysis_with(AnalysisState& state, bool correlation,
-                                  DeterminantRoutine determinant, JacobiDiagnostics& diagnostics);
+/// Runs the analysis on the covariance (`correlation` false) or correlation matrix. Another
+/// `determinant` than DET_INV lets the whole computation be measured and checked beside the
+/// literal expansion.
+AnalysisRun run_analysis(AnalysisState& state, bool correlation,
+                         DeterminantRoutine determinant = DET_INV);
 
 }  // namespace tesmera

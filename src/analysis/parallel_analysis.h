@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 
 namespace tesmera {
 

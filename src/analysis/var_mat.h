@@ -3,7 +3,7 @@
 // data set, and s_mat as the covariance or the correlation matrix as `matrix_kind` says. Passes
 // over the data in a fixed order, so every value comes out the same bits on every machine.
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 
 namespace tesmera {
 

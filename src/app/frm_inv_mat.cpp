@@ -16,7 +16,7 @@
 
 #include "app/main_commands.h"
 #include "app/qt_ports.h"
-#include "app/version.h"
+#include "core/version.h"
 
 // Resources live in this static library; they must be registered by name, outside any namespace.
 static void init_tesmera_resources() { Q_INIT_RESOURCE(tesmera); }

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "matrix/eigen_jacobi.h"
 
 class QAction;

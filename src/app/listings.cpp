@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 
 namespace tesmera {
 

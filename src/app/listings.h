@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 
 namespace tesmera {
 

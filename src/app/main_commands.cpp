@@ -4,9 +4,9 @@
 #include "app/busy_marker.h"
 #include "app/data_entry.h"
 #include "app/listings.h"
-#include "app/number_text.h"
-#include "app/refusals.h"
-#include "app/version.h"
+#include "core/number_text.h"
+#include "analysis/refusals.h"
+#include "core/version.h"
 
 namespace tesmera {
 
@@ -65,8 +65,7 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
     ports.information_box(kNoDataText, kInformationTitle);
     return;
   }
-  AnalysisOutcome outcome;
-  JacobiDiagnostics diagnostics;
+  AnalysisRun run;
   {
     BusyMarker marker;
     // Without a marker the indicator would have nothing to wait for.
@@ -74,13 +73,13 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
       ports.launch(kBusyIndicatorProgram,
                    {kBusyMarkerName, kIndicatorLeft, kIndicatorTop, kIndicatorMode});
     }
-    outcome = run_analysis(state, correlation_option, diagnostics);
+    run = run_analysis(state, correlation_option);
     // The marker goes as soon as the work is done, before anything is shown: no busy window
     // may stand over a box, and a program killed while a box is open leaves no marker.
   }
-  switch (outcome) {
+  switch (run.outcome) {
     case AnalysisOutcome::done:
-      ports.analysis_completed(state, diagnostics);
+      ports.analysis_completed(state, run.solver);
       break;
     case AnalysisOutcome::singular:
       ports.information_box(kSingularText, kInformationTitle);

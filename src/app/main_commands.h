@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "app/ui_ports.h"
 
 namespace tesmera {

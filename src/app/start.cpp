@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "app/frm_inv_mat.h"
 #include "app/main_commands.h"
 #include "chart/frm_chart.h"

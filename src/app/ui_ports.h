@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_state.h"
-#include "matrix/eigen_jacobi.h"
+#include "core/analysis_state.h"
+#include "matrix/jacobi_diagnostics.h"
 
 namespace tesmera {
 

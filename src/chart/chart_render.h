@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/analysis_state.h"
-#include "chart/chart_kind.h"
+#include "core/analysis_state.h"
+#include "analysis/chart_kind.h"
 
 namespace tesmera {
 

@@ -20,8 +20,8 @@
 
 #include <algorithm>
 
-#include "app/number_text.h"
-#include "app/refusals.h"
+#include "core/number_text.h"
+#include "analysis/refusals.h"
 #include "chart/qt_charts.h"
 
 namespace tesmera {

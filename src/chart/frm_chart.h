@@ -17,8 +17,7 @@
 
 #include "analysis/accuracy_check.h"
 #include "analysis/parallel_analysis.h"
-#include "app/analysis_state.h"
-#include "matrix/eigen_jacobi.h"
+#include "core/analysis_state.h"
 
 class QChartView;
 class QCheckBox;

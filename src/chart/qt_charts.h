@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "analysis/parallel_analysis.h"
-#include "app/analysis_state.h"
-#include "chart/chart_kind.h"
+#include "core/analysis_state.h"
+#include "analysis/chart_kind.h"
 
 namespace tesmera {
 

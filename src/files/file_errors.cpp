@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 
 namespace tesmera {
 

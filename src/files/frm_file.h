@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 
 class QComboBox;
 class QKeyEvent;

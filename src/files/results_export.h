@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "core/data_names.h"
 #include "files/atomic_file.h"
 

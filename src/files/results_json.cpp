@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/version.h"
+#include "core/version.h"
 
 namespace tesmera {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "core/data_names.h"
 
 namespace tesmera {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 #include "files/cp932.h"
 
 namespace tesmera {

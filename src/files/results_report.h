@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 
 namespace tesmera {
 

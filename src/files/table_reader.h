@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "core/data_names.h"
 #include "files/atomic_file.h"
 #include "files/table_text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 
 namespace tesmera {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 #include "files/file_errors.h"
 
 namespace tesmera {

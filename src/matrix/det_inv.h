@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 
 namespace tesmera {
 

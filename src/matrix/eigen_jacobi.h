@@ -15,7 +15,8 @@
 
 #include <cstdint>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
+#include "matrix/jacobi_diagnostics.h"
 
 namespace tesmera {
 
@@ -25,17 +26,6 @@ inline constexpr int16_t kJacobiBadOrder = -1;     ///< n outside 1..10; untouch
 inline constexpr int16_t kJacobiNotSymmetric = 1;  ///< not exactly symmetric, or a NaN; untouched
 /// Rotation cap reached, or an element that is infinite or overflows on the way; untouched.
 inline constexpr int16_t kJacobiNotConverged = 2;
-
-/// What a solve did, for the accuracy check; filled beside the results.
-struct JacobiDiagnostics {
-  int rotations = 0;               ///< rotations applied
-  int rotation_cap = 0;            ///< the most that were allowed
-  /// Largest |A(p,q)| / sqrt(|A(p,p) A(q,q)|) left over the pairs (0 for an exact 0, infinite
-  /// for a nonzero element beside a zero diagonal); may exceed `threshold` where an element
-  /// stopped at the rounding floor.
-  double max_relative_off_diagonal = 0.0;
-  double threshold = 0.0;  ///< eps of the convergence rule, relative to each element's diagonal
-};
 
 /// Reads rows and columns 1..n of `matrix`. On success `values`(1..n) are the eigenvalues in no
 /// particular order and column i of `vectors` (rows 1..n) the unit eigenvector of `values`(i);

@@ -36,7 +36,9 @@ TEST(AccuracyCheck, FourSampleExample) {
   for (const Case& c : cases) {
     auto state = four_samples();
     JacobiDiagnostics diagnostics;
-    ASSERT_EQ(run_analysis(*state, c.correlation, diagnostics), AnalysisOutcome::done);
+    const AnalysisRun analysed = run_analysis(*state, c.correlation);
+    diagnostics = analysed.solver;
+    ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
     const AccuracyReport report = check_accuracy(*state, diagnostics);
     EXPECT_EQ(report.var_count, 2);
     EXPECT_EQ(report.sample_count, 4);
@@ -60,7 +62,9 @@ TEST(AccuracyCheck, FourSampleExample) {
 TEST(AccuracyCheck, SeesSpoiledResults) {
   auto state = four_samples();
   JacobiDiagnostics diagnostics;
-  ASSERT_EQ(run_analysis(*state, false, diagnostics), AnalysisOutcome::done);
+  const AnalysisRun analysed = run_analysis(*state, false);
+  diagnostics = analysed.solver;
+  ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
   const AccuracyReport good = check_accuracy(*state, diagnostics);
 
   // A vector component off by 1e-6: residual of that pair and orthogonality go up to about it.
@@ -84,7 +88,9 @@ TEST(AccuracyCheck, SeesSpoiledResults) {
 TEST(AccuracyCheck, TableText) {
   auto state = four_samples();
   JacobiDiagnostics diagnostics;
-  ASSERT_EQ(run_analysis(*state, false, diagnostics), AnalysisOutcome::done);
+  const AnalysisRun analysed = run_analysis(*state, false);
+  diagnostics = analysed.solver;
+  ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
   const AccuracyReport report = check_accuracy(*state, diagnostics);
   const std::vector<AccuracyRow> rows = accuracy_rows(report);
   ASSERT_EQ(rows.size(), 2u + 2u + 7u);
@@ -132,7 +138,9 @@ TEST(AccuracyCheck, OverflowedDeterminantIsShownAsSuch) {
     for (size_t v = 0; v < 3; ++v) state->x_raw[s + 1][v + 1] = data[s][v];
   state->data_state = kHasData;
   JacobiDiagnostics diagnostics;
-  ASSERT_EQ(run_analysis(*state, false, diagnostics), AnalysisOutcome::done);
+  const AnalysisRun analysed = run_analysis(*state, false);
+  diagnostics = analysed.solver;
+  ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
   ASSERT_FALSE(std::isfinite(state->det_val));
   EXPECT_EQ(accuracy_rows(check_accuracy(*state, diagnostics)).back().value,
             "オーバーフロー (overflow)");

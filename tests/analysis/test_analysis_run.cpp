@@ -132,7 +132,9 @@ TEST(AnalysisRun, FourSampleExample) {
     SCOPED_TRACE(e.correlation ? "correlation" : "covariance");
     auto st = state_with(kFourSamples);
     JacobiDiagnostics diagnostics;
-    ASSERT_EQ(run_analysis(*st, e.correlation, diagnostics), AnalysisOutcome::done);
+    const AnalysisRun analysed = run_analysis(*st, e.correlation);
+    diagnostics = analysed.solver;
+    ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
     EXPECT_EQ(st->data_state, kHasResults);
     EXPECT_EQ(st->matrix_kind, e.correlation ? kCorrelation : kCovariance);
     EXPECT_EQ(diagnostics.rotations, 1);
@@ -175,7 +177,7 @@ TEST(AnalysisRun, RankingKeepsTheOrderOfEqualEigenvalues) {
   struct Case { bool correlation; int order[3]; double values[3]; };
   for (const Case c : {Case{false, {2, 1, 3}, {4, 1, 1}}, Case{true, {1, 2, 3}, {1, 1, 1}}}) {
     auto st = state_with(rows);
-    ASSERT_EQ(run_analysis(*st, c.correlation), AnalysisOutcome::done);
+    ASSERT_EQ(run_analysis(*st, c.correlation).outcome, AnalysisOutcome::done);
     for (int k = 1; k <= 3; ++k) {
       EXPECT_EQ(st->eig_val[k], c.values[k - 1]) << k;
       for (int v = 1; v <= 3; ++v)
@@ -187,12 +189,12 @@ TEST(AnalysisRun, RankingKeepsTheOrderOfEqualEigenvalues) {
 TEST(AnalysisRun, SameDataPassesAsCovarianceAndIsRefusedAsCorrelation) {
   const Data rows = {{13, 65}, {5, 25}, {3, 15}};
   auto st = state_with(rows);
-  ASSERT_EQ(run_analysis(*st, false), AnalysisOutcome::done);
+  ASSERT_EQ(run_analysis(*st, false).outcome, AnalysisOutcome::done);
   // Exactly singular in exact arithmetic; the rounding residue of the two terms is 2^-39.
   EXPECT_EQ(st->det_val, 0x1p-39);
   auto refused = state_with(rows);
   const auto before = std::make_unique<AnalysisState>(*refused);
-  EXPECT_EQ(run_analysis(*refused, true), AnalysisOutcome::singular);
+  EXPECT_EQ(run_analysis(*refused, true).outcome, AnalysisOutcome::singular);
   EXPECT_TRUE(same_state(*refused, *before));
 }
 
@@ -220,12 +222,14 @@ TEST(AnalysisRun, RefusedRunLeavesTheStateAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto st = state_with(kFourSamples);
-    ASSERT_EQ(run_analysis(*st, !c.correlation), AnalysisOutcome::done);
+    ASSERT_EQ(run_analysis(*st, !c.correlation).outcome, AnalysisOutcome::done);
     st->file_mode = kFileSaveReport;
     load(*st, c.rows);
     const auto before = std::make_unique<AnalysisState>(*st);
     JacobiDiagnostics diagnostics;
-    EXPECT_EQ(run_analysis(*st, c.correlation, diagnostics), c.outcome);
+    const AnalysisRun analysed = run_analysis(*st, c.correlation);
+    diagnostics = analysed.solver;
+    EXPECT_EQ(analysed.outcome, c.outcome);
     EXPECT_TRUE(same_state(*st, *before));
     EXPECT_EQ(st->data_state, kHasResults);
   }
@@ -248,13 +252,13 @@ TEST(AnalysisRun, CountsOutsideTheTablesAreNoData) {
     st->data_state = c.data_state;
     const auto before = std::make_unique<AnalysisState>(*st);
     for (bool correlation : {false, true}) {
-      EXPECT_EQ(run_analysis(*st, correlation), AnalysisOutcome::no_data);
+      EXPECT_EQ(run_analysis(*st, correlation).outcome, AnalysisOutcome::no_data);
       EXPECT_TRUE(same_state(*st, *before));
     }
   }
   // The largest data set is taken.
   auto st = state_with(correlated_data(kMaxSamples, 2, 9));
-  EXPECT_EQ(run_analysis(*st, true), AnalysisOutcome::done);
+  EXPECT_EQ(run_analysis(*st, true).outcome, AnalysisOutcome::done);
 }
 
 // The run writes its cells and only those: a state full of leftovers ends with the same results
@@ -276,8 +280,8 @@ TEST(AnalysisRun, WritesExactlyTheCellsOfTheRun) {
       for (auto& row : *t) row.fill(mark);
     used->data_state = kHasResults;
     load(*used, rows);
-    ASSERT_EQ(run_analysis(*fresh, correlation), AnalysisOutcome::done);
-    ASSERT_EQ(run_analysis(*used, correlation), AnalysisOutcome::done);
+    ASSERT_EQ(run_analysis(*fresh, correlation).outcome, AnalysisOutcome::done);
+    ASSERT_EQ(run_analysis(*used, correlation).outcome, AnalysisOutcome::done);
 
     auto check = [&](const char* name, double a, double b, bool written) {
       if (written) {
@@ -319,7 +323,7 @@ TEST(AnalysisRun, ScoresProjectTheSourceOfTheKind) {
   const int n = 5;
   for (bool correlation : {false, true}) {
     auto st = state_with(correlated_data(m, n, 21));
-    ASSERT_EQ(run_analysis(*st, correlation), AnalysisOutcome::done);
+    ASSERT_EQ(run_analysis(*st, correlation).outcome, AnalysisOutcome::done);
     const DataTable& source = correlation ? st->x_std : st->x_raw;
     for (int s = 1; s <= m; ++s)
       for (int k = 1; k <= n; ++k) {
@@ -336,7 +340,9 @@ TEST(AnalysisRun, TenVariablesConvergeBeyondOneHundredRotations) {
     SCOPED_TRACE(correlation);
     auto st = state_with(correlated_data(kMaxSamples, kMaxVars, 2024));
     JacobiDiagnostics diagnostics;
-    ASSERT_EQ(run_analysis(*st, correlation, diagnostics), AnalysisOutcome::done);
+    const AnalysisRun analysed = run_analysis(*st, correlation);
+    diagnostics = analysed.solver;
+    ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
     EXPECT_GT(diagnostics.rotations, 100);
     EXPECT_LE(diagnostics.max_relative_off_diagonal, diagnostics.threshold);
     expect_accurate_eigenpairs(*st);
@@ -351,8 +357,12 @@ TEST(AnalysisRun, SmallUnitsGetTheirTrueEigenvalues) {
   auto small = state_with(correlated_data(200, n, 8, 0x1p-20));
   JacobiDiagnostics d_unit;
   JacobiDiagnostics d_small;
-  ASSERT_EQ(run_analysis(*unit, false, d_unit), AnalysisOutcome::done);
-  ASSERT_EQ(run_analysis(*small, false, d_small), AnalysisOutcome::done);
+  const AnalysisRun run_d_unit = run_analysis(*unit, false);
+  d_unit = run_d_unit.solver;
+  ASSERT_EQ(run_d_unit.outcome, AnalysisOutcome::done);
+  const AnalysisRun run_d_small = run_analysis(*small, false);
+  d_small = run_d_small.solver;
+  ASSERT_EQ(run_d_small.outcome, AnalysisOutcome::done);
   EXPECT_LT(small->s_mat[1][1], 1e-9);
   EXPECT_EQ(d_small.rotations, d_unit.rotations);
   EXPECT_GT(d_small.rotations, 0);
@@ -373,9 +383,12 @@ TEST(AnalysisRun, LiteralDeterminantGivesTheSameRun) {
       auto literal = std::make_unique<AnalysisState>(*fast);
       JacobiDiagnostics d_fast;
       JacobiDiagnostics d_literal;
-      ASSERT_EQ(run_analysis(*fast, correlation, d_fast), AnalysisOutcome::done);
-      ASSERT_EQ(run_analysis_with(*literal, correlation, det_inv_literal, d_literal),
-                AnalysisOutcome::done);
+      const AnalysisRun run_d_fast = run_analysis(*fast, correlation);
+      d_fast = run_d_fast.solver;
+      ASSERT_EQ(run_d_fast.outcome, AnalysisOutcome::done);
+      const AnalysisRun literal_run = run_analysis(*literal, correlation, det_inv_literal);
+      d_literal = literal_run.solver;
+      ASSERT_EQ(literal_run.outcome, AnalysisOutcome::done);
       EXPECT_TRUE(same_state(*fast, *literal));
       EXPECT_EQ(d_fast.rotations, d_literal.rotations);
     }
@@ -392,7 +405,7 @@ TEST(AnalysisRun, CorrelationRunDoesNotDependOnTheScaleOfTheData) {
   for (const double scale : {1.0, 1e100, 1e-80, 1e-100}) {
     SCOPED_TRACE(scale);
     auto st = state_with({{1 * scale, 1 * scale}, {2 * scale, 2 * scale}, {3 * scale, 3.5 * scale}});
-    ASSERT_EQ(run_analysis(*st, true), AnalysisOutcome::done);
+    ASSERT_EQ(run_analysis(*st, true).outcome, AnalysisOutcome::done);
     EXPECT_NEAR(st->det_val, 1.0 - r * r, 1e-14);
     EXPECT_NEAR(st->eig_val[1], 1.0 + r, 1e-15);
     EXPECT_NEAR(st->eig_val[2], 1.0 - r, 1e-15);
@@ -406,7 +419,7 @@ TEST(AnalysisRun, OverflowingDeterminantIsNotRefused) {
   const Data rows = {{1e152, 2e152, -1e152}, {-1e152, 1e152, 3e152}, {2e152, -2e152, 1e152},
                      {-2e152, -1e152, -3e152}};
   auto st = state_with(rows);
-  ASSERT_EQ(run_analysis(*st, false), AnalysisOutcome::done);
+  ASSERT_EQ(run_analysis(*st, false).outcome, AnalysisOutcome::done);
   EXPECT_FALSE(std::isfinite(st->det_val));
   expect_accurate_eigenpairs(*st);
   EXPECT_GT(st->eig_val[3], 0.0);

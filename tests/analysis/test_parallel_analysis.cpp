@@ -252,7 +252,7 @@ TEST(ParallelAnalysis, IndependentDataStaysNearTheLine) {
   for (uint32_t data_seed : {1u, 2u, 3u, 4u}) {
     for (bool correlation : {true, false}) {
       auto state = make_data(100, 5, 0.0, data_seed);
-      ASSERT_EQ(run_analysis(*state, correlation), AnalysisOutcome::done);
+      ASSERT_EQ(run_analysis(*state, correlation).outcome, AnalysisOutcome::done);
       const ParallelAnalysisResult line = parallel_analysis(*state);
       ASSERT_EQ(line.status, ParallelAnalysisStatus::done);
       for (int k = 1; k <= 5; ++k) {
@@ -275,7 +275,7 @@ TEST(ParallelAnalysis, StrongStructureStandsFarAbove) {
   } cases[] = {{true, 2.5}, {false, 1.4}};
   for (const auto& c : cases) {
     auto state = make_data(100, 5, 4.0, 11);
-    ASSERT_EQ(run_analysis(*state, c.correlation), AnalysisOutcome::done);
+    ASSERT_EQ(run_analysis(*state, c.correlation).outcome, AnalysisOutcome::done);
     const ParallelAnalysisResult line = parallel_analysis(*state);
     ASSERT_EQ(line.status, ParallelAnalysisStatus::done);
     EXPECT_GT(state->eig_val[1], c.factor * line.threshold[1]) << c.correlation;

@@ -107,7 +107,7 @@ TEST_P(RealDataSet, EigenpairsAndScoresAgreeWithTheQuadOracle) {
   ASSERT_EQ(static_cast<int>(rows.size()), set.samples);
   ASSERT_EQ(static_cast<int>(rows[0].size()), set.variables);
   auto st = state_with(rows);
-  ASSERT_EQ(run_analysis(*st, correlation), AnalysisOutcome::done);
+  ASSERT_EQ(run_analysis(*st, correlation).outcome, AnalysisOutcome::done);
   const int n = set.variables;
   const oracle::EigenComparison cmp = oracle::compare_with_quad(n, st->s_mat, st->eig_val,
                                                                 st->eig_vec);
@@ -148,7 +148,7 @@ TEST_P(RealDataSet, EigenpairsAgreeWithR) {
   const int n = set.variables;
   ASSERT_EQ(static_cast<int>(ref.values.size()), n);
   auto st = state_with(rows);
-  ASSERT_EQ(run_analysis(*st, correlation), AnalysisOutcome::done);
+  ASSERT_EQ(run_analysis(*st, correlation).outcome, AnalysisOutcome::done);
   const double largest = ref.values[0];
   for (int k = 1; k <= n; ++k) {
     const double value = st->eig_val[ix(k)];

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
-#include "app/number_text.h"
+#include "core/number_text.h"
 
 namespace tesmera {
 namespace {
@@ -123,7 +123,7 @@ TEST(Listings, FourSampleCovarianceExample) {
   for (int s = 1; s <= 4; ++s) {
     for (int v = 1; v <= 2; ++v) state->x_raw[s][v] = samples[s - 1][v - 1];
   }
-  ASSERT_EQ(run_analysis(*state, false), AnalysisOutcome::done);
+  ASSERT_EQ(run_analysis(*state, false).outcome, AnalysisOutcome::done);
   std::vector<std::string> lines = listing_lines(results_listing(*state));
   ASSERT_EQ(lines.size(), 1u + 4 + 2 + 6 + 2 + 4 + 2 + 8);
   const std::vector<std::string> head = {"分散共分散行列",       "S11 ... [1.25]", "S12 ... [1.75]",

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "fuzz_support.h"
 
 namespace tesmera::faults {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "app/busy_marker.h"
 #include "app/main_commands.h"
 #include "fault_support.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "app/data_entry.h"
-#include "app/number_text.h"
+#include "core/number_text.h"
 #include "fault_support.h"
 #include "recording_ports.h"
 

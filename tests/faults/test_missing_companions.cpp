@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "app/main_commands.h"
 #include "app/qt_ports.h"
 #include "app/starter_identity.h"
-#include "app/version.h"
+#include "core/version.h"
 #include "fault_support.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 
 namespace tesmera {
 namespace {

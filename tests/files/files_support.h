@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 
 namespace tesmera::testing {
 

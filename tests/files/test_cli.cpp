@@ -186,7 +186,7 @@ std::vector<std::string> sorted_names(const TempFolder& folder) {
 std::unique_ptr<AnalysisState> analysed(const std::string& data_file, bool correlation) {
   auto state = std::make_unique<AnalysisState>();
   EXPECT_EQ(read_variables_file(data_file, *state), 0);
-  EXPECT_EQ(run_analysis(*state, correlation), AnalysisOutcome::done);
+  EXPECT_EQ(run_analysis(*state, correlation).outcome, AnalysisOutcome::done);
   return state;
 }
 

@@ -51,7 +51,7 @@ Analysed analysed() {
       "Lee,66,NA,45,A\n",
       {}, choice, *a.state, a.names);
   EXPECT_TRUE(e.ok()) << e.message;
-  EXPECT_EQ(run_analysis(*a.state, false), AnalysisOutcome::done);
+  EXPECT_EQ(run_analysis(*a.state, false).outcome, AnalysisOutcome::done);
   return a;
 }
 

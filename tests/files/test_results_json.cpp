@@ -40,7 +40,7 @@ Analysed analysed(bool correlation) {
       "D,4,1.75,3,blue\nE,6.5,4,2,red\n",
       {}, choice, *a.state, a.names);
   EXPECT_TRUE(e.ok()) << e.message;
-  EXPECT_EQ(run_analysis(*a.state, correlation), AnalysisOutcome::done);
+  EXPECT_EQ(run_analysis(*a.state, correlation).outcome, AnalysisOutcome::done);
   return a;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
-#include "app/number_text.h"
+#include "core/number_text.h"
 #include "files/cp932.h"
 #include "files/file_operations.h"
 #include "files_support.h"
@@ -139,7 +139,7 @@ TEST(ResultsReport, LineCountFollowsTheCounts) {
 TEST(ResultsReport, FourSampleExample) {
   auto state = std::make_unique<AnalysisState>();
   ASSERT_EQ(read_variables_file(fixture("four_samples.csv"), *state), 0);
-  ASSERT_EQ(run_analysis(*state, false), AnalysisOutcome::done);
+  ASSERT_EQ(run_analysis(*state, false).outcome, AnalysisOutcome::done);
   auto text = results_report_text(*state, TextEncoding::utf8);
   ASSERT_TRUE(text.has_value());
   std::vector<std::string> lines = crlf_lines(*text);

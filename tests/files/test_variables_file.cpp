@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
 #include "files_support.h"

@@ -88,7 +88,9 @@ Results marks(int m, int n, bool correlation, uint32_t seed = 5) {
     }
   }
   run.state->data_state = kHasData;
-  EXPECT_EQ(run_analysis(*run.state, correlation, run.diagnostics), AnalysisOutcome::done);
+  const AnalysisRun analysed = run_analysis(*run.state, correlation);
+  run.diagnostics = analysed.solver;
+  EXPECT_EQ(analysed.outcome, AnalysisOutcome::done);
   return run;
 }
 
@@ -101,7 +103,9 @@ Results four_samples(bool correlation) {
     for (int v = 0; v < 2; ++v) run.state->x_raw[ix(s + 1)][ix(v + 1)] = data[s][v];
   }
   run.state->data_state = kHasData;
-  EXPECT_EQ(run_analysis(*run.state, correlation, run.diagnostics), AnalysisOutcome::done);
+  const AnalysisRun analysed = run_analysis(*run.state, correlation);
+  run.diagnostics = analysed.solver;
+  EXPECT_EQ(analysed.outcome, AnalysisOutcome::done);
   return run;
 }
 
@@ -538,7 +542,9 @@ Results body_measurements_in_grams() {
   const std::string path = std::string(TESMERA_TEST_DATA) + "/../../data/examples/body_measurements.csv";
   EXPECT_EQ(read_variables_file(path, *run.state), 0) << path;
   for (int s = 1; s <= run.state->sample_count; ++s) run.state->x_raw[ix(s)][2] *= 1000.0;
-  EXPECT_EQ(run_analysis(*run.state, false, run.diagnostics), AnalysisOutcome::done);
+  const AnalysisRun analysed = run_analysis(*run.state, false);
+  run.diagnostics = analysed.solver;
+  EXPECT_EQ(analysed.outcome, AnalysisOutcome::done);
   return run;
 }
 
@@ -730,7 +736,7 @@ TEST(RenderChart, HardDataSetsGiveEveryChartInBothKindsAndFormats) {
       // The data set must reach the charts: the analysis accepts it.
       auto state = std::make_unique<AnalysisState>();
       ASSERT_EQ(read_variables_file(data_path, *state), 0) << data.name;
-      const bool accepted = run_analysis(*state, correlation) == AnalysisOutcome::done;
+      const bool accepted = run_analysis(*state, correlation).outcome == AnalysisOutcome::done;
       ASSERT_EQ(accepted, correlation || !data.covariance_refused)
           << data.name << (correlation ? " correlation" : " covariance");
       for (const char* chart : {"scree", "scores", "biplot"}) {

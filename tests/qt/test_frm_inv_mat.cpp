@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "app/qt_ports.h"
 #include "qt_test_support.h"
 

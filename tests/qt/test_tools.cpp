@@ -23,7 +23,7 @@
 
 #include "app/companion_path.h"
 #include "app/starter_identity.h"
-#include "app/version.h"
+#include "core/version.h"
 #include "qt_test_support.h"
 
 namespace tesmera {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 
 namespace tesmera {
 

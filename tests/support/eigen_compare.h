@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "core/analysis_state.h"
 #include "quad_jacobi.h"
 
 namespace tesmera::oracle {

@@ -1,9 +1,9 @@
-#include "chart/chart_kind.h"
+#include "analysis/chart_kind.h"
 
 #include <charconv>
 
-#include "app/analysis_state.h"
-#include "app/refusals.h"
+#include "core/analysis_state.h"
+#include "analysis/refusals.h"
 
 namespace tesmera {
 
