@@ -18,6 +18,30 @@ std::optional<TextEncoding> encoding_named(std::string name) {
   return std::nullopt;
 }
 
+// "a,b,c" as its names; nothing when one is empty.
+std::optional<std::vector<std::string>> column_names(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    std::string name =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (name.empty()) return std::nullopt;
+    names.push_back(std::move(name));
+    if (comma == std::string::npos) return names;
+    start = comma + 1;
+  }
+}
+
+bool ends_with_folded(const std::string& name, const std::string& ending) {
+  if (name.size() <= ending.size()) return false;
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[name.size() - ending.size() + i]);
+    if (std::tolower(c) != ending[i]) return false;
+  }
+  return true;
+}
+
 ParsedArgs usage_error(std::string message) {
   ParsedArgs parsed;
   parsed.action = Action::usage_error;
@@ -39,7 +63,8 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     return true;
   };
   const char* const kOneOutput =
-      "--report、--listing、--variables、--plot、--check はどれか一つだけ指定できます。";
+      "--report、--listing、--variables、--plot、--check、--json、--export はどれか一つだけ指定"
+      "できます。";
   std::vector<std::string> files;
   bool options_ended = false;
 
@@ -96,6 +121,34 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       std::optional<TextEncoding> encoding = encoding_named(value);
       if (!encoding) return usage_error("文字コードは cp932 か utf-8 です: " + value);
       options.encoding = encoding;
+    } else if (arg == "--json") {
+      if (!choose(Output::json)) return usage_error(kOneOutput);
+    } else if (arg == "--export" || arg.rfind("--export=", 0) == 0) {
+      if (!value_of("--export", value) || value.empty()) {
+        return usage_error("--export に書き出すファイルの名前がありません。");
+      }
+      if (!choose(Output::spreadsheet)) return usage_error(kOneOutput);
+      options.export_file = value;
+    } else if (arg == "--table") {
+      options.table = true;
+    } else if (arg == "--columns" || arg.rfind("--columns=", 0) == 0) {
+      if (!value_of("--columns", value)) return usage_error("--columns に列の名前がありません。");
+      options.columns = column_names(value);
+      if (!options.columns) {
+        return usage_error("--columns は列の名前をコンマで区切って並べます (例: 身長,体重): " + value);
+      }
+    } else if (arg == "--label" || arg.rfind("--label=", 0) == 0) {
+      if (!value_of("--label", value) || value.empty()) {
+        return usage_error("--label に列の名前がありません。");
+      }
+      options.label_column = value;
+    } else if (arg == "--no-label") {
+      options.no_label = true;
+    } else if (arg == "--group" || arg.rfind("--group=", 0) == 0) {
+      if (!value_of("--group", value) || value.empty()) {
+        return usage_error("--group に列の名前がありません。");
+      }
+      options.group_column = value;
     } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
       if (!value_of(arg == "-o" ? "-o" : "--output", value) || value.empty()) {
         return usage_error("-o に出力ファイルの名前がありません。");
@@ -114,6 +167,23 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   if (chosen) options.output = *chosen;
   if (components_given && options.output != Output::plot) {
     return usage_error("--pc は --plot と一緒に指定します。");
+  }
+  if (!options.table &&
+      (options.columns || options.label_column || options.no_label || options.group_column)) {
+    return usage_error("--columns、--label、--no-label、--group は --table と一緒に指定します。");
+  }
+  if (options.label_column && options.no_label) {
+    return usage_error("--label と --no-label は一緒に指定できません。");
+  }
+  if (options.output == Output::spreadsheet) {
+    if (!options.output_file.empty()) {
+      return usage_error("--export はファイルに書くので、-o と一緒には指定できません。");
+    }
+    if (!ends_with_folded(options.export_file, ".xlsx") &&
+        !ends_with_folded(options.export_file, ".csv")) {
+      return usage_error("--export のファイル名の拡張子は .xlsx か .csv です: " +
+                         options.export_file);
+    }
   }
   if (options.output == Output::plot && options.output_file.empty()) {
     return usage_error("--plot には -o FILE.svg か -o FILE.png (標準出力には -o -) が必要です。");
@@ -137,10 +207,16 @@ std::string help_text() {
          "       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]\n"
          "                   -o FILE.svg|FILE.png DATAFILE\n"
          "       tesmera-cli [--correlation] --check DATAFILE\n"
+         "       tesmera-cli [--correlation] --json [-o FILE] DATAFILE\n"
+         "       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv DATAFILE\n"
+         "       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]\n"
+         "                   [--group NAME] [その他のオプション] TABLEFILE\n"
          "       tesmera-cli --help | --version\n"
          "\n"
          "変量ファイル DATAFILE を読み、主成分分析の結果を書き出します。\n"
          "DATAFILE が - のときは標準入力から読みます。\n"
+         "--table のときは、見出しの行と一行に一つのサンプルを持つ表 TABLEFILE (CSV、TSV、\n"
+         "セミコロン区切り。UTF-8 か cp932) を読みます。TABLEFILE が - のときも標準入力です。\n"
          "\n"
          "  --correlation    相関行列で分析する (既定は分散共分散行列)\n"
          "  --report         結果レポートを書く (既定。文字コードの既定は cp932)\n"
@@ -153,6 +229,15 @@ std::string help_text() {
          "                   -o - のときは SVG を標準出力に書く\n"
          "  --pc I,J         scores と biplot で描く二つの主成分 (既定は 1,2)\n"
          "  --check          結果の精度の表を書く (残差、直交性、固有値の和と対角和など)\n"
+         "  --json           結果を一つの JSON オブジェクトで書く (UTF-8。変数名とサンプル名つき)\n"
+         "  --export FILE    結果を表計算用に FILE に書く: .xlsx (シートごとに表) か .csv\n"
+         "                   (BOM つき UTF-8、表を順に並べる)\n"
+         "  --table          DATAFILE を表として読む\n"
+         "  --columns LIST   変数にする列の名前をコンマ区切りで (既定は数値の列すべて。10 列まで)\n"
+         "  --label NAME     サンプル名にする列 (既定は値がすべて異なる最初の文字の列)\n"
+         "  --no-label       サンプル名を列から取らない (データの行番号になる)\n"
+         "  --group NAME     グループにする列\n"
+         "                   変数に欠損値 (空、NA) のある行は除き、その行番号を標準エラーに書く\n"
          "  --help           この説明を表示する\n"
          "  --version        バージョンを表示する\n"
          "\n"

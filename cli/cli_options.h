@@ -4,6 +4,10 @@
 //               [-o FILE] DATAFILE
 //   tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J] -o FILE.svg|FILE.png|- DATAFILE
 //   tesmera-cli [--correlation] --check DATAFILE
+//   tesmera-cli [options] --json [-o FILE] DATAFILE
+//   tesmera-cli [options] --export FILE.xlsx|FILE.csv DATAFILE
+// where DATAFILE is a variables file, or with --table [--columns NAME,...] [--label NAME |
+// --no-label] [--group NAME] a table with a header row.
 //   tesmera-cli --help | --version
 
 #include <optional>
@@ -16,7 +20,7 @@
 
 namespace tesmera::cli {
 
-enum class Output { report, listing, variables, plot, check };
+enum class Output { report, listing, variables, plot, check, json, spreadsheet };
 
 struct Options {
   bool correlation = false;
@@ -26,6 +30,12 @@ struct Options {
   std::string data_file;                 ///< "-": standard input
   ChartKind chart = ChartKind::scree;    ///< for --plot
   std::pair<int, int> components{1, 2};  ///< for --plot scores|biplot
+  std::string export_file;               ///< for --export: FILE.xlsx or FILE.csv
+  bool table = false;                    ///< --table: DATAFILE is a table
+  std::optional<std::vector<std::string>> columns;  ///< --columns: the variables, in order
+  std::optional<std::string> label_column;          ///< --label
+  bool no_label = false;                            ///< --no-label
+  std::optional<std::string> group_column;          ///< --group
 };
 
 enum class Action { run, help, version, usage_error };

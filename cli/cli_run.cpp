@@ -11,10 +11,14 @@
 #include "app/listings.h"
 #include "analysis/refusals.h"
 #include "cli/cli_options.h"
+#include "cli/cli_tables.h"
+#include "core/data_names.h"
 #include "files/atomic_file.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
+#include "files/results_export.h"
+#include "files/results_json.h"
 #include "files/results_report.h"
 
 namespace tesmera::cli {
@@ -53,9 +57,11 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
 
   // The state is large (several tables of 1001 x 11): keep it off the stack.
   auto state = std::make_unique<AnalysisState>();
-  int code = options.data_file == "-" ? read_variables_fd(STDIN_FILENO, *state)
-                                      : read_variables_file(options.data_file, *state);
-  if (code != 0) return file_error(code, messages);
+  DataNames names;
+  if (int status = read_data_set(options, *state, names, messages); status != kExitOk) {
+    return status;
+  }
+  int code = 0;
 
   const TextEncoding encoding = output_encoding(options);
   std::optional<std::string> text;
@@ -83,6 +89,13 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
         return is_request_error(result) ? kExitUsage : kExitRefused;
       }
       text = std::move(image);
+    } else if (options.output == Output::json) {
+      text = results_json(*state, names);
+    } else if (options.output == Output::spreadsheet) {
+      // A file of its own, never standard output: a workbook is no text for a terminal.
+      code = write_results_export(options.export_file, *state, names);
+      if (code != 0) return file_error(code, messages);
+      return kExitOk;
     } else if (options.output == Output::check) {
       text = format_accuracy_table(check_accuracy(*state, run.solver));
     } else if (options.output == Output::report) {
@@ -91,9 +104,10 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       text = results_listing(*state);
     }
   }
-  // The listings are UTF-8 text; the report has already been built in its encoding.
+  // The listings are UTF-8 text; the report has already been built in its encoding; JSON is
+  // UTF-8 whatever --encoding says.
   if (text && options.output != Output::report && options.output != Output::plot &&
-      encoding == TextEncoding::cp932) {
+      options.output != Output::json && encoding == TextEncoding::cp932) {
     text = utf8_to_cp932(*text);
   }
   if (!text) return file_error(kErrGeneral, messages);

@@ -373,6 +373,29 @@ TableError read_failure(int code) {
 
 }  // namespace
 
+TableError read_table_fd(int fd, std::string& bytes, const FileOps& ops) {
+  TableError result;
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ops.read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      result = read_failure(file_error_from_errno(errno));
+      break;
+    }
+    if (got == 0) break;
+    // The size is checked as the bytes come: the file may grow after fstat, a pipe has none.
+    if (content.size() + static_cast<std::size_t>(got) > kMaxTableBytes) {
+      result = error(TableErrorCode::too_large, "表のファイルが大きすぎます (64 MiB まで)。");
+      break;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (result.ok()) bytes = std::move(content);
+  return result;
+}
+
 TableError read_table_bytes(const std::string& path, std::string& bytes, const FileOps& ops) {
   if (path.empty()) return read_failure(kErrBadFileName);
   // As for a variables file: opened without waiting, then judged on the descriptor itself.
@@ -391,22 +414,7 @@ TableError read_table_bytes(const std::string& path, std::string& bytes, const F
   } else {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    char buffer[65536];
-    for (;;) {
-      ssize_t got = ops.read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        result = read_failure(file_error_from_errno(errno));
-        break;
-      }
-      if (got == 0) break;
-      // The size is checked as the bytes come: the file may grow after fstat.
-      if (content.size() + static_cast<std::size_t>(got) > kMaxTableBytes) {
-        result = error(TableErrorCode::too_large, "表のファイルが大きすぎます (64 MiB まで)。");
-        break;
-      }
-      content.append(buffer, static_cast<std::size_t>(got));
-    }
+    result = read_table_fd(fd, content, ops);
   }
   ::close(fd);
   if (result.ok()) bytes = std::move(content);

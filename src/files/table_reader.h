@@ -154,4 +154,7 @@ TableError read_table_text(std::string_view bytes, const TableFormatChoice& forc
 TableError read_table_bytes(const std::string& path, std::string& bytes,
                             const FileOps& ops = {});
 
+/// The bytes that can be read from `fd` (standard input, say) up to its end.
+TableError read_table_fd(int fd, std::string& bytes, const FileOps& ops = {});
+
 }  // namespace tesmera

@@ -1,0 +1,75 @@
+#include "cli/cli_tables.h"
+
+#include <unistd.h>
+
+#include "cli/cli_run.h"
+#include "files/file_errors.h"
+#include "files/file_operations.h"
+#include "files/table_reader.h"
+
+namespace tesmera::cli {
+
+namespace {
+
+// The command line's names for the columns, as the reader's choice.
+TableError column_choice(const Options& options, const Table& table, ColumnChoice& choice) {
+  if (options.columns) {
+    std::vector<std::size_t> indices;
+    if (TableError e = find_columns(table, *options.columns, indices); !e.ok()) return e;
+    choice.variables = std::move(indices);
+  }
+  if (options.no_label) {
+    choice.label = LabelChoice::none;
+  } else if (options.label_column) {
+    if (TableError e = find_column(table, *options.label_column, choice.label_column); !e.ok()) {
+      return e;
+    }
+    choice.label = LabelChoice::column;
+  }
+  if (options.group_column) {
+    std::size_t index = 0;
+    if (TableError e = find_column(table, *options.group_column, index); !e.ok()) return e;
+    choice.group_column = index;
+  }
+  return {};
+}
+
+int table_failure(const TableError& e, std::string& messages) {
+  messages += "tesmera-cli: " + e.message + "\n";
+  return e.usage ? kExitUsage : kExitFileError;
+}
+
+}  // namespace
+
+int read_data_set(const Options& options, AnalysisState& state, DataNames& names,
+                  std::string& messages) {
+  if (!options.table) {
+    const int code = options.data_file == "-" ? read_variables_fd(STDIN_FILENO, state)
+                                              : read_variables_file(options.data_file, state);
+    if (code != 0) {
+      messages += file_error_message(code);
+      messages += '\n';
+      return kExitFileError;
+    }
+    names = default_names(state.sample_count, state.var_count);
+    return kExitOk;
+  }
+
+  std::string bytes;
+  TableError e = options.data_file == "-" ? read_table_fd(STDIN_FILENO, bytes)
+                                          : read_table_bytes(options.data_file, bytes);
+  if (!e.ok()) return table_failure(e, messages);
+  Table table;
+  if (e = parse_table(bytes, {}, table); !e.ok()) return table_failure(e, messages);
+  ColumnChoice choice;
+  if (e = column_choice(options, table, choice); !e.ok()) return table_failure(e, messages);
+  TableData data;
+  if (e = choose_columns(table, choice, data); !e.ok()) return table_failure(e, messages);
+  commit_table(data, state, names);
+  if (const std::string excluded = excluded_rows_message(names); !excluded.empty()) {
+    messages += excluded + "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace tesmera::cli
