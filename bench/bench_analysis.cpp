@@ -8,6 +8,7 @@
 #include <random>
 
 #include "analysis/analysis_run.h"
+#include "core/table_index.h"
 #include "det_inv_literal.h"
 #include "matrix/det_inv.h"
 
@@ -28,7 +29,8 @@ std::unique_ptr<AnalysisState> seeded_state() {
     const double f2 = uniform();
     const double f3 = uniform();
     for (int v = 1; v <= kMaxVars; ++v)
-      st->x_raw[s][v] = 5.0 + v * f1 + (v * 3 % 7) * f2 + (v * 5 % 11) * 0.5 * f3 + uniform();
+      st->x_raw[ix(s)][ix(v)] =
+          5.0 + v * f1 + (v * 3 % 7) * f2 + (v * 5 % 11) * 0.5 * f3 + uniform();
   }
   return st;
 }

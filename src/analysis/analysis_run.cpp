@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analysis/var_mat.h"
+#include "core/table_index.h"
 #include "matrix/det_inv.h"
 #include "matrix/eigen_jacobi.h"
 
@@ -13,22 +14,22 @@ namespace {
 // Marks an eigenvalue the ranking has already taken.
 constexpr double kTaken = -999999999.0;
 
-bool all_finite(int n, const VarMatrix& m) {
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j)
+bool all_finite(std::size_t n, const VarMatrix& m) {
+  for (std::size_t i = 1; i <= n; ++i)
+    for (std::size_t j = 1; j <= n; ++j)
       if (!std::isfinite(m[i][j])) return false;
   return true;
 }
 
 // Eigenpairs in descending order by selection; on equal eigenvalues the first one found wins,
 // so they keep the solver's order.
-void rank_eigenpairs(int n, VarVector& eig_val, VarMatrix& eig_vec) {
+void rank_eigenpairs(std::size_t n, VarVector& eig_val, VarMatrix& eig_vec) {
   VarVector ranked{};  // element 0: the running maximum of the search
   VarMatrix ranked_vec{};
-  int d = 0;
-  for (int i = 1; i <= n; ++i) {
+  std::size_t d = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
     ranked[0] = kTaken;
-    for (int j = 1; j <= n; ++j) {
+    for (std::size_t j = 1; j <= n; ++j) {
       if (eig_val[j] != kTaken && eig_val[j] > ranked[0]) {
         ranked[0] = eig_val[j];
         d = j;
@@ -36,21 +37,22 @@ void rank_eigenpairs(int n, VarVector& eig_val, VarMatrix& eig_vec) {
     }
     ranked[i] = eig_val[d];
     eig_val[d] = kTaken;
-    for (int r = 1; r <= n; ++r) ranked_vec[r][i] = eig_vec[r][d];
+    for (std::size_t r = 1; r <= n; ++r) ranked_vec[r][i] = eig_vec[r][d];
   }
   eig_val[0] = 0.0;
-  for (int i = 1; i <= n; ++i) {
+  for (std::size_t i = 1; i <= n; ++i) {
     eig_val[i] = ranked[i];
     eig_val[0] += eig_val[i];
-    for (int r = 1; r <= n; ++r) eig_vec[r][i] = ranked_vec[r][i];
+    for (std::size_t r = 1; r <= n; ++r) eig_vec[r][i] = ranked_vec[r][i];
   }
 }
 
 // Works on `state` in place; the caller restores it unless this returns done.
 AnalysisOutcome compute(AnalysisState& state, bool correlation, DeterminantRoutine determinant,
                         JacobiDiagnostics& diagnostics) {
-  const int16_t n = state.var_count;
-  const int m = state.sample_count;
+  const int16_t var_count = state.var_count;
+  const std::size_t n = ix(var_count);
+  const std::size_t m = ix(state.sample_count);
 
   state.matrix_kind = correlation ? kCorrelation : kCovariance;
   VAR_MAT(state);
@@ -59,18 +61,18 @@ AnalysisOutcome compute(AnalysisState& state, bool correlation, DeterminantRouti
   // determinant, and DET_INV would not reliably see them as one.
   if (!all_finite(n, state.s_mat)) return AnalysisOutcome::singular;
   int16_t status = 0;
-  determinant(n, state.s_mat, state.det_val, state.inv_mat, status);
+  determinant(var_count, state.s_mat, state.det_val, state.inv_mat, status);
   if (status != kDetOk) return AnalysisOutcome::singular;
 
   // s_mat is exactly symmetric and finite here, so only the rotation cap can stop the solver.
-  eigen_jacobi(n, state.s_mat, state.eig_val, state.eig_vec, status, diagnostics);
+  eigen_jacobi(var_count, state.s_mat, state.eig_val, state.eig_vec, status, diagnostics);
   if (status != kJacobiOk) return AnalysisOutcome::not_converged;
 
   rank_eigenpairs(n, state.eig_val, state.eig_vec);
 
   // Contribution ratios as fractions of 1; index 0 ends as their sum.
   state.contrib[0] = 0.0;
-  for (int i = 1; i <= n; ++i) {
+  for (std::size_t i = 1; i <= n; ++i) {
     state.contrib[i] = state.eig_val[i] / state.eig_val[0];
     state.contrib[0] += state.contrib[i];
     state.cum_contrib[i] = state.contrib[0];
@@ -81,13 +83,13 @@ AnalysisOutcome compute(AnalysisState& state, bool correlation, DeterminantRouti
   // accumulated side by side.
   const DataTable& source = state.matrix_kind == kCorrelation ? state.x_std : state.x_raw;
   const VarMatrix& vec = state.eig_vec;
-  for (int s = 1; s <= m; ++s) {
+  for (std::size_t s = 1; s <= m; ++s) {
     VarVector score{};
-    for (int v = 1; v <= n; ++v) {
+    for (std::size_t v = 1; v <= n; ++v) {
       const double x = source[s][v];
-      for (int k = 1; k <= n; ++k) score[k] += x * vec[v][k];
+      for (std::size_t k = 1; k <= n; ++k) score[k] += x * vec[v][k];
     }
-    for (int k = 1; k <= n; ++k) state.pc_score[s][k] = score[k];
+    for (std::size_t k = 1; k <= n; ++k) state.pc_score[s][k] = score[k];
   }
 
   state.data_state = kHasResults;

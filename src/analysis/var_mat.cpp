@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/table_index.h"
+
 namespace tesmera {
 
 // The passes run one after the other over the whole data: means, then deviations and variances,
@@ -10,10 +12,13 @@ namespace tesmera {
 // 0 and takes its terms in sample order, so each value has the bits of a variable-by-variable
 // walk.
 void VAR_MAT(AnalysisState& state) {
-  const int n = state.var_count;
-  const int m = state.sample_count;
-  if (n < 0 || n > kMaxVars || m < 0 || m > kMaxSamples) return;  // never outside the tables
-  const double count = static_cast<double>(m);
+  const int var_count = state.var_count;
+  const int sample_count = state.sample_count;
+  if (var_count < 0 || var_count > kMaxVars || sample_count < 0 || sample_count > kMaxSamples)
+    return;  // never outside the tables
+  const std::size_t n = ix(var_count);
+  const std::size_t m = ix(sample_count);
+  const double count = static_cast<double>(sample_count);
   const bool correlation = state.matrix_kind == kCorrelation;
   auto& x_raw = state.x_raw;
   auto& x_dev = state.x_dev;
@@ -22,20 +27,20 @@ void VAR_MAT(AnalysisState& state) {
 
   // Means, into row 0 of x_raw.
   VarVector sum{};
-  for (int s = 1; s <= m; ++s)
-    for (int v = 1; v <= n; ++v) sum[v] += x_raw[s][v];
-  for (int v = 1; v <= n; ++v) x_raw[0][v] = sum[v] / count;
+  for (std::size_t s = 1; s <= m; ++s)
+    for (std::size_t v = 1; v <= n; ++v) sum[v] += x_raw[s][v];
+  for (std::size_t v = 1; v <= n; ++v) x_raw[0][v] = sum[v] / count;
 
   // Deviations and population variances (row 0 of x_dev, and the diagonal).
   sum = {};
-  for (int s = 1; s <= m; ++s) {
-    for (int v = 1; v <= n; ++v) {
+  for (std::size_t s = 1; s <= m; ++s) {
+    for (std::size_t v = 1; v <= n; ++v) {
       const double d = x_raw[s][v] - x_raw[0][v];
       x_dev[s][v] = d;
       sum[v] += d * d;
     }
   }
-  for (int v = 1; v <= n; ++v) {
+  for (std::size_t v = 1; v <= n; ++v) {
     x_dev[0][v] = sum[v] / count;
     s_mat[v][v] = x_dev[0][v];
   }
@@ -43,16 +48,16 @@ void VAR_MAT(AnalysisState& state) {
   // Standardised values, for both kinds, and their mean squares in row 0 of x_std. With the
   // correlation kind the diagonal is that computed mean square, 1 only up to rounding.
   VarVector sd{};
-  for (int v = 1; v <= n; ++v) sd[v] = std::sqrt(x_dev[0][v]);
+  for (std::size_t v = 1; v <= n; ++v) sd[v] = std::sqrt(x_dev[0][v]);
   sum = {};
-  for (int s = 1; s <= m; ++s) {
-    for (int v = 1; v <= n; ++v) {
+  for (std::size_t s = 1; s <= m; ++s) {
+    for (std::size_t v = 1; v <= n; ++v) {
       const double z = x_dev[s][v] / sd[v];
       x_std[s][v] = z;
       sum[v] += z * z;
     }
   }
-  for (int v = 1; v <= n; ++v) {
+  for (std::size_t v = 1; v <= n; ++v) {
     x_std[0][v] = sum[v] / count;
     if (correlation) s_mat[v][v] = x_std[0][v];
   }
@@ -61,13 +66,13 @@ void VAR_MAT(AnalysisState& state) {
   // below the diagonal and copied above it, so the matrix is exactly symmetric; for the
   // correlation kind then divided by sqrt(var_i * var_j) and copied again.
   VarMatrix cross{};  // cross[j][i], j > i
-  for (int s = 1; s <= m; ++s) {
+  for (std::size_t s = 1; s <= m; ++s) {
     const auto& row = x_dev[s];
-    for (int i = 1; i <= n - 1; ++i)
-      for (int j = i + 1; j <= n; ++j) cross[j][i] += row[i] * row[j];
+    for (std::size_t i = 1; i < n; ++i)
+      for (std::size_t j = i + 1; j <= n; ++j) cross[j][i] += row[i] * row[j];
   }
-  for (int i = 1; i <= n - 1; ++i) {
-    for (int j = i + 1; j <= n; ++j) {
+  for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t j = i + 1; j <= n; ++j) {
       s_mat[j][i] = cross[j][i] / count;
       s_mat[i][j] = s_mat[j][i];
       if (correlation) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/number_text.h"
+#include "core/table_index.h"
 
 namespace tesmera {
 
@@ -57,18 +58,19 @@ void enter_data(AnalysisState& state, UiPorts& ports,
       label += integer_to_text(s);
       label += integer_to_text(v);
       label += '=';
+      double& cell = state.x_raw[ix(s)][ix(v)];
       for (;;) {
-        const std::string answer = ports.prompt(label, kValueTitle, real_to_text(state.x_raw[s][v]));
+        const std::string answer = ports.prompt(label, kValueTitle, real_to_text(cell));
         if (answer.empty()) return;
         if (!is_numeric_text(answer)) {
           ports.error_box(kValueRefused, kErrorTitle);
           continue;
         }
         const double value = parse_leading_number(answer);
-        if (std::bit_cast<uint64_t>(value) != std::bit_cast<uint64_t>(state.x_raw[s][v])) {
+        if (std::bit_cast<uint64_t>(value) != std::bit_cast<uint64_t>(cell)) {
           data_changed(state);
         }
-        state.x_raw[s][v] = value;
+        cell = value;
         break;
       }
     }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/number_text.h"
+#include "core/table_index.h"
 
 namespace tesmera {
 
@@ -38,13 +39,13 @@ std::string variables_listing(const AnalysisState& state) {
   const int m = listed_samples(state);
   const int n = listed_vars(state);
   std::string text;
-  text.reserve(static_cast<std::size_t>(m) * static_cast<std::size_t>(n) * 40);
+  text.reserve(ix(m) * ix(n) * 40);
   for (int s = 1; s <= m; ++s) {
     for (int v = 1; v <= n; ++v) {
       text += 'x';
       text += integer_to_text(s);
       text += integer_to_text(v);
-      append_value(text, state.x_raw[s][v]);
+      append_value(text, state.x_raw[ix(s)][ix(v)]);
     }
   }
   return text;
@@ -54,7 +55,7 @@ std::string results_listing(const AnalysisState& state) {
   const int m = listed_samples(state);
   const int n = listed_vars(state);
   std::string text;
-  text.reserve(256 + static_cast<std::size_t>(2 * n + 3 + m) * static_cast<std::size_t>(n) * 48);
+  text.reserve(256 + ix(2 * n + 3 + m) * ix(n) * 48);
 
   append_line(text, state.matrix_kind == kCorrelation ? "相関行列" : "分散共分散行列");
   for (int i = 1; i <= n; ++i) {
@@ -62,7 +63,7 @@ std::string results_listing(const AnalysisState& state) {
       text += "S";
       text += integer_to_text(i);
       text += integer_to_text(j);
-      append_value(text, state.s_mat[i][j]);
+      append_value(text, state.s_mat[ix(i)][ix(j)]);
     }
   }
 
@@ -72,13 +73,13 @@ std::string results_listing(const AnalysisState& state) {
     const std::string index = integer_to_text(k);
     text += "固有値=";
     text += index;
-    append_value(text, state.eig_val[k]);
+    append_value(text, state.eig_val[ix(k)]);
     text += "寄与率=";
     text += index;
-    append_value(text, state.contrib[k]);
+    append_value(text, state.contrib[ix(k)]);
     text += "累積寄与率=";
     text += index;
-    append_value(text, state.cum_contrib[k]);
+    append_value(text, state.cum_contrib[ix(k)]);
   }
 
   append_line(text, "");
@@ -89,7 +90,7 @@ std::string results_listing(const AnalysisState& state) {
       text += integer_to_text(k);
       text += ") ";
       text += integer_to_text(v);
-      append_value(text, state.eig_vec[v][k]);
+      append_value(text, state.eig_vec[ix(v)][ix(k)]);
     }
   }
 
@@ -101,7 +102,7 @@ std::string results_listing(const AnalysisState& state) {
       text += integer_to_text(k);
       text += ") ";
       text += integer_to_text(s);
-      append_value(text, state.pc_score[s][k]);
+      append_value(text, state.pc_score[ix(s)][ix(k)]);
     }
   }
   return text;

@@ -11,14 +11,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/table_index.h"
 #include "files/file_errors.h"
 
 namespace tesmera {
 
 namespace {
-
-// A 1-based table index as the arrays take it.
-constexpr std::size_t ix(int i) { return static_cast<std::size_t>(i); }
 
 std::string component_name(int k) { return "第" + std::to_string(k) + "主成分"; }
 

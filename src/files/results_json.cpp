@@ -5,14 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/table_index.h"
 #include "core/version.h"
 
 namespace tesmera {
 
 namespace {
-
-// A 1-based table index as the arrays take it.
-constexpr std::size_t ix(int i) { return static_cast<std::size_t>(i); }
 
 using Json = nlohmann::ordered_json;
 

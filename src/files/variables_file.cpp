@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/number_text.h"
+#include "core/table_index.h"
 #include "files/file_errors.h"
 
 namespace tesmera {
@@ -18,16 +19,16 @@ long TextSource::read(char* data, std::size_t size) {
 }
 
 std::string variables_file_text(const AnalysisState& state) {
-  const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
-  const int n = std::clamp<int>(state.var_count, 0, kMaxVars);
+  const std::size_t m = ix(std::clamp<int>(state.sample_count, 0, kMaxSamples));
+  const std::size_t n = ix(std::clamp<int>(state.var_count, 0, kMaxVars));
   std::string text;
-  text.reserve(16 + static_cast<std::size_t>(m) * static_cast<std::size_t>(n) * 24);
+  text.reserve(16 + m * n * 24);
   text += integer_to_text(state.sample_count);
   text += ',';
   text += integer_to_text(state.var_count);
   text += "\r\n";
-  for (int s = 1; s <= m; ++s) {
-    for (int v = 1; v <= n; ++v) {
+  for (std::size_t s = 1; s <= m; ++s) {
+    for (std::size_t v = 1; v <= n; ++v) {
       text += real_to_text(state.x_raw[s][v]);
       text += v < n ? "," : "\r\n";
     }
@@ -239,14 +240,13 @@ int parse_variables(ByteSource& source, VariablesData& out) {
 }
 
 void commit_variables(const VariablesData& data, AnalysisState& state) {
-  const int m = data.sample_count;
-  const int n = data.var_count;
+  const std::size_t m = ix(data.sample_count);
+  const std::size_t n = ix(data.var_count);
   state.sample_count = data.sample_count;
   state.var_count = data.var_count;
-  for (int s = 1; s <= m; ++s) {
-    for (int v = 1; v <= n; ++v) {
-      state.x_raw[static_cast<std::size_t>(s)][static_cast<std::size_t>(v)] =
-          data.values[static_cast<std::size_t>((s - 1) * n + (v - 1))];
+  for (std::size_t s = 1; s <= m; ++s) {
+    for (std::size_t v = 1; v <= n; ++v) {
+      state.x_raw[s][v] = data.values[(s - 1) * n + (v - 1)];
     }
   }
   state.data_state = kHasData;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/table_index.h"
+
 namespace tesmera {
 namespace {
 
@@ -21,14 +23,14 @@ constexpr int kMinRotationCap = 100;
 // catches the rare element that cannot.
 constexpr double kRelativeTolerance = 1e-15;
 
-void set_identity(int n, VarMatrix& m) {
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) m[i][j] = i == j ? 1.0 : 0.0;
+void set_identity(std::size_t n, VarMatrix& m) {
+  for (std::size_t i = 1; i <= n; ++i)
+    for (std::size_t j = 1; j <= n; ++j) m[i][j] = i == j ? 1.0 : 0.0;
 }
 
-bool all_finite(int n, const VarMatrix& m) {
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j)
+bool all_finite(std::size_t n, const VarMatrix& m) {
+  for (std::size_t i = 1; i <= n; ++i)
+    for (std::size_t j = 1; j <= n; ++j)
       if (!std::isfinite(m[i][j])) return false;
   return true;
 }
@@ -36,18 +38,18 @@ bool all_finite(int n, const VarMatrix& m) {
 // out = a * b over rows and columns 1..n, the full product: each element starts from 0 and
 // takes its terms in k order. The order is a template argument so that the loops unroll and the
 // independent sums of different elements overlap; that does not change any element's bits.
-template <int N>
+template <std::size_t N>
 void multiply_order(const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
-  for (int i = 1; i <= N; ++i) {
-    for (int j = 1; j <= N; ++j) {
+  for (std::size_t i = 1; i <= N; ++i) {
+    for (std::size_t j = 1; j <= N; ++j) {
       double sum = 0.0;
-      for (int k = 1; k <= N; ++k) sum += a[i][k] * b[k][j];
+      for (std::size_t k = 1; k <= N; ++k) sum += a[i][k] * b[k][j];
       out[i][j] = sum;
     }
   }
 }
 
-void multiply(int n, const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
+void multiply(std::size_t n, const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
   switch (n) {
     case 1: multiply_order<1>(a, b, out); break;
     case 2: multiply_order<2>(a, b, out); break;
@@ -58,16 +60,16 @@ void multiply(int n, const VarMatrix& a, const VarMatrix& b, VarMatrix& out) {
     case 7: multiply_order<7>(a, b, out); break;
     case 8: multiply_order<8>(a, b, out); break;
     case 9: multiply_order<9>(a, b, out); break;
-    default: multiply_order<kMaxVars>(a, b, out); break;
+    default: multiply_order<ix(kMaxVars)>(a, b, out); break;
   }
 }
 
 // Largest |A(i,j)| / (sqrt|A(i,i)| sqrt|A(j,j)|) over the pairs; divided step by step so that
 // tiny or huge diagonals neither underflow nor overflow the denominator.
-double max_relative_off_diagonal(int n, const VarMatrix& a) {
+double max_relative_off_diagonal(std::size_t n, const VarMatrix& a) {
   double worst = 0.0;
-  for (int i = 1; i <= n - 1; ++i) {
-    for (int j = i + 1; j <= n; ++j) {
+  for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t j = i + 1; j <= n; ++j) {
       if (a[i][j] == 0.0) continue;
       const double ri = std::sqrt(std::fabs(a[i][i]));
       const double rj = std::sqrt(std::fabs(a[j][j]));
@@ -87,18 +89,19 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
   eigen_jacobi(n, matrix, values, vectors, status, unused);
 }
 
-void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatrix& vectors,
+void eigen_jacobi(int16_t order, const VarMatrix& matrix, VarVector& values, VarMatrix& vectors,
                   int16_t& status, JacobiDiagnostics& diagnostics) {
   diagnostics = JacobiDiagnostics{};
-  if (n < 1 || n > kMaxVars) {
+  if (order < 1 || order > kMaxVars) {
     status = kJacobiBadOrder;
     return;
   }
+  const std::size_t n = ix(order);
   const double pi = 4.0 * std::atan(1.0);
 
   // Exact comparison; a NaN differs even from itself, so it is refused here too.
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
+  for (std::size_t i = 1; i <= n; ++i) {
+    for (std::size_t j = 1; j <= n; ++j) {
       if (matrix[i][j] != matrix[j][i]) {
         status = kJacobiNotSymmetric;
         return;
@@ -106,7 +109,7 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
     }
   }
 
-  const int cap = std::max(kMinRotationCap, n * (n - 1) / 2 * kRotationsPerPair);
+  const int cap = std::max(kMinRotationCap, order * (order - 1) / 2 * kRotationsPerPair);
   diagnostics.rotation_cap = cap;
   diagnostics.threshold = kRelativeTolerance;
   VarMatrix a = matrix;
@@ -140,12 +143,12 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
     // The largest unconverged element of the upper triangle, the first one on ties. The two
     // roots are taken apart: their product cannot overflow or underflow where A(p,p) * A(q,q)
     // would.
-    for (int i = 1; i <= n; ++i) root[i] = std::sqrt(std::fabs(a[i][i]));
+    for (std::size_t i = 1; i <= n; ++i) root[i] = std::sqrt(std::fabs(a[i][i]));
     double maximum = 0.0;
-    int p = 0;
-    int q = 0;
-    for (int i = 1; i <= n - 1; ++i) {
-      for (int j = i + 1; j <= n; ++j) {
+    std::size_t p = 0;
+    std::size_t q = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      for (std::size_t j = i + 1; j <= n; ++j) {
         const double x = std::fabs(a[i][j]);
         if (stuck[i][j] || x <= kRelativeTolerance * root[i] * root[j]) continue;
         if (maximum < x) {
@@ -189,8 +192,8 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
     // lower one would drift unchecked by a unit of the largest element and feed that back into
     // the small eigenvalues of a nearly singular matrix, which then never converge: keep A
     // exactly symmetric.
-    for (int i = 1; i <= n - 1; ++i) {
-      for (int j = i + 1; j <= n; ++j) {
+    for (std::size_t i = 1; i < n; ++i) {
+      for (std::size_t j = i + 1; j <= n; ++j) {
         a[j][i] = a[i][j];
         if (a[i][j] != before[i][j]) stuck[i][j] = false;
       }
@@ -198,9 +201,9 @@ void eigen_jacobi(int16_t n, const VarMatrix& matrix, VarVector& values, VarMatr
     if (!(std::fabs(a[p][q]) < std::fabs(before[p][q]))) stuck[p][q] = true;
   }
 
-  for (int i = 1; i <= n; ++i) {
+  for (std::size_t i = 1; i <= n; ++i) {
     values[i] = a[i][i];
-    for (int j = 1; j <= n; ++j) vectors[i][j] = (*u)[i][j];
+    for (std::size_t j = 1; j <= n; ++j) vectors[i][j] = (*u)[i][j];
   }
   diagnostics.rotations = rotations;
   diagnostics.max_relative_off_diagonal = max_relative_off_diagonal(n, a);

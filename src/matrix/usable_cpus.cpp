@@ -142,7 +142,7 @@ namespace {
 unsigned affinity_count() {
 #if defined(__linux__)
   // The mask is as large as the kernel's CPU limit, which can exceed cpu_set_t's 1024.
-  for (int most = 1024; most <= (1 << 16); most *= 2) {
+  for (std::size_t most = 1024; most <= (std::size_t{1} << 16); most *= 2) {
     cpu_set_t* set = CPU_ALLOC(most);
     if (set == nullptr) return 0;
     const std::size_t size = CPU_ALLOC_SIZE(most);
