@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFont>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeySequence>
@@ -17,6 +16,7 @@
 #include "app/main_commands.h"
 #include "app/qt_ports.h"
 #include "core/version.h"
+#include "files/qt_look.h"
 
 // Resources live in this static library; they must be registered by name, outside any namespace.
 static void init_tesmera_resources() { Q_INIT_RESOURCE(tesmera); }
@@ -24,22 +24,6 @@ static void init_tesmera_resources() { Q_INIT_RESOURCE(tesmera); }
 namespace tesmera {
 
 namespace {
-
-// Positions and sizes are given in twips; 15 twips make one logical pixel.
-constexpr int px(int twips) { return twips / 15; }
-
-QRect twips_rect(int left, int top, int width, int height) {
-  return {px(left), px(top), px(width), px(height)};
-}
-
-QFont program_font(qreal points) {
-  QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                    QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-  font.setPointSizeF(points);
-  font.setBold(true);
-  return font;
-}
 
 template <typename W>
 W* place(W* widget, const char* name, QRect geometry, const char* tooltip = nullptr) {
@@ -76,14 +60,14 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
   mnuChart_->setObjectName(QStringLiteral("mnuChart"));
   mnuChart_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   const int menu_height = menuBar_->sizeHint().height();
-  menuBar_->setGeometry(0, 0, px(5055), menu_height);
+  menuBar_->setGeometry(0, 0, twips(5055), menu_height);
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("clientArea"));
-  client_->setGeometry(0, menu_height, px(5055), px(8595));
+  client_->setGeometry(0, menu_height, twips(5055), twips(8595));
 
   // The window at left 1845, top 2160 on the screen; fixed in size.
-  setGeometry(px(1845), px(2160), px(5055), menu_height + px(8595));
-  setFixedSize(px(5055), menu_height + px(8595));
+  setGeometry(twips(1845), twips(2160), twips(5055), menu_height + twips(8595));
+  setFixedSize(twips(5055), menu_height + twips(8595));
 
   fraMat_ = place(new QGroupBox(QStringLiteral("説明変量の個数"), client_), "fraMat",
                   twips_rect(120, 120, 4815, 615));
@@ -135,7 +119,8 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
   optMat_[0]->setChecked(true);
   optMatrix_[0]->setChecked(true);
 
-  // Keyboard focus in the order of the controls' table.
+  // Tab moves through the count options, then the buttons row by row, the matrix kind and the
+  // text last.
   QList<QWidget*> order;
   for (QRadioButton* option : optMat_) order << option;
   order << cmdInput_ << cmdDisplay_ << cmdRead_ << cmdWrite_ << cmdInvMat_ << cmdInvDisplay_

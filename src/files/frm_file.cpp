@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,12 +17,11 @@
 
 #include "files/file_errors.h"
 #include "files/file_window.h"
+#include "files/qt_look.h"
 
 namespace tesmera {
 
 namespace {
-
-constexpr int twips(int t) { return t / 15; }
 
 // Item data: the raw bytes of a path (dirFile) or of a name (filFile), and the indentation.
 constexpr int kBytesRole = Qt::UserRole;
@@ -79,12 +77,7 @@ FrmFile::FrmFile(AnalysisState& state, std::function<void(int16_t)> on_read_succ
       on_read_success_(std::move(on_read_success)) {
   setObjectName(QStringLiteral("frmFile"));
   setWindowTitle(QStringLiteral("ﾌｧｲﾙ読込・保存"));
-  QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                    QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-  font.setPointSize(9);
-  font.setBold(true);
-  setFont(font);
+  setFont(program_font(9));
   // The main window's icon; where the resource is not linked in, a window with no icon of its
   // own shows its parent's, else the application's.
   if (QFile::exists(kIconPath)) setWindowIcon(QIcon(kIconPath));

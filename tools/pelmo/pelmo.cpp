@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -26,6 +25,7 @@
 
 #include "app/busy_marker.h"
 #include "app/starter_identity.h"
+#include "files/qt_look.h"
 
 namespace {
 
@@ -78,15 +78,6 @@ std::optional<tesmera::ProcessIdentity> starter() {
   return tesmera::parse_identity(text);
 }
 
-QFont indicator_font() {
-  QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                    QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-  font.setPointSize(9);
-  font.setBold(true);
-  return font;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -118,7 +109,7 @@ int main(int argc, char* argv[]) {
                               Qt::WindowStaysOnTopHint);
   window.setObjectName(QStringLiteral("frmPelmo"));
   window.setWindowTitle(QStringLiteral("Tesmera"));
-  window.setFont(indicator_font());
+  window.setFont(tesmera::program_font(9));
   auto* layout = new QVBoxLayout(&window);
   auto* label = new QLabel(QStringLiteral("計算中です。"), &window);
   label->setAlignment(Qt::AlignCenter);
