@@ -20,15 +20,14 @@
 
 #include <algorithm>
 
-#include "core/number_text.h"
 #include "analysis/refusals.h"
+#include "analysis/score_table.h"
+#include "core/data_names.h"
 #include "chart/qt_charts.h"
 
 namespace tesmera {
 
 namespace {
-
-size_t ix(int i) { return static_cast<size_t>(i); }
 
 // Sample numbers on every point stop being readable beyond a couple of hundred points.
 constexpr int kLabelledSamples = 200;
@@ -305,20 +304,8 @@ void FrmChart::cmdSave_Click() {
 
 QString FrmChart::scores_text() const {
   if (!results_) return QString();
-  const int n = results_->var_count;
-  const int m = results_->sample_count;
-  QString text = QStringLiteral("サンプル");
-  for (int k = 1; k <= n; ++k) text += QStringLiteral("\t主成分%1").arg(k);
-  text += QLatin1Char('\n');
-  for (int s = 1; s <= m; ++s) {
-    text += QString::number(s);
-    for (int k = 1; k <= n; ++k) {
-      text += QLatin1Char('\t');
-      text += QString::fromStdString(real_to_text(results_->pc_score[ix(s)][ix(k)]));
-    }
-    text += QLatin1Char('\n');
-  }
-  return text;
+  return QString::fromStdString(score_table_text(
+      *results_, default_names(results_->sample_count, results_->var_count)));
 }
 
 void FrmChart::cmdCopyScores_Click() {

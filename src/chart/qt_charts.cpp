@@ -25,6 +25,9 @@
 #include <functional>
 #include <limits>
 
+#include "analysis/biplot_data.h"
+#include "analysis/component_text.h"
+#include "analysis/retention.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
 
@@ -64,8 +67,11 @@ void hide_from_legend(QChart* chart, QAbstractSeries* series) {
 }
 
 QString kind_name(const AnalysisState& results) {
-  return results.matrix_kind == kCorrelation ? QStringLiteral("相関行列")
-                                             : QStringLiteral("分散共分散行列");
+  return QString::fromStdString(matrix_kind_name(results.matrix_kind));
+}
+
+QString axis_title(const AnalysisState& results, int k) {
+  return QString::fromStdString(component_title(results, k));
 }
 
 // Padded range around [low, high] that still shows something when they are equal, or when
@@ -135,12 +141,7 @@ QValueAxis* value_axis(const QString& title, double low, double high) {
   return axis;
 }
 
-double loading(const AnalysisState& results, int v, int k) {
-  return results.eig_vec[ix(v)][ix(k)] * std::sqrt(std::max(0.0, results.eig_val[ix(k)]));
-}
-
-QScatterSeries* score_series(const AnalysisState& results, int pc_x, int pc_y, double scale,
-                             QPointF shift) {
+QScatterSeries* score_series(const std::vector<PlotPoint>& at) {
   auto* series = new QScatterSeries;
   series->setObjectName(QStringLiteral("serScores"));
   series->setName(QStringLiteral("主成分得点"));
@@ -148,13 +149,9 @@ QScatterSeries* score_series(const AnalysisState& results, int pc_x, int pc_y, d
   series->setMarkerSize(7.0);
   series->setColor(kScoreColor);
   series->setBorderColor(kScoreColor.darker(130));
-  const int m = results.sample_count;
   QList<QPointF> points;
-  points.reserve(m);
-  for (int s = 1; s <= m; ++s) {
-    points.append(QPointF(scale * (results.pc_score[ix(s)][ix(pc_x)] - shift.x()),
-                          scale * (results.pc_score[ix(s)][ix(pc_y)] - shift.y())));
-  }
+  points.reserve(static_cast<qsizetype>(at.size()));
+  for (const PlotPoint& p : at) points.append(QPointF(p.x, p.y));
   series->replace(points);
   return series;
 }
@@ -342,17 +339,8 @@ QFont chart_font(qreal point_size, bool bold) {
   return font;
 }
 
-QString component_title(const AnalysisState& results, int k) {
-  return QStringLiteral("主成分%1 (%2%)")
-      .arg(k)
-      .arg(QString::number(100.0 * results.contrib[ix(k)], 'f', 1));
-}
-
 QString parallel_line_caption(const ParallelAnalysisResult& line) {
-  return QStringLiteral("平行分析 (%1パーセンタイル, 乱数 %2組, 種 %3)")
-      .arg(line.percent)
-      .arg(line.draws)
-      .arg(line.seed);
+  return QString::fromStdString(parallel_caption(line));
 }
 
 QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisResult* line) {
@@ -381,8 +369,7 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
   chart->addAxis(ax, Qt::AlignBottom);
   bars->attachAxis(ax);
 
-  const double kaiser =
-      results.matrix_kind == kCorrelation ? 1.0 : results.eig_val[0] / std::max(n, 1);
+  const double kaiser = kaiser_level(results);
   top = std::max(top, kaiser);
   auto* ay = value_axis(QStringLiteral("固有値"), 0.0, top * 1.08);
   ay->setObjectName(QStringLiteral("axisEigenvalue"));
@@ -412,10 +399,7 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
 
   auto* kaiser_line = new QLineSeries;
   kaiser_line->setObjectName(QStringLiteral("serKaiser"));
-  kaiser_line->setName(results.matrix_kind == kCorrelation
-                           ? QStringLiteral("カイザー基準 (固有値 1)")
-                           : QStringLiteral("カイザー基準 (固有値の平均 %1)")
-                                 .arg(QString::number(kaiser, 'g', 4)));
+  kaiser_line->setName(QString::fromStdString(kaiser_caption(results)));
   kaiser_line->append(-0.5, kaiser);
   kaiser_line->append(n - 0.5, kaiser);
   QPen kaiser_pen(kKaiserColor);
@@ -485,13 +469,18 @@ QChart* build_score_chart(const AnalysisState& results, int pc_x, int pc_y, bool
   }
   const auto [x0, x1] = padded(xmin, xmax, 0.08);
   const auto [y0, y1] = padded(ymin, ymax, 0.08);
-  auto* ax = value_axis(component_title(results, pc_x), x0, x1);
-  auto* ay = value_axis(component_title(results, pc_y), y0, y1);
+  auto* ax = value_axis(axis_title(results, pc_x), x0, x1);
+  auto* ay = value_axis(axis_title(results, pc_y), y0, y1);
   chart->addAxis(ax, Qt::AlignBottom);
   chart->addAxis(ay, Qt::AlignLeft);
   add_origin_lines(chart, ax, ay);
 
-  QScatterSeries* series = score_series(results, pc_x, pc_y, 1.0, QPointF(0.0, 0.0));
+  std::vector<PlotPoint> points;
+  points.reserve(ix(m));
+  for (int s = 1; s <= m; ++s) {
+    points.push_back({results.pc_score[ix(s)][ix(pc_x)], results.pc_score[ix(s)][ix(pc_y)]});
+  }
+  QScatterSeries* series = score_series(points);
   chart->addSeries(series);
   series->attachAxis(ax);
   series->attachAxis(ay);
@@ -500,50 +489,16 @@ QChart* build_score_chart(const AnalysisState& results, int pc_x, int pc_y, bool
   return chart;
 }
 
-QPointF biplot_score_shift(const AnalysisState& results, int pc_x, int pc_y) {
-  if (results.matrix_kind == kCorrelation) return QPointF(0.0, 0.0);
-  const int m = results.sample_count;
-  double sx = 0.0;
-  double sy = 0.0;
-  for (int s = 1; s <= m; ++s) {
-    sx += results.pc_score[ix(s)][ix(pc_x)];
-    sy += results.pc_score[ix(s)][ix(pc_y)];
-  }
-  return m > 0 ? QPointF(sx / m, sy / m) : QPointF(0.0, 0.0);
-}
-
-double biplot_score_scale(const AnalysisState& results, int pc_x, int pc_y) {
-  double max_loading = 0.0;
-  for (int v = 1; v <= results.var_count; ++v) {
-    max_loading = std::max({max_loading, std::abs(loading(results, v, pc_x)),
-                            std::abs(loading(results, v, pc_y))});
-  }
-  const QPointF shift = biplot_score_shift(results, pc_x, pc_y);
-  double max_score = 0.0;
-  for (int s = 1; s <= results.sample_count; ++s) {
-    max_score = std::max({max_score, std::abs(results.pc_score[ix(s)][ix(pc_x)] - shift.x()),
-                          std::abs(results.pc_score[ix(s)][ix(pc_y)] - shift.y())});
-  }
-  return max_score > 0.0 && max_loading > 0.0 ? max_loading / max_score : 1.0;
-}
-
 QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels) {
-  const double scale = biplot_score_scale(results, pc_x, pc_y);
-  const QPointF shift = biplot_score_shift(results, pc_x, pc_y);
+  const BiplotData data = biplot_data(results, pc_x, pc_y);
   QChart* chart = new_chart(
       QStringLiteral("バイプロット (%1, %2 × %3)")
           .arg(kind_name(results),
-               results.matrix_kind == kCorrelation ? QStringLiteral("得点")
-                                                   : QStringLiteral("平均を引いた得点"),
-               QString::number(scale, 'g', 3)));
-  double reach = 0.0;
-  for (int v = 1; v <= results.var_count; ++v) {
-    reach = std::max({reach, std::abs(loading(results, v, pc_x)),
-                      std::abs(loading(results, v, pc_y))});
-  }
-  if (!(reach > 0.0)) reach = 1.0;
-  auto* ax = value_axis(component_title(results, pc_x), -1.12 * reach, 1.12 * reach);
-  auto* ay = value_axis(component_title(results, pc_y), -1.12 * reach, 1.12 * reach);
+               data.centred ? QStringLiteral("平均を引いた得点") : QStringLiteral("得点"),
+               QString::number(data.scale, 'g', 3)));
+  const double reach = data.reach;
+  auto* ax = value_axis(axis_title(results, pc_x), -1.12 * reach, 1.12 * reach);
+  auto* ay = value_axis(axis_title(results, pc_y), -1.12 * reach, 1.12 * reach);
   chart->addAxis(ax, Qt::AlignBottom);
   chart->addAxis(ay, Qt::AlignLeft);
   // One unit is as long across as up, so the angles between arrows mean something: the plot
@@ -552,7 +507,7 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
   chart->setProperty(kSquarePlotProperty, true);
   add_origin_lines(chart, ax, ay);
 
-  QScatterSeries* scores = score_series(results, pc_x, pc_y, scale, shift);
+  QScatterSeries* scores = score_series(data.scores);
   scores->setMarkerSize(6.0);
   QColor faded = kScoreColor;
   faded.setAlpha(170);
@@ -564,12 +519,12 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
 
   QList<QLineSeries*> arrows;
   QList<QGraphicsPolygonItem*> heads;
-  for (int v = 1; v <= results.var_count; ++v) {
+  for (int v = 1; v <= static_cast<int>(data.arrows.size()); ++v) {
     auto* arrow = new QLineSeries;
     arrow->setObjectName(QStringLiteral("serLoading%1").arg(v));
     arrow->setName(QStringLiteral("x%1").arg(v));
     arrow->append(0.0, 0.0);
-    arrow->append(loading(results, v, pc_x), loading(results, v, pc_y));
+    arrow->append(data.arrows[ix(v - 1)].x, data.arrows[ix(v - 1)].y);
     QPen pen(kArrowColor);
     pen.setWidthF(2.0);
     arrow->setPen(pen);

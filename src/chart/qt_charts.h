@@ -44,20 +44,8 @@ QString parallel_line_caption(const ParallelAnalysisResult& line);
 QChart* build_score_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels);
 
 /// The score plot scaled into the range of the loadings, with one labelled arrow per variable:
-/// loading = eig_vec(v, k) * sqrt(eig_val(k)). Covariance scores come from the raw, uncentred
-/// values, so they sit around the mean's score, away from the arrows' origin: for that kind the
-/// plot subtracts each component's mean score first (biplot_score_shift).
+/// what biplot_data gives for the pair.
 QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels);
-
-/// What the biplot subtracts from the scores of the pair: their means for the covariance kind,
-/// nothing for the correlation kind (its scores are already centred).
-QPointF biplot_score_shift(const AnalysisState& results, int pc_x, int pc_y);
-
-/// The factor that brings the (shifted) scores of the pair into the range of its loadings.
-double biplot_score_scale(const AnalysisState& results, int pc_x, int pc_y);
-
-/// Axis title of a component: "主成分1 (93.8%)".
-QString component_title(const AnalysisState& results, int k);
 
 /// `widget` as it looks now, drawn in memory as SVG (with `title`) or as PNG at twice its size;
 /// empty when it cannot be drawn.

@@ -46,6 +46,7 @@
 
 #include "analysis/accuracy_check.h"
 #include "analysis/analysis_run.h"
+#include "analysis/biplot_data.h"
 #include "analysis/parallel_analysis.h"
 #include "chart/chart_render.h"
 #include "chart/qt_charts.h"
@@ -281,8 +282,9 @@ TEST(FrmChart, BiplotArrowsAreTheLoadings) {
       // reaches as far as the longest loading.
       auto* points = series_named<QScatterSeries>(chart, "serScores");
       ASSERT_NE(points, nullptr);
-      const double scale = biplot_score_scale(*run.state, pc_x, pc_y);
-      const QPointF shift = biplot_score_shift(*run.state, pc_x, pc_y);
+      const BiplotData data = biplot_data(*run.state, pc_x, pc_y);
+      const double scale = data.scale;
+      const QPointF shift(data.shift.x, data.shift.y);
       double farthest = 0.0;
       double mean_x = 0.0;
       for (int s = 1; s <= 30; ++s) {

@@ -1,0 +1,29 @@
+#pragma once
+// The words the charts and the printed tables use for the results: the kind of matrix, a
+// component's heading and its axis title with its contribution.
+
+#include <string>
+#include <string_view>
+
+#include "core/analysis_state.h"
+
+namespace tesmera {
+
+/// "相関行列" or "分散共分散行列".
+std::string matrix_kind_name(int16_t matrix_kind);
+
+/// "主成分3".
+std::string component_heading(int k);
+
+/// Component k's contribution in percent: 100 * contrib(k).
+double component_percent(const AnalysisState& results, int k);
+
+/// An axis title: "主成分1 (93.8%)", the percentage with one decimal, rounded as its exact
+/// binary value says.
+std::string component_title(const AnalysisState& results, int k);
+
+/// `text` as one field of a tab-separated table: a tab, carriage return or line feed inside it
+/// would start another field or row, so each becomes a space.
+std::string table_field(std::string_view text);
+
+}  // namespace tesmera

@@ -1,0 +1,36 @@
+#pragma once
+// How many components stand out: the Kaiser rule (an eigenvalue above 1 for the correlation
+// kind, above the mean eigenvalue for the covariance kind) and parallel analysis (an eigenvalue
+// above the line of eigenvalues that independent variables of the same size would give).
+
+#include <optional>
+#include <string>
+
+#include "analysis/parallel_analysis.h"
+#include "core/analysis_state.h"
+
+namespace tesmera {
+
+/// The Kaiser line of the results: 1 for the correlation kind, the mean eigenvalue
+/// (eig_val(0) / n) for the covariance kind.
+double kaiser_level(const AnalysisState& results);
+
+/// The leading components whose eigenvalue lies above the Kaiser line.
+int kaiser_count(const AnalysisState& results);
+
+/// The leading components whose eigenvalue lies above the parallel-analysis line; none when
+/// the line was not drawn (its status is not done) or belongs to other counts.
+std::optional<int> parallel_count(const AnalysisState& results, const ParallelAnalysisResult& line);
+
+/// The legend of the Kaiser line: "カイザー基準 (固有値 1)" or
+/// "カイザー基準 (固有値の平均 0.7125)" (four significant digits).
+std::string kaiser_caption(const AnalysisState& results);
+
+/// The caption of a parallel-analysis line: percentile, draws and seed.
+std::string parallel_caption(const ParallelAnalysisResult& line);
+
+/// Both counts as text, UTF-8, one "heading: count" line each, each ending in "\n"; the
+/// parallel-analysis line says why there is no count when the line was not drawn.
+std::string format_retention(const AnalysisState& results, const ParallelAnalysisResult& line);
+
+}  // namespace tesmera
