@@ -15,6 +15,8 @@
 
 #include "app/main_commands.h"
 #include "app/qt_ports.h"
+#include "app/qt_table_ports.h"
+#include "app/table_commands.h"
 #include "core/version.h"
 #include "files/qt_look.h"
 
@@ -41,9 +43,13 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, QRec
 }  // namespace
 
 FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
+    : FrmInvMat(state, own_names_, parent) {}
+
+FrmInvMat::FrmInvMat(AnalysisState& state, DataNames& names, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
-      state_(state) {
+      state_(state),
+      names_(names) {
   init_tesmera_resources();
   setObjectName(QStringLiteral("frmInvMat"));
   setWindowTitle(QString::fromUtf8(kProgramTitle));
@@ -54,6 +60,16 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
   // control at its place; the window grows by the menu bar's height.
   menuBar_ = new QMenuBar(this);
   menuBar_->setObjectName(QStringLiteral("mnuBar"));
+  QMenu* file_menu = menuBar_->addMenu(QStringLiteral("ファイル(&F)"));
+  file_menu->setObjectName(QStringLiteral("mnuFile"));
+  mnuOpenTable_ = file_menu->addAction(QStringLiteral("表を読み込む(&O)..."));
+  mnuOpenTable_->setObjectName(QStringLiteral("mnuOpenTable"));
+  mnuOpenTable_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  mnuPasteTable_ = file_menu->addAction(QStringLiteral("表を貼り付け(&V)"));
+  mnuPasteTable_->setObjectName(QStringLiteral("mnuPasteTable"));
+  mnuPasteTable_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  mnuExport_ = file_menu->addAction(QStringLiteral("結果を書き出す(&E)..."));
+  mnuExport_->setObjectName(QStringLiteral("mnuExport"));
   QMenu* chart_menu = menuBar_->addMenu(QStringLiteral("グラフ(&G)"));
   chart_menu->setObjectName(QStringLiteral("mnuGraph"));
   mnuChart_ = chart_menu->addAction(QStringLiteral("グラフを表示(&S)..."));
@@ -129,6 +145,7 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   ports_ = std::make_unique<QtPorts>(this, txtMat_);
+  table_ports_ = std::make_unique<QtTablePorts>(this, state_, names_);
 
   connect(cmdInput_, &QPushButton::clicked, this, &FrmInvMat::cmdInput_Click);
   connect(cmdDisplay_, &QPushButton::clicked, this, &FrmInvMat::cmdDisplay_Click);
@@ -141,6 +158,9 @@ FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
   connect(cmdHelp_, &QPushButton::clicked, this, &FrmInvMat::cmdHelp_Click);
   connect(cmdVersion_, &QPushButton::clicked, this, &FrmInvMat::cmdVersion_Click);
   connect(mnuChart_, &QAction::triggered, this, &FrmInvMat::mnuChart_Click);
+  connect(mnuOpenTable_, &QAction::triggered, this, &FrmInvMat::mnuOpenTable_Click);
+  connect(mnuPasteTable_, &QAction::triggered, this, &FrmInvMat::mnuPasteTable_Click);
+  connect(mnuExport_, &QAction::triggered, this, &FrmInvMat::mnuExport_Click);
 }
 
 FrmInvMat::~FrmInvMat() = default;
@@ -162,6 +182,10 @@ void FrmInvMat::set_chart_window(
   ports_->set_chart_window(std::move(opener), std::move(follower));
 }
 
+void FrmInvMat::set_table_ports(std::unique_ptr<TablePorts> ports) {
+  if (ports) table_ports_ = std::move(ports);
+}
+
 void FrmInvMat::set_var_count_option(int16_t var_count) {
   if (var_count < 2 || var_count > kMaxVars) return;
   optMat_[static_cast<std::size_t>(var_count - 2)]->setChecked(true);
@@ -177,7 +201,8 @@ int16_t FrmInvMat::var_count_option() const {
 bool FrmInvMat::correlation_option() const { return optMatrix_[1]->isChecked(); }
 
 void FrmInvMat::cmdInput_Click() {
-  tesmera::cmdInput_Click(state_, *ports_, [this] { return var_count_option(); });
+  tesmera::enter_data_keeping_names(state_, names_, *ports_,
+                                    [this] { return var_count_option(); });
 }
 void FrmInvMat::cmdDisplay_Click() { tesmera::cmdDisplay_Click(state_, *ports_); }
 void FrmInvMat::cmdRead_Click() { tesmera::cmdRead_Click(state_, *ports_); }
@@ -191,5 +216,16 @@ void FrmInvMat::cmdQuit_Click() { tesmera::cmdQuit_Click(*ports_); }
 void FrmInvMat::cmdHelp_Click() { tesmera::cmdHelp_Click(*ports_); }
 void FrmInvMat::cmdVersion_Click() { tesmera::cmdVersion_Click(*ports_); }
 void FrmInvMat::mnuChart_Click() { tesmera::mnuChart_Click(state_, *ports_); }
+void FrmInvMat::mnuOpenTable_Click() {
+  tesmera::mnuOpenTable_Click(state_, *ports_, *table_ports_,
+                              [this](int16_t var_count) { set_var_count_option(var_count); });
+}
+void FrmInvMat::mnuPasteTable_Click() {
+  tesmera::mnuPasteTable_Click(state_, *ports_, *table_ports_,
+                               [this](int16_t var_count) { set_var_count_option(var_count); });
+}
+void FrmInvMat::mnuExport_Click() {
+  tesmera::mnuExport_Click(state_, names_, *ports_, *table_ports_);
+}
 
 }  // namespace tesmera

@@ -7,7 +7,8 @@
 // Controls carry their names as objectName; the elements of the option groups and the matrix
 // frame are named as control arrays: "optMat(0)".."optMat(8)", "fraMatrix(0)",
 // "optMatrix(0)", "optMatrix(1)". The controls live in "clientArea", below the menu bar
-// ("mnuBar", with the chart item "mnuChart").
+// ("mnuBar": the file menu "mnuFile" with "mnuOpenTable", "mnuPasteTable" and "mnuExport", then
+// the chart item "mnuChart").
 
 #include <QWidget>
 #include <array>
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "core/analysis_state.h"
+#include "core/data_names.h"
 #include "matrix/eigen_jacobi.h"
 
 class QAction;
@@ -29,6 +31,7 @@ class QRadioButton;
 namespace tesmera {
 
 class QtPorts;
+class TablePorts;
 class UiPorts;
 
 class FrmInvMat : public QWidget {
@@ -36,6 +39,8 @@ class FrmInvMat : public QWidget {
 
  public:
   explicit FrmInvMat(AnalysisState& state, QWidget* parent = nullptr);
+  /// With the names that go with the state: the table commands set them, data entry keeps them.
+  FrmInvMat(AnalysisState& state, DataNames& names, QWidget* parent = nullptr);
   ~FrmInvMat() override;
 
   /// The ports the commands use; START uses them too.
@@ -50,6 +55,10 @@ class FrmInvMat : public QWidget {
   void set_chart_window(
       std::function<void()> opener,
       std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower);
+
+  /// What the table commands ask through (Qt's file dialogs, the clipboard and the import
+  /// dialog until replaced; tests answer through their own).
+  void set_table_ports(std::unique_ptr<TablePorts> ports);
 
   /// Sets optMat(var_count - 2), as a successful file read does; other counts change nothing.
   void set_var_count_option(int16_t var_count);
@@ -70,14 +79,22 @@ class FrmInvMat : public QWidget {
   void cmdHelp_Click();
   void cmdVersion_Click();
   void mnuChart_Click();
+  void mnuOpenTable_Click();
+  void mnuPasteTable_Click();
+  void mnuExport_Click();
 
  protected:
   /// Closing the main window ends the program, other windows (the file window) with it.
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  DataNames own_names_;  ///< the names when the creator keeps none
   AnalysisState& state_;
+  DataNames& names_;
   QMenuBar* menuBar_;
+  QAction* mnuOpenTable_;
+  QAction* mnuPasteTable_;
+  QAction* mnuExport_;
   QAction* mnuChart_;
   QWidget* client_;  ///< the area below the menu bar, parent of every control
   QGroupBox* fraMat_;
@@ -96,6 +113,7 @@ class FrmInvMat : public QWidget {
   std::array<QRadioButton*, 2> optMatrix_{};
   QPlainTextEdit* txtMat_;
   std::unique_ptr<QtPorts> ports_;
+  std::unique_ptr<TablePorts> table_ports_;
 };
 
 }  // namespace tesmera

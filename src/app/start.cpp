@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/analysis_state.h"
+#include "core/data_names.h"
 #include "app/frm_inv_mat.h"
 #include "app/main_commands.h"
 #include "chart/frm_chart.h"
@@ -30,10 +31,14 @@ int main(int argc, char* argv[]) {
 
   // Lives for the whole run; too large for the stack of main.
   auto state = std::make_unique<tesmera::AnalysisState>();
-  tesmera::FrmInvMat main_window(*state);
+  // The names of the variables and samples, beside the state: a table sets them, a variables
+  // file the defaults, the prompts keep them while the counts stay.
+  tesmera::DataNames names;
+  tesmera::FrmInvMat main_window(*state, names);
   // A successful read sets the variable-count option to the file's count.
-  tesmera::FrmFile file_window(*state, [&main_window](int16_t var_count) {
+  tesmera::FrmFile file_window(*state, [&main_window, &names, &state](int16_t var_count) {
     main_window.set_var_count_option(var_count);
+    names = tesmera::default_names(state->sample_count, state->var_count);
   });
   main_window.set_file_window_opener([&file_window] { file_window.open_window(); });
   // The chart window shows the latest results and, while open, follows every successful run;

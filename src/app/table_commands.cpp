@@ -1,0 +1,64 @@
+#include "app/table_commands.h"
+
+#include "analysis/refusals.h"
+#include "app/data_entry.h"
+#include "files/file_errors.h"
+#include "files/results_export.h"
+#include "files/table_reader.h"
+
+namespace tesmera {
+
+namespace {
+
+constexpr const char* kInformationTitle = "information";
+constexpr const char* kErrorTitle = "error";
+
+void import_and_follow(const AnalysisState& state, TablePorts& tables, std::string bytes,
+                       ImportSource source, const VarCountFollower& follow) {
+  if (tables.import_table(std::move(bytes), source) && follow) follow(state.var_count);
+}
+
+}  // namespace
+
+void enter_data_keeping_names(AnalysisState& state, DataNames& names, UiPorts& ports,
+                              const std::function<int16_t()>& var_count_option) {
+  enter_data(state, ports, var_count_option);
+  keep_names_if_counts_stay(names, state.sample_count, state.var_count);
+}
+
+void mnuOpenTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
+                        const VarCountFollower& follow) {
+  const std::string path = tables.open_table_file_name();
+  if (path.empty()) return;
+  std::string bytes;
+  if (const TableError e = read_table_bytes(path, bytes); !e.ok()) {
+    ui.error_box(e.message, kErrorTitle);
+    return;
+  }
+  import_and_follow(state, tables, std::move(bytes), ImportSource::file, follow);
+}
+
+void mnuPasteTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
+                         const VarCountFollower& follow) {
+  std::string text = tables.clipboard_text();
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    ui.information_box(kNoClipboardTableText, kInformationTitle);
+    return;
+  }
+  import_and_follow(state, tables, std::move(text), ImportSource::clipboard, follow);
+}
+
+void mnuExport_Click(const AnalysisState& state, const DataNames& names, UiPorts& ui,
+                     TablePorts& tables) {
+  if (state.data_state <= kHasData) {
+    ui.information_box(kNoResultsText, kInformationTitle);
+    return;
+  }
+  const std::string path = tables.export_file_name();
+  if (path.empty()) return;
+  if (const int code = write_results_export(path, state, names); code != 0) {
+    ui.error_box(file_error_message(code), kErrorTitle);
+  }
+}
+
+}  // namespace tesmera

@@ -1,0 +1,38 @@
+#pragma once
+// The main window's commands for tables and names as plain functions: the data entry that keeps
+// the names, reading a table from a file or the clipboard through the import dialog, and the
+// results written out for a spreadsheet.
+
+#include <cstdint>
+#include <functional>
+
+#include "app/table_ports.h"
+#include "app/ui_ports.h"
+#include "core/analysis_state.h"
+#include "core/data_names.h"
+
+namespace tesmera {
+
+/// What a successful table read calls with the new variable count (the option group follows).
+using VarCountFollower = std::function<void(int16_t var_count)>;
+
+/// Data entry through the prompts (cmdInput); the names stay when the counts did, otherwise
+/// they become the defaults.
+void enter_data_keeping_names(AnalysisState& state, DataNames& names, UiPorts& ports,
+                              const std::function<int16_t()>& var_count_option);
+
+/// 表を読み込む: a table file through the import dialog.
+void mnuOpenTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
+                        const VarCountFollower& follow);
+
+/// 表を貼り付け: the clipboard's table through the import dialog.
+void mnuPasteTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
+                         const VarCountFollower& follow);
+
+/// 結果を書き出す: the results as XLSX or CSV (needs results).
+void mnuExport_Click(const AnalysisState& state, const DataNames& names, UiPorts& ui,
+                     TablePorts& tables);
+
+inline constexpr const char* kNoClipboardTableText = "クリップボードに表がありません。";
+
+}  // namespace tesmera
