@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/version.h"
+#include "core/version.h"
 
 namespace {
 
