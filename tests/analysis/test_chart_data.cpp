@@ -1,0 +1,500 @@
+// What the charts and the printed tables show, checked against facts that hold whatever code
+// computes them: an eigenvector's loadings square-sum to its eigenvalue; a loading is the
+// correlation of variable and component (times the variable's spread for the covariance kind),
+// computed here directly from the data and the scores in long double; the biplot's points are
+// one common multiple of the centred scores and reach exactly as far as the arrows; the score
+// table reads back to the scores.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_run.h"
+#include "analysis/biplot_data.h"
+#include "analysis/component_text.h"
+#include "analysis/loadings.h"
+#include "analysis/parallel_analysis.h"
+#include "analysis/retention.h"
+#include "analysis/score_table.h"
+#include "core/data_names.h"
+#include "core/number_text.h"
+
+namespace tesmera {
+namespace {
+
+size_t ix(int i) { return static_cast<size_t>(i); }
+
+using Rows = std::vector<std::vector<double>>;
+
+Rows read_rows(const std::string& name) {
+  std::ifstream in(std::string(TESMERA_TEST_DATA) + "/datasets/" + name);
+  EXPECT_TRUE(in) << name;
+  Rows rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<double> row;
+    std::stringstream fields(line);
+    std::string field;
+    while (std::getline(fields, field, ',')) row.push_back(std::stod(field));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Marks of m pupils in n subjects: two abilities and noise, in the subjects' own units.
+Rows marks(int m, int n, uint32_t seed) {
+  std::mt19937 engine(seed);
+  std::normal_distribution<double> normal;
+  Rows rows;
+  for (int s = 0; s < m; ++s) {
+    const double a = normal(engine);
+    const double b = normal(engine);
+    std::vector<double> row;
+    for (int v = 1; v <= n; ++v) {
+      const double weight = v <= (n + 1) / 2 ? 0.8 : 0.3;
+      row.push_back(50.0 + 3.0 * v + v * (weight * a + (1.0 - weight) * b + 0.5 * normal(engine)));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct DataSet {
+  const char* name;
+  Rows (*rows)();
+};
+
+const DataSet kDataSets[] = {
+    {"iris", [] { return read_rows("iris.csv"); }},
+    {"usarrests", [] { return read_rows("usarrests.csv"); }},
+    {"swiss", [] { return read_rows("swiss.csv"); }},
+    {"longley", [] { return read_rows("longley.csv"); }},
+    {"lifecyclesavings", [] { return read_rows("lifecyclesavings.csv"); }},
+    {"marks 40x6", [] { return marks(40, 6, 5); }},
+    {"marks 3x2", [] { return marks(3, 2, 9); }},
+    {"marks 1000x10", [] { return marks(1000, 10, 21); }},
+};
+
+std::unique_ptr<AnalysisState> analysed(const Rows& rows, bool correlation) {
+  auto state = std::make_unique<AnalysisState>();
+  state->sample_count = static_cast<int16_t>(rows.size());
+  state->var_count = static_cast<int16_t>(rows.front().size());
+  for (size_t s = 0; s < rows.size(); ++s) {
+    for (size_t v = 0; v < rows[s].size(); ++v) state->x_raw[s + 1][v + 1] = rows[s][v];
+  }
+  state->data_state = kHasData;
+  EXPECT_EQ(run_analysis(*state, correlation).outcome, AnalysisOutcome::done);
+  return state;
+}
+
+long double mean_of(const std::vector<long double>& values) {
+  long double sum = 0.0L;
+  for (long double x : values) sum += x;
+  return sum / static_cast<long double>(values.size());
+}
+
+// Pearson correlation and the population standard deviation of `a`, two-pass in long double.
+struct Moments {
+  long double correlation;
+  long double sd_a;
+};
+Moments moments(const std::vector<long double>& a, const std::vector<long double>& b) {
+  const long double ma = mean_of(a);
+  const long double mb = mean_of(b);
+  long double saa = 0.0L, sbb = 0.0L, sab = 0.0L;
+  for (size_t i = 0; i < a.size(); ++i) {
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+    sab += (a[i] - ma) * (b[i] - mb);
+  }
+  return {sab / std::sqrt(saa * sbb), std::sqrt(saa / static_cast<long double>(a.size()))};
+}
+
+std::vector<long double> column(const DataTable& table, int m, int c) {
+  std::vector<long double> values;
+  for (int s = 1; s <= m; ++s) values.push_back(table[ix(s)][ix(c)]);
+  return values;
+}
+
+struct Case {
+  const DataSet* data;
+  bool correlation;
+};
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = std::string(info.param.data->name) + (info.param.correlation ? "_r" : "_s");
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+std::vector<Case> all_cases() {
+  std::vector<Case> cases;
+  for (const DataSet& data : kDataSets) {
+    for (bool correlation : {false, true}) cases.push_back({&data, correlation});
+  }
+  return cases;
+}
+
+class ChartDataOnData : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    rows_ = GetParam().data->rows();
+    ASSERT_FALSE(rows_.empty());
+    state_ = analysed(rows_, GetParam().correlation);
+    ASSERT_EQ(state_->data_state, kHasResults);
+    n_ = state_->var_count;
+    m_ = state_->sample_count;
+  }
+  Rows rows_;
+  std::unique_ptr<AnalysisState> state_;
+  int n_ = 0;
+  int m_ = 0;
+};
+
+TEST_P(ChartDataOnData, LoadingsSquareSumToTheEigenvalues) {
+  const Loadings loadings = compute_loadings(*state_);
+  ASSERT_EQ(loadings.var_count, n_);
+  ASSERT_EQ(loadings.component_count, n_);
+  const double largest = state_->eig_val[1];
+  for (int k = 1; k <= n_; ++k) {
+    long double sum = 0.0L;
+    for (int v = 1; v <= n_; ++v) sum += static_cast<long double>(loadings.at(v, k)) * loadings.at(v, k);
+    const double eigenvalue = std::max(0.0, state_->eig_val[ix(k)]);
+    EXPECT_NEAR(static_cast<double>(sum), eigenvalue, 1e-12 * largest) << "component " << k;
+  }
+  // Over the components, a variable's squared loadings add up to its variance (1 for the
+  // correlation kind), the diagonal of V Λ Vᵀ = S.
+  for (int v = 1; v <= n_; ++v) {
+    long double sum = 0.0L;
+    for (int k = 1; k <= n_; ++k) sum += static_cast<long double>(loadings.at(v, k)) * loadings.at(v, k);
+    const long double sd = moments(column(state_->x_raw, m_, v), column(state_->x_raw, m_, 1)).sd_a;
+    const long double expected = GetParam().correlation ? 1.0L : sd * sd;
+    EXPECT_NEAR(static_cast<double>(sum / expected), 1.0, 1e-10) << "variable " << v;
+  }
+}
+
+TEST_P(ChartDataOnData, LoadingIsTheCorrelationOfVariableAndComponent) {
+  const Loadings loadings = compute_loadings(*state_);
+  // The correlation kind's scores come from the standardised values, the covariance kind's
+  // from the raw values: a correlation does not see the centring, and the covariance kind's
+  // loading is in the variable's units, so it is the correlation times the variable's spread.
+  const DataTable& source = GetParam().correlation ? state_->x_std : state_->x_raw;
+  for (int k = 1; k <= n_; ++k) {
+    // A component with almost no variance has scores that are mostly rounding.
+    if (state_->eig_val[ix(k)] < 1e-8 * state_->eig_val[1]) continue;
+    const std::vector<long double> score = column(state_->pc_score, m_, k);
+    for (int v = 1; v <= n_; ++v) {
+      const Moments mo = moments(column(source, m_, v), score);
+      const long double expected = GetParam().correlation ? mo.correlation : mo.correlation * mo.sd_a;
+      const double spread = GetParam().correlation ? 1.0 : static_cast<double>(mo.sd_a);
+      EXPECT_NEAR(loadings.at(v, k), static_cast<double>(expected), 1e-9 * spread)
+          << "variable " << v << ", component " << k;
+    }
+  }
+}
+
+TEST_P(ChartDataOnData, BiplotPointsAreOneMultipleOfTheCentredScores) {
+  for (auto [pc_x, pc_y] : {std::pair{1, 2}, std::pair{2, 1}, std::pair{1, n_}}) {
+    SCOPED_TRACE(::testing::Message() << "pair " << pc_x << "," << pc_y);
+    const BiplotData data = biplot_data(*state_, pc_x, pc_y);
+    ASSERT_EQ(data.arrows.size(), ix(n_));
+    ASSERT_EQ(data.scores.size(), ix(m_));
+    double reach = 0.0;
+    for (int v = 1; v <= n_; ++v) {
+      const PlotPoint tip = data.arrows[ix(v - 1)];
+      const double lx = state_->eig_vec[ix(v)][ix(pc_x)] * std::sqrt(state_->eig_val[ix(pc_x)]);
+      const double ly = state_->eig_vec[ix(v)][ix(pc_y)] * std::sqrt(state_->eig_val[ix(pc_y)]);
+      EXPECT_DOUBLE_EQ(tip.x, lx) << v;
+      EXPECT_DOUBLE_EQ(tip.y, ly) << v;
+      reach = std::max({reach, std::abs(lx), std::abs(ly)});
+    }
+    EXPECT_DOUBLE_EQ(data.reach, reach);
+
+    // The centre the points are taken from: the scores' means for the covariance kind; the
+    // correlation kind's scores are centred already and are not moved.
+    const long double cx = GetParam().correlation ? 0.0L : mean_of(column(state_->pc_score, m_, pc_x));
+    const long double cy = GetParam().correlation ? 0.0L : mean_of(column(state_->pc_score, m_, pc_y));
+    EXPECT_EQ(data.centred, !GetParam().correlation);
+    // One factor for every point and both axes: the largest centred coordinate decides it.
+    long double farthest = 0.0L;
+    for (int s = 1; s <= m_; ++s) {
+      farthest = std::max({farthest, std::abs(state_->pc_score[ix(s)][ix(pc_x)] - cx),
+                           std::abs(state_->pc_score[ix(s)][ix(pc_y)] - cy)});
+    }
+    const long double factor = static_cast<long double>(reach) / farthest;
+    double farthest_point = 0.0;
+    for (int s = 1; s <= m_; ++s) {
+      const PlotPoint p = data.scores[ix(s - 1)];
+      const long double ex = factor * (state_->pc_score[ix(s)][ix(pc_x)] - cx);
+      const long double ey = factor * (state_->pc_score[ix(s)][ix(pc_y)] - cy);
+      EXPECT_NEAR(p.x, static_cast<double>(ex), 1e-9 * reach) << s;
+      EXPECT_NEAR(p.y, static_cast<double>(ey), 1e-9 * reach) << s;
+      farthest_point = std::max({farthest_point, std::abs(p.x), std::abs(p.y)});
+    }
+    // Within the arrows' range, and reaching it.
+    EXPECT_LE(farthest_point, reach * (1.0 + 1e-15));
+    EXPECT_NEAR(farthest_point, reach, 1e-13 * reach);
+  }
+}
+
+TEST_P(ChartDataOnData, ScoreTableReadsBackToTheScores) {
+  DataNames names = default_names(m_, n_);
+  names.sample_labels[0] = "a\tb";  // a tab would start another field
+  const std::string text = score_table_text(*state_, names);
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.back(), '\n');
+  std::vector<std::vector<std::string>> table;
+  std::stringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+      fields.push_back(line.substr(start, tab - start));
+    }
+    fields.push_back(line.substr(start));
+    table.push_back(fields);
+  }
+  ASSERT_EQ(table.size(), ix(m_ + 1));
+  ASSERT_EQ(table[0].size(), ix(n_ + 1));
+  EXPECT_EQ(table[0][0], "サンプル");
+  for (int k = 1; k <= n_; ++k) EXPECT_EQ(table[0][ix(k)], "主成分" + std::to_string(k));
+  EXPECT_EQ(table[1][0], "a b");
+  for (int s = 1; s <= m_; ++s) {
+    ASSERT_EQ(table[ix(s)].size(), ix(n_ + 1)) << s;
+    if (s > 1) {
+      EXPECT_EQ(table[ix(s)][0], std::to_string(s));
+    }
+    for (int k = 1; k <= n_; ++k) {
+      const std::string& field = table[ix(s)][ix(k)];
+      double value = 0.0;
+      const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+      ASSERT_EQ(ec, std::errc()) << field;
+      ASSERT_EQ(end, field.data() + field.size()) << field;
+      const double score = state_->pc_score[ix(s)][ix(k)];
+      // Fifteen significant digits: within half a unit of the fifteenth.
+      EXPECT_LE(std::abs(value - score), 5e-15 * std::abs(score)) << field;
+      // And the program reads it as the same number and writes it the same way again.
+      EXPECT_EQ(parse_leading_number(field), value) << field;
+      EXPECT_EQ(real_to_text(value), field);
+    }
+  }
+}
+
+TEST_P(ChartDataOnData, KaiserLineIsTheMeanEigenvalueOrOne) {
+  // The mean eigenvalue is the mean variance: trace S / n, from the data directly.
+  long double total = 0.0L;
+  for (int v = 1; v <= n_; ++v) {
+    const long double sd = moments(column(state_->x_raw, m_, v), column(state_->x_raw, m_, 1)).sd_a;
+    total += sd * sd;
+  }
+  const double expected = GetParam().correlation ? 1.0 : static_cast<double>(total / n_);
+  EXPECT_NEAR(kaiser_level(*state_), expected, 1e-12 * expected);
+  int above = 0;
+  for (int k = 1; k <= n_; ++k) above += state_->eig_val[ix(k)] > kaiser_level(*state_) ? 1 : 0;
+  EXPECT_EQ(kaiser_count(*state_), above);
+  EXPECT_GE(kaiser_count(*state_), 1);  // the largest eigenvalue is above the mean
+}
+
+INSTANTIATE_TEST_SUITE_P(RealAndMadeData, ChartDataOnData, ::testing::ValuesIn(all_cases()),
+                         case_name);
+
+// A state as a run leaves it, written out by hand: eigenvalues in rank order with their sum at
+// index 0, unit eigenvectors.
+std::unique_ptr<AnalysisState> made_state(int16_t kind, const std::vector<double>& eigenvalues) {
+  auto state = std::make_unique<AnalysisState>();
+  const int n = static_cast<int>(eigenvalues.size());
+  state->var_count = static_cast<int16_t>(n);
+  state->sample_count = 2;
+  state->matrix_kind = kind;
+  state->data_state = kHasResults;
+  for (int k = 1; k <= n; ++k) {
+    state->eig_val[ix(k)] = eigenvalues[ix(k - 1)];
+    state->eig_val[0] += eigenvalues[ix(k - 1)];
+    state->eig_vec[ix(k)][ix(k)] = 1.0;
+  }
+  return state;
+}
+
+TEST(ChartData, NegativeEigenvalueGivesZeroLoadingsAndANote) {
+  // A singular matrix's smallest eigenvalue can come out a little below 0.
+  auto state = made_state(kCovariance, {4.0, 1.0, -3e-17});
+  state->eig_vec[1][3] = 0.6;  // a column of a rotated basis: no NaN may come from sqrt(-x)
+  state->eig_vec[2][3] = 0.8;
+  state->eig_vec[3][3] = 0.0;
+  const Loadings loadings = compute_loadings(*state);
+  EXPECT_FALSE(loadings.zeroed[1]);
+  EXPECT_FALSE(loadings.zeroed[2]);
+  EXPECT_TRUE(loadings.zeroed[3]);
+  for (int v = 1; v <= 3; ++v) EXPECT_EQ(loadings.at(v, 3), 0.0) << v;
+  EXPECT_EQ(loadings.at(1, 1), 2.0);  // sqrt(4) exactly
+  EXPECT_EQ(loadings.at(2, 2), 1.0);
+  const std::string text = format_loadings_table(*state, loadings, default_names(2, 3));
+  EXPECT_NE(text.find("主成分3 の固有値は負"), std::string::npos) << text;
+  EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+  EXPECT_EQ(text.find("主成分2 の固有値は負"), std::string::npos) << text;
+  // The arrows of that component have no length either.
+  const BiplotData data = biplot_data(*state, 1, 3);
+  for (const PlotPoint& tip : data.arrows) EXPECT_EQ(tip.y, 0.0);
+}
+
+TEST(ChartData, LoadingsTableNamesTheVariablesAndReadsBack) {
+  auto state = made_state(kCorrelation, {2.25, 0.75});
+  const double r = std::sqrt(0.5);
+  state->eig_vec[1][1] = r;
+  state->eig_vec[2][1] = r;
+  state->eig_vec[1][2] = r;
+  state->eig_vec[2][2] = -r;
+  DataNames names = default_names(2, 2);
+  names.variable_names = {"身長", "体重\n(kg)"};
+  const std::string text = format_loadings_table(*state, compute_loadings(*state), names);
+  std::stringstream lines(text);
+  std::string line;
+  std::vector<std::string> got;
+  while (std::getline(lines, line)) got.push_back(line);
+  ASSERT_EQ(got.size(), 4u) << text;
+  EXPECT_NE(got[0].find("相関行列"), std::string::npos);
+  EXPECT_EQ(got[1], "変数\t主成分1\t主成分2");
+  // L = r * sqrt(λ): 1.5 r and ±0.5 sqrt(3) r, to fifteen digits.
+  const double l11 = 1.5 * r;
+  const double l12 = std::sqrt(0.75) * r;
+  EXPECT_EQ(got[2], "身長\t" + real_to_text(l11) + "\t" + real_to_text(l12));
+  EXPECT_EQ(got[3], "体重 (kg)\t" + real_to_text(l11) + "\t" + real_to_text(-l12));
+}
+
+TEST(ChartData, RetentionCounts) {
+  struct Row {
+    const char* name;
+    int16_t kind;
+    std::vector<double> eigenvalues;
+    std::vector<double> line;  // empty: the line was not drawn
+    double kaiser_level;
+    int kaiser;
+    std::optional<int> parallel;
+  };
+  const Row rows[] = {
+      {"correlation, one above 1", kCorrelation, {2.5, 1.0, 0.5}, {1.4, 1.0, 0.7}, 1.0, 1, 1},
+      {"exactly on the line is not above", kCorrelation, {1.5, 1.0, 0.5}, {1.5, 0.9, 0.6}, 1.0, 1, 0},
+      {"the count stops at the first below", kCorrelation, {2.0, 0.6, 0.4}, {1.5, 0.7, 0.3}, 1.0, 1, 1},
+      {"all above", kCorrelation, {1.6, 1.4}, {1.2, 0.8}, 1.0, 2, 2},
+      {"covariance: the mean eigenvalue", kCovariance, {6.0, 2.0, 1.0, 1.0}, {5.0, 2.5, 1.0, 0.5}, 2.5, 1, 1},
+      {"covariance, ties at the mean", kCovariance, {3.0, 3.0}, {2.0, 1.0}, 3.0, 0, 2},
+      {"no line", kCovariance, {5.0, 1.0}, {}, 3.0, 1, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto state = made_state(row.kind, row.eigenvalues);
+    EXPECT_EQ(kaiser_level(*state), row.kaiser_level);
+    EXPECT_EQ(kaiser_count(*state), row.kaiser);
+    ParallelAnalysisResult line;
+    if (!row.line.empty()) {
+      line.status = ParallelAnalysisStatus::done;
+      line.var_count = static_cast<int>(row.line.size());
+      for (size_t k = 0; k < row.line.size(); ++k) line.threshold[k + 1] = row.line[k];
+    }
+    EXPECT_EQ(parallel_count(*state, line), row.parallel);
+    const std::string text = format_retention(*state, line);
+    EXPECT_NE(text.find("カイザー基準"), std::string::npos);
+    EXPECT_NE(text.find(": " + std::to_string(row.kaiser) + "\n"), std::string::npos) << text;
+  }
+  // A line of other results (another count of variables), or one that was cancelled, gives no
+  // count.
+  auto state = made_state(kCorrelation, {2.0, 1.0, 0.5});
+  ParallelAnalysisResult line;
+  line.status = ParallelAnalysisStatus::done;
+  line.var_count = 2;
+  EXPECT_EQ(parallel_count(*state, line), std::nullopt);
+  line.var_count = 3;
+  line.status = ParallelAnalysisStatus::cancelled;
+  EXPECT_EQ(parallel_count(*state, line), std::nullopt);
+}
+
+TEST(ChartData, ParallelCountOfRealLine) {
+  // Two abilities behind 200 x 6 marks stand out from noise; the rest do not.
+  auto state = analysed(marks(200, 6, 5), true);
+  const ParallelAnalysisResult line = parallel_analysis(*state);
+  ASSERT_EQ(line.status, ParallelAnalysisStatus::done);
+  const std::optional<int> count = parallel_count(*state, line);
+  ASSERT_TRUE(count.has_value());
+  for (int k = 1; k <= *count; ++k) EXPECT_GT(state->eig_val[ix(k)], line.threshold[ix(k)]) << k;
+  if (*count < 6) {
+    EXPECT_LE(state->eig_val[ix(*count + 1)], line.threshold[ix(*count + 1)]);
+  }
+  EXPECT_GE(*count, 1);
+  EXPECT_LT(*count, 6);
+  EXPECT_NE(format_retention(*state, line).find(parallel_caption(line) + ": " + std::to_string(*count)),
+            std::string::npos);
+}
+
+TEST(ChartData, CaptionsAndTitles) {
+  struct Title {
+    double contrib;
+    const char* expected;
+  };
+  // One decimal, the exact binary value rounded to nearest (ties to even, as 93.75 and 6.25
+  // are exactly representable).
+  const Title titles[] = {{0.9375, "主成分1 (93.8%)"}, {0.0625, "主成分1 (6.2%)"},
+                          {1.0, "主成分1 (100.0%)"},   {0.0, "主成分1 (0.0%)"},
+                          {0.12349, "主成分1 (12.3%)"}, {0.00049, "主成分1 (0.0%)"},
+                          {0.99951, "主成分1 (100.0%)"}};
+  for (const Title& t : titles) {
+    AnalysisState state;
+    state.contrib[1] = t.contrib;
+    EXPECT_EQ(component_title(state, 1), t.expected) << t.contrib;
+  }
+  struct Kaiser {
+    int16_t kind;
+    double sum;
+    int n;
+    const char* expected;
+  };
+  const Kaiser kaisers[] = {
+      {kCorrelation, 4.0, 4, "カイザー基準 (固有値 1)"},
+      {kCovariance, 2.85, 4, "カイザー基準 (固有値の平均 0.7125)"},
+      {kCovariance, 123456.0, 2, "カイザー基準 (固有値の平均 6.173e+04)"},
+      {kCovariance, 3.0, 3, "カイザー基準 (固有値の平均 1)"},
+  };
+  for (const Kaiser& k : kaisers) {
+    AnalysisState state;
+    state.matrix_kind = k.kind;
+    state.var_count = static_cast<int16_t>(k.n);
+    state.eig_val[0] = k.sum;
+    EXPECT_EQ(kaiser_caption(state), k.expected);
+  }
+  ParallelAnalysisResult line;
+  line.percent = 95;
+  line.draws = 1000;
+  line.seed = 18446744073709551615ull;
+  EXPECT_EQ(parallel_caption(line), "平行分析 (95パーセンタイル, 乱数 1000組, 種 18446744073709551615)");
+  EXPECT_EQ(matrix_kind_name(kCorrelation), "相関行列");
+  EXPECT_EQ(matrix_kind_name(kCovariance), "分散共分散行列");
+
+  const struct {
+    const char* in;
+    const char* out;
+  } fields[] = {{"a\tb", "a b"}, {"a\r\nb", "a  b"}, {"身長", "身長"}, {"", ""}, {"x y", "x y"}};
+  for (const auto& f : fields) EXPECT_EQ(table_field(f.in), f.out) << f.in;
+}
+
+TEST(ChartData, BiplotOfComponentsOutsideTheResultsIsEmpty) {
+  auto state = analysed(marks(10, 3, 4), false);
+  for (auto [pc_x, pc_y] : {std::pair{0, 1}, std::pair{1, 4}, std::pair{11, 2}}) {
+    const BiplotData data = biplot_data(*state, pc_x, pc_y);
+    EXPECT_TRUE(data.arrows.empty()) << pc_x << "," << pc_y;
+    EXPECT_TRUE(data.scores.empty()) << pc_x << "," << pc_y;
+  }
+}
+
+}  // namespace
+}  // namespace tesmera
