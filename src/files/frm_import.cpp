@@ -52,6 +52,7 @@ FrmImport::FrmImport(AnalysisState& state, DataNames& names, QWidget* parent)
   tblPreview_->setObjectName(QStringLiteral("tblPreview"));
   tblPreview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblPreview_->setSelectionMode(QAbstractItemView::NoSelection);
+  tblPreview_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
   cboSeparator_ = combo("cboSeparator", this);
   for (Separator s : kSeparators) cboSeparator_->addItem(QString::fromUtf8(separator_display_name(s)));

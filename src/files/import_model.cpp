@@ -141,7 +141,7 @@ ImportSummary ImportModel::summary() const {
   std::string text = "サンプル " + std::to_string(data.data.sample_count) + "、変数 " +
                      std::to_string(data.variable_columns.size()) + "。";
   if (const std::string excluded = excluded_rows_message(data.names); !excluded.empty()) {
-    text += excluded;
+    text += " " + excluded;
   }
   return {text, false};
 }
