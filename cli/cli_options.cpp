@@ -63,8 +63,8 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     return true;
   };
   const char* const kOneOutput =
-      "--report、--listing、--variables、--plot、--check、--json、--export はどれか一つだけ指定"
-      "できます。";
+      "--report、--listing、--variables、--plot、--check、--loadings、--json、--export はどれか"
+      "一つだけ指定できます。";
   std::vector<std::string> files;
   bool options_ended = false;
 
@@ -102,6 +102,8 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       if (!choose(output)) return usage_error(kOneOutput);
     } else if (arg == "--check") {
       if (!choose(Output::check)) return usage_error(kOneOutput);
+    } else if (arg == "--loadings") {
+      if (!choose(Output::loadings)) return usage_error(kOneOutput);
     } else if (arg == "--plot" || arg.rfind("--plot=", 0) == 0) {
       if (!value_of("--plot", value)) return usage_error("--plot にグラフの種類がありません。");
       std::optional<ChartKind> kind = chart_kind_from_name(value);
@@ -207,6 +209,7 @@ std::string help_text() {
          "       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]\n"
          "                   -o FILE.svg|FILE.png DATAFILE\n"
          "       tesmera-cli [--correlation] --check DATAFILE\n"
+         "       tesmera-cli [--correlation] --loadings [-o FILE] DATAFILE\n"
          "       tesmera-cli [--correlation] --json [-o FILE] DATAFILE\n"
          "       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv DATAFILE\n"
          "       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]\n"
@@ -229,6 +232,8 @@ std::string help_text() {
          "                   -o - のときは SVG を標準出力に書く\n"
          "  --pc I,J         scores と biplot で描く二つの主成分 (既定は 1,2)\n"
          "  --check          結果の精度の表を書く (残差、直交性、固有値の和と対角和など)\n"
+         "  --loadings       負荷量 (固有ベクトル × √固有値) の表と、カイザー基準と平行分析\n"
+         "                   による残す主成分の数を書く\n"
          "  --json           結果を一つの JSON オブジェクトで書く (UTF-8。変数名とサンプル名つき)\n"
          "  --export FILE    結果を表計算用に FILE に書く: .xlsx (シートごとに表) か .csv\n"
          "                   (BOM つき UTF-8、表を順に並べる)\n"

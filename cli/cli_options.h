@@ -4,6 +4,7 @@
 //               [-o FILE] DATAFILE
 //   tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J] -o FILE.svg|FILE.png|- DATAFILE
 //   tesmera-cli [--correlation] --check DATAFILE
+//   tesmera-cli [--correlation] --loadings [-o FILE] DATAFILE
 //   tesmera-cli [options] --json [-o FILE] DATAFILE
 //   tesmera-cli [options] --export FILE.xlsx|FILE.csv DATAFILE
 // where DATAFILE is a variables file, or with --table [--columns NAME,...] [--label NAME |
@@ -20,7 +21,7 @@
 
 namespace tesmera::cli {
 
-enum class Output { report, listing, variables, plot, check, json, spreadsheet };
+enum class Output { report, listing, variables, plot, check, loadings, json, spreadsheet };
 
 struct Options {
   bool correlation = false;

@@ -7,6 +7,9 @@
 
 #include "analysis/accuracy_check.h"
 #include "analysis/analysis_run.h"
+#include "analysis/loadings.h"
+#include "analysis/parallel_analysis.h"
+#include "analysis/retention.h"
 #include "core/analysis_state.h"
 #include "app/listings.h"
 #include "analysis/refusals.h"
@@ -98,6 +101,9 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       return kExitOk;
     } else if (options.output == Output::check) {
       text = format_accuracy_table(check_accuracy(*state, run.solver));
+    } else if (options.output == Output::loadings) {
+      text = format_loadings_table(*state, compute_loadings(*state), names) + "\n" +
+             format_retention(*state, parallel_analysis(*state));
     } else if (options.output == Output::report) {
       text = results_report_text(*state, encoding);
     } else {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -91,6 +92,8 @@ TEST(CliArgs, UsageErrors) {
       {"--plot", "scores", "--pc", "0,1", "-o", "c.svg", "d.csv"},
       {"--pc", "1,2", "d.csv"},                            // --pc only with --plot
       {"--check", "--report", "d.csv"},
+      {"--loadings", "--check", "d.csv"},
+      {"--json", "--loadings", "d.csv"},
       {"--plot", "scree", "--listing", "-o", "c.svg", "d.csv"},
       {"--plot", "scree", "-o", "c.pdf", "d.csv"},         // neither .svg nor .png
       {"--plot", "scree", "-o", "svg", "d.csv"},
@@ -118,6 +121,11 @@ TEST(CliArgs, PlotAndCheck) {
   parsed = parse_args({"--check", "d.csv"});
   ASSERT_EQ(parsed.action, Action::run) << parsed.error;
   EXPECT_EQ(parsed.options.output, Output::check);
+
+  parsed = parse_args({"--loadings", "--correlation", "-o", "l.txt", "d.csv"});
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  EXPECT_EQ(parsed.options.output, Output::loadings);
+  EXPECT_EQ(cli::output_encoding(parsed.options), TextEncoding::utf8);
 
   parsed = parse_args({"--plot", "scree", "-o", "-", "d.csv"});
   ASSERT_EQ(parsed.action, Action::run) << parsed.error;
@@ -454,6 +462,70 @@ TEST(CliProcess, CheckPrintsTheAccuracyTable) {
   EXPECT_EQ(run.status, 1);
 }
 
+// The lines of `text` that start with `start`, split at tabs.
+std::vector<std::vector<std::string>> tab_rows(const std::string& text, const std::string& start) {
+  std::vector<std::vector<std::string>> rows;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(begin, end - begin);
+    if (line.rfind(start, 0) == 0) {
+      std::vector<std::string> fields;
+      size_t from = 0;
+      for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1) {
+        fields.push_back(line.substr(from, tab - from));
+      }
+      fields.push_back(line.substr(from));
+      rows.push_back(fields);
+    }
+    begin = end + 1;
+  }
+  return rows;
+}
+
+TEST(CliProcess, LoadingsPrintsTheTableAndTheCounts) {
+  // The four samples by hand: S = [[1.25, 1.75], [1.75, 3.5]] (divisor m), eigenvalues
+  // (4.75 ± sqrt(17.3125)) / 2, so one above their mean 2.375. Loadings L with L Lᵀ = S.
+  CliResult run = run_cli({"--loadings", fixture("four_samples.csv")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("負荷量 (分散共分散行列"), std::string::npos) << run.out;
+  const auto header = tab_rows(run.out, "変数");
+  ASSERT_EQ(header.size(), 1u) << run.out;
+  EXPECT_EQ(header[0], (std::vector<std::string>{"変数", "主成分1", "主成分2"}));
+  const auto rows = tab_rows(run.out, "x");
+  ASSERT_EQ(rows.size(), 2u) << run.out;
+  double l[2][2];
+  for (size_t v = 0; v < 2; ++v) {
+    ASSERT_EQ(rows[v].size(), 3u);
+    EXPECT_EQ(rows[v][0], v == 0 ? "x1" : "x2");
+    for (size_t k = 0; k < 2; ++k) l[v][k] = std::stod(rows[v][k + 1]);
+  }
+  EXPECT_NEAR(l[0][0] * l[0][0] + l[0][1] * l[0][1], 1.25, 1e-13);
+  EXPECT_NEAR(l[1][0] * l[1][0] + l[1][1] * l[1][1], 3.5, 1e-13);
+  EXPECT_NEAR(l[0][0] * l[1][0] + l[0][1] * l[1][1], 1.75, 1e-13);
+  EXPECT_NEAR(l[0][0] * l[0][0] + l[1][0] * l[1][0], (4.75 + std::sqrt(17.3125)) / 2, 1e-13);
+  EXPECT_NE(run.out.find("カイザー基準 (固有値の平均 2.375): 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("平行分析 (95パーセンタイル, 乱数 1000組, 種 20240607): "), std::string::npos)
+      << run.out;
+
+  // The correlation kind: every variable's squared loadings add up to 1, the Kaiser line is 1.
+  run = run_cli({"--correlation", "--loadings", fixture("four_samples.csv")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto unit_rows = tab_rows(run.out, "x");
+  ASSERT_EQ(unit_rows.size(), 2u) << run.out;
+  for (const auto& row : unit_rows) {
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_NEAR(std::stod(row[1]) * std::stod(row[1]) + std::stod(row[2]) * std::stod(row[2]), 1.0,
+                1e-13);
+  }
+  EXPECT_NE(run.out.find("カイザー基準 (固有値 1): 1\n"), std::string::npos) << run.out;
+
+  run = run_cli({"--loadings", fixture("singular.csv")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+}
+
 TEST(CliProcess, HelpAndVersion) {
   CliResult run = run_cli({"--version"});
   EXPECT_EQ(run.status, 0);
@@ -461,6 +533,7 @@ TEST(CliProcess, HelpAndVersion) {
   run = run_cli({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("--correlation"), std::string::npos);
+  EXPECT_NE(run.out.find("--loadings"), std::string::npos);
   EXPECT_EQ(run.err, "");
 }
 
