@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "state_fields.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,47 +82,22 @@ const AnalysisState& prior_state() {
   return prior;
 }
 
-#define TESMERA_FIELD(name) \
-  if (!same_bytes(a.name, b.name)) return #name;
-
 const char* first_difference(const AnalysisState& a, const AnalysisState& b) {
-  TESMERA_FIELD(file_mode)
-  TESMERA_FIELD(data_state)
-  TESMERA_FIELD(s_mat)
-  TESMERA_FIELD(var_count)
-  TESMERA_FIELD(det_val)
-  TESMERA_FIELD(inv_mat)
-  TESMERA_FIELD(eig_val)
-  TESMERA_FIELD(eig_vec)
-  TESMERA_FIELD(cum_contrib)
-  TESMERA_FIELD(matrix_kind)
-  TESMERA_FIELD(contrib)
-  TESMERA_FIELD(pc_score)
-  TESMERA_FIELD(x_raw)
-  TESMERA_FIELD(x_std)
-  TESMERA_FIELD(x_dev)
-  TESMERA_FIELD(sample_count)
-  // A guard for the list above: det_val and the five 16-bit fields, each of those padded to the
-  // alignment of a double where they sit, besides the tables.
-  static_assert(sizeof(AnalysisState) == 3 * sizeof(VarMatrix) + 3 * sizeof(VarVector) +
-                                             4 * sizeof(DataTable) + 5 * sizeof(double),
-                "AnalysisState changed: compare its new fields here too");
-  return nullptr;
+  return testing::first_difference(a, b);
 }
 
 const char* first_difference_outside_data(const AnalysisState& a, const AnalysisState& b) {
-  TESMERA_FIELD(file_mode)
-  TESMERA_FIELD(s_mat)
-  TESMERA_FIELD(det_val)
-  TESMERA_FIELD(inv_mat)
-  TESMERA_FIELD(eig_val)
-  TESMERA_FIELD(eig_vec)
-  TESMERA_FIELD(cum_contrib)
-  TESMERA_FIELD(matrix_kind)
-  TESMERA_FIELD(contrib)
-  TESMERA_FIELD(pc_score)
-  TESMERA_FIELD(x_std)
-  TESMERA_FIELD(x_dev)
+  // The fields a successful read replaces are left out; of x_raw only the cells outside the
+  // data read (1..m x 1..n of the new counts) are compared.
+  const char* first = nullptr;
+  testing::for_each_field(a, b, [&](const char* name, const auto& x, const auto& y) {
+    const std::string_view field = name;
+    if (first != nullptr || field == "x_raw" || field == "sample_count" ||
+        field == "var_count" || field == "data_state")
+      return;
+    if (!same_bytes(x, y)) first = name;
+  });
+  if (first != nullptr) return first;
   const int m = b.sample_count, n = b.var_count;
   for (std::size_t s = 0; s < a.x_raw.size(); ++s)
     for (std::size_t v = 0; v < a.x_raw[s].size(); ++v) {
@@ -129,8 +106,6 @@ const char* first_difference_outside_data(const AnalysisState& a, const Analysis
     }
   return nullptr;
 }
-
-#undef TESMERA_FIELD
 
 const std::string& scratch_folder() {
   static const ScratchFolder folder;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "det_inv_literal.h"
+#include "state_fields.h"
 
 namespace tesmera {
 namespace {
@@ -56,30 +57,7 @@ Data correlated_data(int m, int n, uint64_t seed, double unit = 1.0) {
   return rows;
 }
 
-// Every field, bit for bit (field by field: the struct has padding).
-::testing::AssertionResult same_state(const AnalysisState& a, const AnalysisState& b) {
-#define TESMERA_SAME(field)                                          \
-  if (std::memcmp(&a.field, &b.field, sizeof a.field) != 0)          \
-    return ::testing::AssertionFailure() << #field " differs";
-  TESMERA_SAME(file_mode)
-  TESMERA_SAME(data_state)
-  TESMERA_SAME(s_mat)
-  TESMERA_SAME(var_count)
-  TESMERA_SAME(det_val)
-  TESMERA_SAME(inv_mat)
-  TESMERA_SAME(eig_val)
-  TESMERA_SAME(eig_vec)
-  TESMERA_SAME(cum_contrib)
-  TESMERA_SAME(matrix_kind)
-  TESMERA_SAME(contrib)
-  TESMERA_SAME(pc_score)
-  TESMERA_SAME(x_raw)
-  TESMERA_SAME(x_std)
-  TESMERA_SAME(x_dev)
-  TESMERA_SAME(sample_count)
-#undef TESMERA_SAME
-  return ::testing::AssertionSuccess();
-}
+using testing::changed_field;
 
 // A run's own identities: S v = lambda v, orthonormal columns, ranked values summing to the trace.
 void expect_accurate_eigenpairs(const AnalysisState& st) {
@@ -195,7 +173,7 @@ TEST(AnalysisRun, SameDataPassesAsCovarianceAndIsRefusedAsCorrelation) {
   auto refused = state_with(rows);
   const auto before = std::make_unique<AnalysisState>(*refused);
   EXPECT_EQ(run_analysis(*refused, true).outcome, AnalysisOutcome::singular);
-  EXPECT_TRUE(same_state(*refused, *before));
+  EXPECT_EQ(changed_field(*refused, *before), "");
 }
 
 // A refused run after a successful one, for every reason: the state stays bit for bit as it was,
@@ -230,7 +208,7 @@ TEST(AnalysisRun, RefusedRunLeavesTheStateAsItWas) {
     const AnalysisRun analysed = run_analysis(*st, c.correlation);
     diagnostics = analysed.solver;
     EXPECT_EQ(analysed.outcome, c.outcome);
-    EXPECT_TRUE(same_state(*st, *before));
+    EXPECT_EQ(changed_field(*st, *before), "");
     EXPECT_EQ(st->data_state, kHasResults);
   }
 }
@@ -245,7 +223,7 @@ TEST(AnalysisRun, CountsOutsideTheTablesAreNoData) {
       {4, 11, kHasData}, {4, -1, kHasData}, {1000, 32767, kHasResults}, {4, 2, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "m " << c.m << " n " << c.n << " state " << c.data_state);
+    SCOPED_TRACE(::testing::Message() << "m " << c.m << " n " << c.n << " state " << c.data_state);
     auto st = state_with(kFourSamples);
     st->sample_count = c.m;
     st->var_count = c.n;
@@ -253,7 +231,7 @@ TEST(AnalysisRun, CountsOutsideTheTablesAreNoData) {
     const auto before = std::make_unique<AnalysisState>(*st);
     for (bool correlation : {false, true}) {
       EXPECT_EQ(run_analysis(*st, correlation).outcome, AnalysisOutcome::no_data);
-      EXPECT_TRUE(same_state(*st, *before));
+      EXPECT_EQ(changed_field(*st, *before), "");
     }
   }
   // The largest data set is taken.
@@ -378,7 +356,7 @@ TEST(AnalysisRun, SmallUnitsGetTheirTrueEigenvalues) {
 TEST(AnalysisRun, LiteralDeterminantGivesTheSameRun) {
   for (int n : {2, 3, 6}) {
     for (bool correlation : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "n " << n << " correlation " << correlation);
+      SCOPED_TRACE(::testing::Message() << "n " << n << " correlation " << correlation);
       auto fast = state_with(correlated_data(40, n, 100 + static_cast<uint64_t>(n)));
       auto literal = std::make_unique<AnalysisState>(*fast);
       JacobiDiagnostics d_fast;
@@ -389,7 +367,7 @@ TEST(AnalysisRun, LiteralDeterminantGivesTheSameRun) {
       const AnalysisRun literal_run = run_analysis(*literal, correlation, det_inv_literal);
       d_literal = literal_run.solver;
       ASSERT_EQ(literal_run.outcome, AnalysisOutcome::done);
-      EXPECT_TRUE(same_state(*fast, *literal));
+      EXPECT_EQ(changed_field(*fast, *literal), "");
       EXPECT_EQ(d_fast.rotations, d_literal.rotations);
     }
   }

@@ -8,34 +8,24 @@
 #include <unistd.h>
 
 #include <chrono>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "temp_env.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace tesmera {
 namespace {
 
+using testing::read_bytes;
 using testing::ScopedEnv;
+using testing::snapshot;
 using testing::TempEnvFolder;
 using testing::TempFolder;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using testing::write_bytes;
 
 TEST(TempFolderTest, TempThenTmpdirThenSystem) {
   TempFolder a, b;
@@ -74,7 +64,7 @@ TEST(BusyMarkerTest, CreatesEmptyPrivateFileAndRemovesIt) {
 
 TEST(BusyMarkerTest, StaleMarkerIsEmptiedAndRemoved) {
   TempEnvFolder temp;
-  write_all(temp.marker(), "left over");
+  write_bytes(temp.marker(), "left over");
   {
     BusyMarker marker;
     ASSERT_TRUE(marker.created());
@@ -83,55 +73,48 @@ TEST(BusyMarkerTest, StaleMarkerIsEmptiedAndRemoved) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp.marker())));
 }
 
-TEST(BusyMarkerTest, PlantedLinkIsNotFollowedNorRemoved) {
-  TempEnvFolder temp;
-  TempFolder elsewhere;
-  const fs::path victim = elsewhere.path() / "precious.txt";
-  write_all(victim, "keep me");
-  fs::create_symlink(victim, temp.marker());
-  {
-    BusyMarker marker;
-    EXPECT_FALSE(marker.created());
+// Something already at the marker's name that the program did not make: no marker, and what
+// stands there (and whatever it leads to) stays as it was, nothing created beside it.
+TEST(BusyMarkerTest, WhatStandsAtTheNameIsLeftAlone) {
+  using Plant = void (*)(const fs::path& marker, const fs::path& elsewhere);
+  const struct {
+    const char* name;
+    Plant plant;
+  } cases[] = {
+      {"link to a file of the user's",
+       [](const fs::path& marker, const fs::path& elsewhere) {
+         write_bytes(elsewhere / "precious.txt", "keep me");
+         fs::create_symlink(elsewhere / "precious.txt", marker);
+       }},
+      {"dangling link (its target must not be created)",
+       [](const fs::path& marker, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere / "absent.txt", marker);
+       }},
+      {"hard link to a file of the user's (not emptied)",
+       [](const fs::path& marker, const fs::path& elsewhere) {
+         write_bytes(elsewhere / "precious.txt", "keep me");
+         fs::create_hard_link(elsewhere / "precious.txt", marker);
+       }},
+      {"folder",
+       [](const fs::path& marker, const fs::path&) {
+         fs::create_directory(marker);
+         write_bytes(marker / "inside", "x");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempEnvFolder temp;
+    TempFolder elsewhere;
+    c.plant(temp.marker(), elsewhere.path());
+    const auto temp_before = snapshot(temp.path());
+    const auto elsewhere_before = snapshot(elsewhere.path());
+    {
+      BusyMarker marker;
+      EXPECT_FALSE(marker.created());
+    }
+    EXPECT_EQ(snapshot(temp.path()), temp_before);
+    EXPECT_EQ(snapshot(elsewhere.path()), elsewhere_before);
   }
-  EXPECT_EQ(read_all(victim), "keep me");
-  EXPECT_TRUE(fs::is_symlink(temp.marker()));
-
-  // A dangling link must not create its target either.
-  fs::remove(temp.marker());
-  const fs::path absent = elsewhere.path() / "absent.txt";
-  fs::create_symlink(absent, temp.marker());
-  {
-    BusyMarker marker;
-    EXPECT_FALSE(marker.created());
-  }
-  EXPECT_FALSE(fs::exists(absent));
-  EXPECT_TRUE(fs::is_symlink(temp.marker()));
-}
-
-TEST(BusyMarkerTest, HardLinkAtTheNameIsNotEmptied) {
-  TempEnvFolder temp;
-  TempFolder elsewhere;
-  const fs::path victim = elsewhere.path() / "precious.txt";
-  write_all(victim, "keep me");
-  fs::create_hard_link(victim, temp.marker());
-  {
-    BusyMarker marker;
-    EXPECT_FALSE(marker.created());
-  }
-  EXPECT_EQ(read_all(victim), "keep me");
-  EXPECT_EQ(fs::hard_link_count(victim), 2u);
-}
-
-TEST(BusyMarkerTest, FolderAtTheNameIsLeftAlone) {
-  TempEnvFolder temp;
-  fs::create_directory(temp.marker());
-  write_all(temp.marker() / "inside", "x");
-  {
-    BusyMarker marker;
-    EXPECT_FALSE(marker.created());
-  }
-  EXPECT_TRUE(fs::is_directory(temp.marker()));
-  EXPECT_TRUE(fs::exists(temp.marker() / "inside"));
 }
 
 TEST(BusyMarkerTest, MissingFolderMeansNoMarker) {
@@ -147,10 +130,10 @@ TEST(BusyMarkerTest, OnlyTheFileItCreatedIsRemoved) {
   ASSERT_TRUE(marker.created());
   // Someone else's file now stands at the name (renamed over it, so a new inode).
   const fs::path other = temp.path() / "other";
-  write_all(other, "not the marker");
+  write_bytes(other, "not the marker");
   fs::rename(other, temp.marker());
   marker.remove();
-  EXPECT_EQ(read_all(temp.marker()), "not the marker");
+  EXPECT_EQ(read_bytes(temp.marker()), "not the marker");
 }
 
 TEST(BusyMarkerTest, AlreadyGoneIsNoError) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/number_text.h"
+#include "four_samples.h"
 #include "scripted_ports.h"
 
 namespace tesmera {
@@ -30,11 +31,7 @@ Event value_prompt(const std::string& label, const std::string& default_text) {
 // A state with results of a 4 x 2 data set, as after an analysis run.
 AnalysisState state_with_results() {
   AnalysisState state;
-  state.sample_count = 4;
-  state.var_count = 2;
-  const double values[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
-  for (int s = 1; s <= 4; ++s)
-    for (int v = 1; v <= 2; ++v) state.x_raw[s][v] = values[s - 1][v - 1];
+  testing::load_four_samples(state);
   state.data_state = kHasResults;
   return state;
 }

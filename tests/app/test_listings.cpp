@@ -8,6 +8,7 @@
 
 #include "analysis/analysis_run.h"
 #include "core/number_text.h"
+#include "four_samples.h"
 
 namespace tesmera {
 namespace {
@@ -118,11 +119,8 @@ TEST(Listings, LargestResultsListing) {
 }
 
 TEST(Listings, FourSampleCovarianceExample) {
-  auto state = data_set(4, 2);
-  const double samples[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
-  for (int s = 1; s <= 4; ++s) {
-    for (int v = 1; v <= 2; ++v) state->x_raw[s][v] = samples[s - 1][v - 1];
-  }
+  auto state = std::make_unique<AnalysisState>();
+  testing::load_four_samples(*state);
   ASSERT_EQ(run_analysis(*state, false).outcome, AnalysisOutcome::done);
   std::vector<std::string> lines = listing_lines(results_listing(*state));
   ASSERT_EQ(lines.size(), 1u + 4 + 2 + 6 + 2 + 4 + 2 + 8);

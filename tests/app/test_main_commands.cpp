@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "four_samples.h"
 #include "scripted_ports.h"
-#include "temp_env.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ void load(AnalysisState& state, const std::vector<std::vector<double>>& rows) {
   state.data_state = kHasData;
 }
 
-const std::vector<std::vector<double>> kFourSamples{{1, 2}, {2, 1}, {3, 3}, {4, 6}};
+const std::vector<std::vector<double>> kFourSamples = testing::four_sample_rows();
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

@@ -19,7 +19,6 @@
 #include "app/busy_marker.h"
 #include "app/main_commands.h"
 #include "fault_support.h"
-#include "recording_ports.h"
 
 namespace tesmera::faults {
 namespace {
@@ -29,12 +28,7 @@ const std::string kPrecious = "a file of the user's, outside the temp folder\n";
 
 std::unique_ptr<AnalysisState> four_samples() {
   auto s = std::make_unique<AnalysisState>();
-  s->sample_count = 4;
-  s->var_count = 2;
-  const double data[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
-  for (int i = 0; i < 4; ++i)
-    for (int v = 0; v < 2; ++v) s->x_raw[i + 1][v + 1] = data[i][v];
-  s->data_state = kHasData;
+  testing::load_four_samples(*s);
   return s;
 }
 
@@ -48,7 +42,7 @@ struct Layout {
   Layout() {
     fs::create_directory(temp);
     fs::create_directory(outside);
-    write_file(precious, kPrecious);
+    write_bytes(precious, kPrecious);
   }
 };
 
@@ -62,7 +56,7 @@ const MarkerCase kCases[] = {
     {"temp folder missing", [](Layout& l) { return l.base.path() / "missing"; }, false},
     {"temp folder is a regular file",
      [](Layout& l) {
-       write_file(l.base.path() / "plain", "not a folder\n");
+       write_bytes(l.base.path() / "plain", "not a folder\n");
        return l.base.path() / "plain";
      },
      false},
@@ -87,7 +81,7 @@ const MarkerCase kCases[] = {
     {"folder at the marker's name",
      [](Layout& l) {
        fs::create_directory(l.temp / kMarker);
-       write_file(l.temp / kMarker / "inside.txt", "kept\n");
+       write_bytes(l.temp / kMarker / "inside.txt", "kept\n");
        return l.temp;
      },
      false},
@@ -106,14 +100,14 @@ void expect_run_completes_and_leaves_all_as_it_was(const MarkerCase& c) {
   const auto before = snapshot(layout.base.path());
   ScopedEnv env("TEMP", temp.c_str());
   auto state = four_samples();
-  RecordingPorts ports;
+  ScriptedPorts ports;
   cmdInvMat_Click(*state, ports, false);
 
   EXPECT_EQ(state->data_state, kHasResults) << "the run did not complete";
-  EXPECT_TRUE(ports.of_kind("information").empty());
-  EXPECT_TRUE(ports.of_kind("error").empty());
-  EXPECT_EQ(ports.of_kind("launch|pelmo").size(), c.marker_possible ? 1u : 0u);
-  EXPECT_EQ(read_file(layout.precious), kPrecious);
+  EXPECT_TRUE(ports.lines_starting("information").empty());
+  EXPECT_TRUE(ports.lines_starting("error").empty());
+  EXPECT_EQ(ports.lines_starting("launch|pelmo").size(), c.marker_possible ? 1u : 0u);
+  EXPECT_EQ(read_bytes(layout.precious), kPrecious);
   EXPECT_EQ(snapshot(layout.base.path()), before);  // no marker left, nothing planted touched
 }
 
@@ -145,7 +139,7 @@ TEST(BusyMarkerFaults, PipeAtTheMarkersNameDoesNotHangTheRun) {
   const auto before = snapshot(layout.base.path());
   ScopedEnv env("TEMP", layout.temp.c_str());
   auto state = four_samples();
-  RecordingPorts ports;
+  ScriptedPorts ports;
   auto run = std::async(std::launch::async, [&] { cmdInvMat_Click(*state, ports, false); });
   const bool finished = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   if (!finished) {
@@ -157,7 +151,7 @@ TEST(BusyMarkerFaults, PipeAtTheMarkersNameDoesNotHangTheRun) {
   run.get();
   EXPECT_TRUE(finished) << "the run waited on the pipe at the marker's name";
   EXPECT_EQ(state->data_state, kHasResults);
-  EXPECT_TRUE(ports.of_kind("launch|pelmo").empty());
+  EXPECT_TRUE(ports.lines_starting("launch|pelmo").empty());
   EXPECT_EQ(snapshot(layout.base.path()), before);
 }
 

@@ -56,7 +56,7 @@ Outcome run_cli(const std::vector<std::string>& args, const std::string& stdout_
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  out.error_text = read_file(err_path);
+  out.error_text = read_bytes(err_path);
   fs::remove(err_path);
   return out;
 }
@@ -83,7 +83,7 @@ TEST(CliFaults, OutputThatCannotBeWrittenGivesStatus3AndTheMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
-    write_file(dir.path() / "data.csv", "2,2\r\n1,2\r\n3,4\r\n");
+    write_bytes(dir.path() / "data.csv", "2,2\r\n1,2\r\n3,4\r\n");
     std::vector<std::string> args = c.args;
     for (auto& a : args)
       if (a.rfind("@", 0) == 0) a = dir.path().string() + a.substr(1);
@@ -93,7 +93,7 @@ TEST(CliFaults, OutputThatCannotBeWrittenGivesStatus3AndTheMessage) {
     EXPECT_EQ(out.status, 3);
     EXPECT_NE(out.error_text.find(c.message), std::string::npos) << out.error_text;
     if (!c.to_dev_full) {
-      EXPECT_EQ(read_file(out_path), "");
+      EXPECT_EQ(read_bytes(out_path), "");
       fs::remove(out_path);
     }
     EXPECT_EQ(snapshot(dir.path()), before);
@@ -119,7 +119,7 @@ TEST(CliFaults, WriteCutShortKeepsTheFormerFile) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
     const std::string former = "former contents\n";
-    write_file(dir.path() / c.target, former);
+    write_bytes(dir.path() / c.target, former);
     const auto before = snapshot(dir.path());
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-o", dir / c.target, data});
@@ -127,13 +127,13 @@ TEST(CliFaults, WriteCutShortKeepsTheFormerFile) {
     Outcome out = run_cli(args, out_path, dir, 2048);
     EXPECT_EQ(out.status, 3);
     EXPECT_NE(out.error_text.find("(ｺｰﾄﾞ "), std::string::npos) << out.error_text;
-    EXPECT_EQ(read_file(out_path), "");
+    EXPECT_EQ(read_bytes(out_path), "");
     fs::remove(out_path);
     EXPECT_EQ(snapshot(dir.path()), before);
     // Without the limit the same command writes the chart over the former file.
     out = run_cli(args, "/dev/null", dir);
     EXPECT_EQ(out.status, 0) << out.error_text;
-    EXPECT_GT(read_file(dir.path() / c.target).size(), 2048u);
+    EXPECT_GT(read_bytes(dir.path() / c.target).size(), 2048u);
   }
 }
 

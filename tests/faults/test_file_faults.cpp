@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,12 +99,12 @@ TEST(FileFaults, InjectedWriteFaultKeepsTheFormerFileAndLeavesNoTemporary) {
       SCOPED_TRACE(std::string(w.name) + ": " + f.name);
       TempFolder dir;
       const std::string target = dir / "saved.txt";
-      write_file(target, former);
+      write_bytes(target, former);
       const auto before = snapshot(dir.path());
       FileOps ops;
       f.inject(ops);
       EXPECT_EQ(w.write(target, *state, ops), f.expected);
-      EXPECT_EQ(read_file(target), former);
+      EXPECT_EQ(read_bytes(target), former);
       EXPECT_EQ(snapshot(dir.path()), before);  // nothing added: no temporary file left
     }
   }
@@ -157,7 +158,7 @@ TEST(FileFaults, UnusablePathsGiveTheirCodesAndChangeNothing) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
     fs::create_directory(dir.path() / "sub");
-    write_file(dir.path() / "plain.csv", "2,2\r\n1,2\r\n3,4\r\n");
+    write_bytes(dir.path() / "plain.csv", "2,2\r\n1,2\r\n3,4\r\n");
     const auto before = snapshot(dir.path());
     const std::string path = c.path(dir);
     for (const auto& w : kWriters) {
@@ -191,7 +192,7 @@ const std::string kDataFile = "4,2\r\n1,2\r\n2,1\r\n3,3\r\n4,6\r\n";
 TEST(FileFaults, DataFileRemovedBetweenChoiceAndOk) {
   TempFolder dir;
   const std::string path = dir / "data.csv";
-  write_file(path, kDataFile);
+  write_bytes(path, kDataFile);
   auto state = state_with_results();
   state->file_mode = kFileRead;
   const auto former = std::make_unique<AnalysisState>(*state);
@@ -209,7 +210,7 @@ TEST(FileFaults, DataFileTruncatedBetweenChoiceAndOk) {
     SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
     TempFolder dir;
     const std::string path = dir / "data.csv";
-    write_file(path, kDataFile);
+    write_bytes(path, kDataFile);
     auto state = state_with_results();
     state->file_mode = kFileRead;
     const auto former = std::make_unique<AnalysisState>(*state);
@@ -226,7 +227,7 @@ TEST(FileFaults, DataFileTruncatedBetweenChoiceAndOk) {
 TEST(FileFaults, ReadFailingHalfWayChangesNothing) {
   TempFolder dir;
   const std::string path = dir / "data.csv";
-  write_file(path, kDataFile);
+  write_bytes(path, kDataFile);
   struct Case {
     const char* name;
     int err;

@@ -15,7 +15,6 @@
 #include "app/data_entry.h"
 #include "core/number_text.h"
 #include "fault_support.h"
-#include "recording_ports.h"
 
 namespace tesmera::faults {
 namespace {
@@ -79,16 +78,16 @@ TEST(HostileAnswers, SampleCountPrompt) {
     SCOPED_TRACE(h.name);
     auto state = entered_state();
     const auto former = std::make_unique<AnalysisState>(*state);
-    RecordingPorts ports;
+    ScriptedPorts ports;
     ports.answers = {h.answer, ""};  // the hostile answer, then cancel at the next prompt
     enter_data(*state, ports, two_variables);
     if (!h.as_count) {
-      EXPECT_EQ(ports.events, (std::vector<std::string>{"prompt|サンプルの個数|サンプルの個数|2", kCountRefused,
+      EXPECT_EQ(ports.lines(), (std::vector<std::string>{"prompt|サンプルの個数|サンプルの個数|2", kCountRefused,
                                                          "prompt|サンプルの個数|サンプルの個数|2"}));
       EXPECT_EQ(changed_field(*former, *state), "");
     } else {
-      ASSERT_EQ(ports.events.size(), 2u);
-      EXPECT_EQ(ports.events[1], "prompt|x11=|変量|1.5");
+      ASSERT_EQ(ports.lines().size(), 2u);
+      EXPECT_EQ(ports.lines()[1], "prompt|x11=|変量|1.5");
       EXPECT_EQ(state->sample_count, *h.as_count);
       EXPECT_EQ(state->data_state, kHasData);  // the count changed: the results are no longer its own
     }
@@ -106,7 +105,7 @@ TEST(HostileAnswers, ValuePromptAtEveryPosition) {
       SCOPED_TRACE(std::string(h.name) + " at x" + std::to_string(pos.sample) + std::to_string(pos.variable));
       auto state = entered_state();
       const auto former = std::make_unique<AnalysisState>(*state);
-      RecordingPorts ports;
+      ScriptedPorts ports;
       ports.answers.assign(pos.before.begin(), pos.before.end());
       ports.answers.push_back(h.answer);
       ports.answers.push_back("");  // cancel at the prompt after it
@@ -115,17 +114,17 @@ TEST(HostileAnswers, ValuePromptAtEveryPosition) {
       const std::string label = "x" + std::to_string(pos.sample) + std::to_string(pos.variable) + "=";
       const std::string same_prompt =
           "prompt|" + label + "|変量|" + real_to_text(former->x_raw[pos.sample][pos.variable]);
-      const auto& events = ports.events;
+      const auto& events = ports.lines();
       ASSERT_GE(events.size(), pos.before.size() + 1);
       EXPECT_EQ(events[pos.before.size()], same_prompt);
-      EXPECT_TRUE(ports.of_kind("error|サンプル").empty());
+      EXPECT_TRUE(ports.lines_starting("error|サンプル").empty());
       if (!h.as_value) {
         ASSERT_EQ(events.size(), pos.before.size() + 3);
         EXPECT_EQ(events[pos.before.size() + 1], kValueRefused);
         EXPECT_EQ(events[pos.before.size() + 2], same_prompt);  // the same cell, the former default
         EXPECT_EQ(changed_field(*former, *state), "");
       } else {
-        EXPECT_TRUE(ports.of_kind("error").empty());
+        EXPECT_TRUE(ports.lines_starting("error").empty());
         const double stored = state->x_raw[pos.sample][pos.variable];
         EXPECT_EQ(std::memcmp(&stored, &*h.as_value, sizeof stored), 0) << stored;  // -0 stays -0
         EXPECT_EQ(state->data_state, kHasData);  // a value changed under the results
@@ -152,11 +151,11 @@ TEST(HostileAnswers, EmptyAnswerAtEachPromptChangesNothing) {
     SCOPED_TRACE(::testing::PrintToString(c.script));
     auto state = entered_state();
     const auto former = std::make_unique<AnalysisState>(*state);
-    RecordingPorts ports;
+    ScriptedPorts ports;
     ports.answers.assign(c.script.begin(), c.script.end());
     enter_data(*state, ports, two_variables);
     EXPECT_TRUE(ports.answers.empty());
-    EXPECT_EQ(ports.of_kind("error").size(), c.refusals);
+    EXPECT_EQ(ports.lines_starting("error").size(), c.refusals);
     EXPECT_EQ(changed_field(*former, *state), "");  // same count, same values: results still theirs
   }
 }

@@ -10,10 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <chrono>
 #include <memory>
@@ -28,6 +25,8 @@
 #include "app/starter_identity.h"
 #include "core/version.h"
 #include "fault_support.h"
+#include "modal_answerer.h"
+#include "qt_test_support.h"
 
 extern char** environ;
 
@@ -46,36 +45,30 @@ void run_child_checks() {
   QPlainTextEdit text_area;
   QtPorts ports(nullptr, &text_area);
 
-  std::vector<std::string> boxes;
-  QTimer watcher;
-  QObject::connect(&watcher, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-        boxes.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
-        box->done(QMessageBox::Ok);
-      }
-    }
-  });
-  watcher.start(20);
+  testing::ModalAnswerer answerer;  // records every box and closes it
+  const auto boxes = [&answerer] {
+    std::vector<std::string> shown;
+    for (const testing::SeenBox& b : answerer.seen)
+      shown.push_back(b.title.toStdString() + ": " + b.text.toStdString());
+    return shown;
+  };
 
   auto state = std::make_unique<AnalysisState>();
   START(*state, ports);  // sorvek
-  state->sample_count = 4;
-  state->var_count = 2;
-  const double data[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
-  for (int i = 0; i < 4; ++i)
-    for (int v = 0; v < 2; ++v) state->x_raw[i + 1][v + 1] = data[i][v];
-  state->data_state = kHasData;
+  testing::load_four_samples(*state);
   cmdInvMat_Click(*state, ports, false);  // pelmo
   cmdHelp_Click(ports);                   // the editor
-  QTest::qWait(300);                      // a late box or a crash would show here
+  // Two looks of the answerer after the commands: by then every event they posted has been
+  // handled, and a box they left up has been seen.
+  const int looks = answerer.looks;
+  ASSERT_TRUE(testing::wait_until([&] { return answerer.looks >= looks + 2; }));
 
   EXPECT_EQ(state->data_state, kHasResults);
-  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(boxes(), std::vector<std::string>{});
 
-  // The watcher does see a box: one shown on purpose is recorded (and closed).
+  // The answerer does see a box: one shown on purpose is recorded (and closed).
   ports.information_box("watcher check", "information");
-  EXPECT_EQ(boxes, std::vector<std::string>{"information: watcher check"});
+  EXPECT_EQ(boxes(), std::vector<std::string>{"information: watcher check"});
 }
 
 // Copies this executable into `bin` and runs this test there; the exit status of the child.
@@ -129,7 +122,7 @@ TEST(MissingCompanions, ProgramGoesOnWithoutBoxOrCrash) {
       {"missing", [](const fs::path&) {}},
       {"unusable",
        [](const fs::path& bin) {
-         write_file(bin / "pelmo", "not a program\n");
+         write_bytes(bin / "pelmo", "not a program\n");
          fs::permissions(bin / "pelmo", fs::perms::owner_read | fs::perms::owner_write);
          fs::create_directory(bin / "sorvek");
        }},
@@ -141,7 +134,7 @@ TEST(MissingCompanions, ProgramGoesOnWithoutBoxOrCrash) {
     fs::create_directories(bin);
     fs::create_directories(work.path() / "empty_path");
     fs::create_directories(work.path() / "temp");
-    write_file(work.path() / "kanvo.txt", "説明書\n");
+    write_bytes(work.path() / "kanvo.txt", "説明書\n");
     v.plant(bin);
     EXPECT_EQ(run_copy(bin, work.path(), v.name), 0) << "the checks failed or the program crashed (see above)";
     EXPECT_TRUE(fs::is_empty(work.path() / "temp")) << "a busy marker was left behind";
@@ -156,10 +149,10 @@ TEST(MissingCompanions, CompanionsLearnWhoStartedThem) {
   fs::create_directories(bin);
   fs::create_directories(work.path() / "empty_path");
   fs::create_directories(work.path() / "temp");
-  write_file(work.path() / "kanvo.txt", "説明書\n");
+  write_bytes(work.path() / "kanvo.txt", "説明書\n");
   for (const char* name : {"pelmo", "sorvek"}) {
     // Written whole, then renamed, so that the record is read only when complete.
-    write_file(bin / name, std::string("#!/bin/sh\n") + "printf '%s\\n' \"$*\" \"$TESMERA_STARTER\" > \"$HOME/." +
+    write_bytes(bin / name, std::string("#!/bin/sh\n") + "printf '%s\\n' \"$*\" \"$TESMERA_STARTER\" > \"$HOME/." +
                                name + "\" && /bin/mv \"$HOME/." + name + "\" \"$HOME/" + name + ".record\"\n");
     fs::permissions(bin / name, fs::perms::owner_all);
   }
@@ -179,7 +172,7 @@ TEST(MissingCompanions, CompanionsLearnWhoStartedThem) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(fs::exists(record)) << "never started";
-    EXPECT_EQ(read_file(record), e.command_line + "\n" + starter + "\n");
+    EXPECT_EQ(read_bytes(record), e.command_line + "\n" + starter + "\n");
   }
 }
 

@@ -1,67 +1,17 @@
 #pragma once
-// Helpers of the file tests: a private folder per test, whole-file reads, a fixture's path, a
-// state filled with a recognisable earlier data set, and a field-by-field state comparison.
+// Helpers of the file tests: the lines of a CR LF text and a state filled with a recognisable
+// earlier data set; the scratch space and the state comparison are the shared ones.
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstddef>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "state_fields.h"
+#include "temp_folder.h"
 
 namespace tesmera::testing {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tesmera-files-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  /// The names in the folder, to see that no temporary file stayed behind.
-  std::vector<std::string> names() const {
-    std::vector<std::string> result;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      result.push_back(entry.path().filename().string());
-    }
-    return result;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-inline std::string fixture(const std::string& name) {
-  return std::string(TESMERA_TEST_DATA) + "/" + name;
-}
 
 /// Splits at CR LF; the text must end with one. A missing final CR LF or a lone LF is a fault,
 /// reported as a line that holds it.
@@ -90,26 +40,19 @@ inline std::unique_ptr<AnalysisState> earlier_state() {
   state->var_count = 2;
   state->matrix_kind = kCorrelation;
   state->det_val = 0.75;
-  for (int s = 0; s <= kMaxSamples; ++s) {
-    for (int v = 0; v <= kMaxVars; ++v) {
-      state->x_raw[s][v] = s * 100.0 + v + 0.5;
-      state->pc_score[s][v] = -s - v * 0.25;
+  for (std::size_t s = 0; s < state->x_raw.size(); ++s) {
+    for (std::size_t v = 0; v < state->x_raw[s].size(); ++v) {
+      const double row = static_cast<double>(s), column = static_cast<double>(v);
+      state->x_raw[s][v] = row * 100.0 + column + 0.5;
+      state->pc_score[s][v] = -row - column * 0.25;
     }
   }
-  for (int i = 0; i <= kMaxVars; ++i) {
-    state->eig_val[i] = 10.0 - i;
-    for (int j = 0; j <= kMaxVars; ++j) state->s_mat[i][j] = i + j * 0.125;
+  for (std::size_t i = 0; i < state->s_mat.size(); ++i) {
+    state->eig_val[i] = 10.0 - static_cast<double>(i);
+    for (std::size_t j = 0; j < state->s_mat[i].size(); ++j)
+      state->s_mat[i][j] = static_cast<double>(i) + static_cast<double>(j) * 0.125;
   }
   return state;
-}
-
-inline bool same_state(const AnalysisState& a, const AnalysisState& b) {
-  return a.file_mode == b.file_mode && a.data_state == b.data_state && a.s_mat == b.s_mat &&
-         a.var_count == b.var_count && a.det_val == b.det_val && a.inv_mat == b.inv_mat &&
-         a.eig_val == b.eig_val && a.eig_vec == b.eig_vec && a.cum_contrib == b.cum_contrib &&
-         a.matrix_kind == b.matrix_kind && a.contrib == b.contrib && a.pc_score == b.pc_score &&
-         a.x_raw == b.x_raw && a.x_std == b.x_std && a.x_dev == b.x_dev &&
-         a.sample_count == b.sample_count;
 }
 
 }  // namespace tesmera::testing

@@ -26,7 +26,7 @@ namespace {
 using testing::earlier_state;
 using testing::fixture;
 using testing::read_bytes;
-using testing::same_state;
+using testing::changed_field;
 using testing::TempFolder;
 using testing::write_bytes;
 
@@ -108,7 +108,7 @@ TEST_P(FixtureRead, GivesTheVariablesFileStateAndTheNames) {
   auto from_file = earlier_state();
   ASSERT_EQ(read_variables_file(fixture(std::string("tables/") + c.variables), *from_file), 0);
   EXPECT_EQ(from_table->data_state, kHasData);
-  EXPECT_TRUE(same_state(*from_table, *from_file));
+  EXPECT_EQ(changed_field(*from_table, *from_file), "");
   EXPECT_TRUE(same_bits(from_table->x_raw, from_file->x_raw));
 
   EXPECT_EQ(names.variable_names, c.variable_names);
@@ -330,7 +330,7 @@ TEST_P(TableErrors, ReportAndChangeNothing) {
   }
   EXPECT_NE(e.message.find(c.part), std::string::npos) << e.message;
   EXPECT_EQ(e.usage, c.usage);
-  EXPECT_TRUE(same_state(*state, *before));
+  EXPECT_EQ(changed_field(*state, *before), "");
   EXPECT_EQ(names.variable_names, names_before.variable_names);
   EXPECT_EQ(names.excluded_rows, names_before.excluded_rows);
 }

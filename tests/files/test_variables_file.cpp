@@ -32,7 +32,7 @@ namespace {
 using testing::crlf_lines;
 using testing::earlier_state;
 using testing::fixture;
-using testing::same_state;
+using testing::changed_field;
 using testing::TempFolder;
 
 // Switches the C and C++ locales for one test and puts them back.
@@ -253,7 +253,7 @@ TEST_P(VariablesFileFailure, LeavesStateUnchanged) {
   auto state = earlier_state();
   auto before = std::make_unique<AnalysisState>(*state);
   EXPECT_EQ(read_variables_file(fixture(GetParam().fixture), *state), GetParam().code);
-  EXPECT_TRUE(same_state(*state, *before));
+  EXPECT_EQ(changed_field(*state, *before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -304,7 +304,7 @@ TEST(VariablesFile, CountCodes) {
     auto before = std::make_unique<AnalysisState>(*state);
     EXPECT_EQ(read_variables_text(c.text, *state), c.code);
     if (c.code != 0) {
-      EXPECT_TRUE(same_state(*state, *before));
+      EXPECT_EQ(changed_field(*state, *before), "");
     }
   }
 }
@@ -355,7 +355,7 @@ TEST(VariablesFile, ReadErrorLeavesStateUnchanged) {
   auto state = earlier_state();
   auto before = std::make_unique<AnalysisState>(*state);
   EXPECT_EQ(read_variables_file(fixture("four_samples.csv"), *state, ops), kErrDeviceIo);
-  EXPECT_TRUE(same_state(*state, *before));
+  EXPECT_EQ(changed_field(*state, *before), "");
 }
 
 TEST(VariablesFile, OpenFailures) {
@@ -369,7 +369,7 @@ TEST(VariablesFile, OpenFailures) {
   EXPECT_EQ(read_variables_file("", *state), kErrBadFileName);
   testing::write_bytes(folder.file("plain"), "x");
   EXPECT_EQ(read_variables_file(folder.file("plain") + "/data.csv", *state), kErrPathNotFound);
-  EXPECT_TRUE(same_state(*state, *before));
+  EXPECT_EQ(changed_field(*state, *before), "");
 }
 
 // What a read in a child process gave: its code and whether the state stayed as it was.
@@ -388,7 +388,7 @@ std::optional<ChildRead> read_in_child(const std::string& path) {
     ::close(channel[0]);
     auto state = earlier_state();
     const auto before = std::make_unique<AnalysisState>(*state);
-    ChildRead result{read_variables_file(path, *state), same_state(*state, *before) ? 1 : 0};
+    ChildRead result{read_variables_file(path, *state), changed_field(*state, *before).empty() ? 1 : 0};
     (void)!::write(channel[1], &result, sizeof result);
     ::_exit(0);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // What every Qt test program here needs: one application object for the whole program (offscreen
 // unless the caller chose a platform, to watch the windows say), readable Qt strings in failure
-// messages, and a wait that handles events until a condition holds.
+// messages, and a wait that handles events until a condition holds (header only: only the Qt
+// tests include it; the answerer of modal boxes is in modal_answerer.h).
 
 #include <gtest/gtest.h>
 

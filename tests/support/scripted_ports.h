@@ -8,18 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "core/number_text.h"
 #include "app/ui_ports.h"
+#include "core/number_text.h"
 
 namespace tesmera::testing {
 
 struct Event {
   std::string kind;   // "prompt", "information", "error", "text", "file_window", "launch",
-                      // "help", "quit"
+                      // "help", "quit", "chart_window", "analysis_completed"
   std::string text;   // prompt text, box text, area text, program name
   std::string title;  // prompt/box title
   std::string extra;  // prompt default; launch arguments joined by spaces
   bool operator==(const Event&) const = default;
+
+  /// "kind|text|title|extra" without the empty fields at the end, to compare a whole record.
+  std::string line() const {
+    std::string out = kind;
+    const std::string* fields[] = {&text, &title, &extra};
+    std::size_t used = 3;
+    while (used > 0 && fields[used - 1]->empty()) --used;
+    for (std::size_t i = 0; i < used; ++i) out += "|" + *fields[i];
+    return out;
+  }
 };
 
 class ScriptedPorts : public UiPorts {
@@ -63,7 +73,7 @@ class ScriptedPorts : public UiPorts {
   }
 
   void record(Event e) {
-    events.push_back(e);
+    events.push_back(std::move(e));
     if (on_event) on_event(events.back());
   }
 
@@ -72,6 +82,21 @@ class ScriptedPorts : public UiPorts {
     std::vector<Event> out;
     for (const Event& e : events)
       if (e.kind == kind) out.push_back(e);
+    return out;
+  }
+
+  /// Every event as its line, in order.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (const Event& e : events) out.push_back(e.line());
+    return out;
+  }
+
+  /// The lines that start with `prefix` ("error|サンプル", "launch|pelmo").
+  std::vector<std::string> lines_starting(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const Event& e : events)
+      if (std::string l = e.line(); l.rfind(prefix, 0) == 0) out.push_back(l);
     return out;
   }
 };

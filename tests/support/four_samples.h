@@ -1,0 +1,36 @@
+#pragma once
+// The four-sample example of two variables, (1, 2), (2, 1), (3, 3), (4, 6), the same data as
+// tests/data/four_samples.csv. Its covariance matrix is [[1.25, 1.75], [1.75, 3.5]] (worked by
+// hand: means 2.5 and 3, sums of products 5, 7 and 14 over m = 4).
+
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+#include "core/analysis_state.h"
+
+namespace tesmera::testing {
+
+inline constexpr int kFourSampleCount = 4;
+inline constexpr int kFourSampleVars = 2;
+inline constexpr double kFourSamples[kFourSampleCount][kFourSampleVars] = {
+    {1, 2}, {2, 1}, {3, 3}, {4, 6}};
+
+/// The same as rows of values.
+inline std::vector<std::vector<double>> four_sample_rows() {
+  std::vector<std::vector<double>> rows;
+  for (const auto& sample : kFourSamples) rows.emplace_back(std::begin(sample), std::end(sample));
+  return rows;
+}
+
+/// Puts the four samples into `state`: counts 4 x 2, x_raw rows 1..4, data_state kHasData.
+inline void load_four_samples(AnalysisState& state) {
+  state.sample_count = kFourSampleCount;
+  state.var_count = kFourSampleVars;
+  for (std::size_t s = 0; s < std::size(kFourSamples); ++s)
+    for (std::size_t v = 0; v < std::size(kFourSamples[s]); ++v)
+      state.x_raw[s + 1][v + 1] = kFourSamples[s][v];
+  state.data_state = kHasData;
+}
+
+}  // namespace tesmera::testing
