@@ -37,7 +37,9 @@
 
 #include "core/analysis_state.h"
 #include "app/qt_ports.h"
+#include "modal_answerer.h"
 #include "qt_test_support.h"
+#include "temp_folder.h"
 
 
 namespace fs = std::filesystem;
@@ -50,92 +52,8 @@ namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-// What a modal box showed.
-struct Seen {
-  QString kind;  // "input" or "message"
-  QString title;
-  QString text;  // the prompt's label or the message
-  QString default_text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Answers the prompt boxes from a script (std::nullopt presses cancel) and presses OK in every
-// message box, recording each; `on_box` runs while a box is up.
-class DialogAnswerer {
- public:
-  DialogAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
-    timer_.start(5);
-  }
-  std::deque<std::optional<QString>> answers;
-  std::vector<Seen> seen;
-  std::function<void(const Seen&)> on_box;
-  int unexpected_prompts = 0;
-
-  std::vector<Seen> messages() const {
-    std::vector<Seen> out;
-    for (const Seen& s : seen)
-      if (s.kind == "message") out.push_back(s);
-    return out;
-  }
-
- private:
-  void answer() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
-    if (auto* input = qobject_cast<QInputDialog*>(modal)) {
-      record({"input", input->windowTitle(), input->labelText(), input->textValue()});
-      if (answers.empty()) {
-        ++unexpected_prompts;
-        input->reject();
-        return;
-      }
-      const std::optional<QString> reply = answers.front();
-      answers.pop_front();
-      if (reply) {
-        input->setTextValue(*reply);
-        input->accept();
-      } else {
-        input->reject();
-      }
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      record({"message", box->windowTitle(), box->text(), {}, box->icon()});
-      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-        ok->click();
-      } else {
-        box->reject();
-      }
-    }
-  }
-  void record(const Seen& s) {
-    seen.push_back(s);
-    if (on_box) on_box(s);
-  }
-  QTimer timer_;
-};
-
-// A private TEMP for the busy marker.
-class TempEnv {
- public:
-  TempEnv() {
-    if (const char* old = ::getenv("TEMP")) old_ = old;
-    ::setenv("TEMP", dir_.path().toLocal8Bit().constData(), 1);
-  }
-  ~TempEnv() {
-    if (old_) {
-      ::setenv("TEMP", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TEMP");
-    }
-  }
-  fs::path path() const { return dir_.path().toStdString(); }
-  fs::path marker() const { return path() / "$$$_kanvo"; }
-  bool marker_present() const { return fs::exists(fs::symlink_status(marker())); }
-
- private:
-  QTemporaryDir dir_;
-  std::optional<std::string> old_;
-};
+using testing::ModalAnswerer;
+using Seen = testing::SeenBox;
 
 class FrmInvMatTest : public ::testing::Test {
  protected:
@@ -167,8 +85,8 @@ class FrmInvMatTest : public ::testing::Test {
     EXPECT_TRUE(answerer.answers.empty());
   }
 
-  TempEnv temp;
-  DialogAnswerer answerer;
+  testing::TempEnvFolder temp;  // a private TEMP for the busy marker
+  ModalAnswerer answerer;
   std::unique_ptr<AnalysisState> state;
   std::unique_ptr<FrmInvMat> window;
 };
@@ -433,8 +351,9 @@ TEST_F(FrmInvMatTest, FullResultsListingShownAtOnce) {
 
 TEST_F(FrmInvMatTest, ChartMenuRefusesWithoutResultsThenOpensAndFollowsRuns) {
   auto* menu = control<QMenuBar>("mnuBar");
-  ASSERT_EQ(menu->actions().size(), 1);
-  EXPECT_EQ(menu->actions()[0]->text(), u("グラフ(&G)"));
+  // The file menu first (test_frm_import looks at it), then the chart menu.
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[1]->text(), u("グラフ(&G)"));
   QAction* item = window->findChild<QAction*>(u("mnuChart"));
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), u("グラフを表示(&S)..."));
