@@ -346,18 +346,21 @@ TEST(CliTableErrors, ExitStatusAndMessage) {
   }
 }
 
-// A refused run writes no JSON, neither on standard output nor in the -o file.
+// A refused run writes no JSON, neither on standard output nor in the -o file, and no export.
 TEST(CliTableErrors, RefusedRunWritesNoJson) {
   Folder folder;
   // Three samples of three variables: the matrix is singular.
   const std::string path = table_fixture("missing_na.csv");
   const std::string out = folder.file("r.json");
+  const std::string csv = folder.file("r.csv");
   for (const Strings& args :
-       {Strings{"--table", "--json", path}, Strings{"--table", "--json", "-o", out, path}}) {
+       {Strings{"--table", "--json", path}, Strings{"--table", "--json", "-o", out, path},
+        Strings{"--table", "--export", csv, path}}) {
     const CliRun run = run_cli(args);
     EXPECT_EQ(run.status, cli::kExitRefused);
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(csv));
     EXPECT_NE(run.messages.find("欠損値のため除いた行: 2, 3, 5"), std::string::npos)
         << run.messages;
   }
