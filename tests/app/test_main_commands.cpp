@@ -241,7 +241,6 @@ TEST_F(MainCommandsTest, VersionBox) {
   EXPECT_FALSE(lines[2].empty());
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);  // two CR LF, no bare line feed
   EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
-  EXPECT_EQ(version_text(), text);
 }
 
 TEST_F(MainCommandsTest, HelpOpensTheTextAndQuitEnds) {

@@ -1,5 +1,7 @@
-// Every seed of the fuzz corpus and every input a fuzz run found, through the fuzz target's own
-// checks: a broken invariant aborts the test with its description on stderr.
+// Every seed of a fuzz target and every input a fuzz run found, through the target's own checks:
+// a broken invariant aborts the test with its description on stderr. The seeds of the two
+// targets that read data files are the CSV fixtures of the tests (tests/data/*.csv, one copy for
+// both); the number target has its own corpus of texts.
 
 #include <gtest/gtest.h>
 
@@ -23,12 +25,18 @@ using Entry = int (*)(const uint8_t*, std::size_t);
 
 std::vector<fs::path> inputs_of(const std::string& target) {
   std::vector<fs::path> files;
-  for (const fs::path& dir : {fs::path(TESMERA_FUZZ_CORPUS) / target,
-                              fs::path(TESMERA_TEST_DATA) / "fuzz" / target}) {
-    if (!fs::is_directory(dir)) continue;
+  const auto add = [&files](const fs::path& dir, const char* extension) {
+    if (!fs::is_directory(dir)) return;
     for (const auto& e : fs::directory_iterator(dir))
-      if (e.is_regular_file()) files.push_back(e.path());
+      if (e.is_regular_file() && (extension == nullptr || e.path().extension() == extension))
+        files.push_back(e.path());
+  };
+  if (target == "fuzz_number_text") {
+    add(fs::path(TESMERA_FUZZ_CORPUS) / target, nullptr);
+  } else {
+    add(fs::path(TESMERA_TEST_DATA), ".csv");
   }
+  add(fs::path(TESMERA_TEST_DATA) / "fuzz" / target, nullptr);  // what fuzz runs found
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -31,6 +31,7 @@
 #include "app/busy_marker.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
+#include "modal_answerer.h"
 #include "qt_test_support.h"
 
 
@@ -42,34 +43,7 @@ using testing::wait_until;
 [[maybe_unused]] const auto* const kQtEnvironment =
     testing::add_qt_environment<QApplication>("test_frm_file");
 
-struct SeenBox {
-  QString title;
-  QString text;
-  QMessageBox::Icon icon;
-  QMessageBox::StandardButtons buttons;
-};
-
-// Answers every message box that comes up with OK, and remembers what it showed.
-class BoxAnswerer {
- public:
-  BoxAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
-      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-        ok->click();
-      } else {
-        box->reject();
-      }
-    });
-    timer_.start(5);
-  }
-  std::vector<SeenBox> seen;
-
- private:
-  QTimer timer_;
-};
+using BoxAnswerer = testing::ModalAnswerer;  // every box answered with OK, and recorded
 
 QByteArray file_bytes(const QString& path) {
   QFile f(path);
@@ -367,7 +341,7 @@ TEST_F(FrmFileTest, ReadOfAFourVariableFileReportsFour) {
 }
 
 TEST_F(FrmFileTest, CutShortFileShows62AndLeavesNoFileOpen) {
-  const QString cut = copy_fixture("ff_cut_short.csv");
+  const QString cut = copy_fixture("cut_short_3x2.csv");
   state_.file_mode = kFileRead;
   open();
   {
@@ -379,7 +353,7 @@ TEST_F(FrmFileTest, CutShortFileShows62AndLeavesNoFileOpen) {
   }
   const int before = descriptor_count();
   BoxAnswerer boxes;
-  click_item(fil(), QStringLiteral("ff_cut_short.csv"));
+  click_item(fil(), QStringLiteral("cut_short_3x2.csv"));
   ok()->click();
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text, QStringLiteral("ﾌｧｲﾙにこれ以上ﾃﾞｰﾀがありません。(ｺｰﾄﾞ 62)"));

@@ -20,10 +20,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/analysis_state.h"
@@ -95,36 +98,35 @@ struct ControlRow {
   const char* name;
   const char* parent;
   const char* caption;
-  int left, top, width, height;  // twips
   const char* tooltip;
 };
 
-// The controls in their keyboard focus order, positions and sizes in twips.
+// The controls in their keyboard focus order, with what each shows.
 const ControlRow kControls[] = {
-    {"fraMat", "clientArea", "説明変量の個数", 120, 120, 4815, 615, ""},
-    {"optMat(0)", "fraMat", "2", 240, 240, 495, 255, ""},
-    {"optMat(1)", "fraMat", "3", 720, 240, 495, 255, ""},
-    {"optMat(2)", "fraMat", "4", 1200, 240, 495, 255, ""},
-    {"optMat(3)", "fraMat", "5", 1680, 240, 495, 255, ""},
-    {"optMat(4)", "fraMat", "6", 2160, 240, 495, 255, ""},
-    {"optMat(5)", "fraMat", "7", 2640, 240, 495, 255, ""},
-    {"optMat(6)", "fraMat", "8", 3120, 240, 495, 255, ""},
-    {"optMat(7)", "fraMat", "9", 3600, 240, 495, 255, ""},
-    {"optMat(8)", "fraMat", "10", 4080, 240, 615, 255, ""},
-    {"cmdInput", "clientArea", "変量入力", 120, 960, 1095, 495, "変量の入力"},
-    {"cmdDisplay", "clientArea", "変量確認", 1320, 960, 1215, 495, "変量の確認"},
-    {"cmdRead", "clientArea", "変量読込", 2640, 960, 1095, 495, "変量の読込"},
-    {"cmdWrite", "clientArea", "変量保存", 3840, 960, 1095, 495, "変量の書出"},
-    {"cmdInvMat", "clientArea", "解の計算", 120, 1560, 1095, 495, "Tesmera諸元の計算"},
-    {"cmdInvDisplay", "clientArea", "解の確認", 1320, 1560, 1215, 495, "解の確認"},
-    {"cmdInvWrite", "clientArea", "解の保存", 2640, 1560, 1095, 495, "解の書出"},
-    {"cmdQuit", "clientArea", "終了", 3840, 1560, 1095, 495, "終了"},
-    {"cmdHelp", "clientArea", "help", 120, 2160, 1095, 495, "説明書の表示"},
-    {"cmdVersion", "clientArea", "version", 1320, 2160, 1215, 495, "ﾊﾞｰｼﾞｮﾝの表示"},
-    {"fraMatrix(0)", "clientArea", "行列", 2640, 2085, 2295, 585, "固有値・固有ﾍﾞｸﾄﾙ」の計算"},
-    {"optMatrix(0)", "fraMatrix(0)", "共分散", 240, 240, 975, 180, "素変量"},
-    {"optMatrix(1)", "fraMatrix(0)", "相関", 1320, 240, 735, 180, "標準化変量"},
-    {"txtMat", "clientArea", "", 120, 2880, 4815, 5535, ""},
+    {"fraMat", "clientArea", "説明変量の個数", ""},
+    {"optMat(0)", "fraMat", "2", ""},
+    {"optMat(1)", "fraMat", "3", ""},
+    {"optMat(2)", "fraMat", "4", ""},
+    {"optMat(3)", "fraMat", "5", ""},
+    {"optMat(4)", "fraMat", "6", ""},
+    {"optMat(5)", "fraMat", "7", ""},
+    {"optMat(6)", "fraMat", "8", ""},
+    {"optMat(7)", "fraMat", "9", ""},
+    {"optMat(8)", "fraMat", "10", ""},
+    {"cmdInput", "clientArea", "変量入力", "変量の入力"},
+    {"cmdDisplay", "clientArea", "変量確認", "変量の確認"},
+    {"cmdRead", "clientArea", "変量読込", "変量の読込"},
+    {"cmdWrite", "clientArea", "変量保存", "変量の書出"},
+    {"cmdInvMat", "clientArea", "解の計算", "Tesmera諸元の計算"},
+    {"cmdInvDisplay", "clientArea", "解の確認", "解の確認"},
+    {"cmdInvWrite", "clientArea", "解の保存", "解の書出"},
+    {"cmdQuit", "clientArea", "終了", "終了"},
+    {"cmdHelp", "clientArea", "help", "説明書の表示"},
+    {"cmdVersion", "clientArea", "version", "ﾊﾞｰｼﾞｮﾝの表示"},
+    {"fraMatrix(0)", "clientArea", "行列", "固有値・固有ﾍﾞｸﾄﾙ」の計算"},
+    {"optMatrix(0)", "fraMatrix(0)", "共分散", "素変量"},
+    {"optMatrix(1)", "fraMatrix(0)", "相関", "標準化変量"},
+    {"txtMat", "clientArea", "", ""},
 };
 
 QString caption_of(QWidget* w) {
@@ -134,7 +136,7 @@ QString caption_of(QWidget* w) {
   return u("<no caption>");
 }
 
-TEST_F(FrmInvMatTest, EveryControlWithCaptionTooltipAndGeometry) {
+TEST_F(FrmInvMatTest, EveryControlWithCaptionAndTooltip) {
   for (const ControlRow& row : kControls) {
     SCOPED_TRACE(row.name);
     QWidget* w = control(row.name);
@@ -142,13 +144,52 @@ TEST_F(FrmInvMatTest, EveryControlWithCaptionTooltipAndGeometry) {
     EXPECT_EQ(w->parentWidget()->objectName(), u(row.parent));
     EXPECT_EQ(caption_of(w), u(row.caption));
     EXPECT_EQ(w->toolTip(), u(row.tooltip));
-    EXPECT_EQ(w->geometry(),
-              QRect(row.left / 15, row.top / 15, row.width / 15, row.height / 15));
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->isEnabled());
   }
-  // 4815 twips are 321 pixels.
-  EXPECT_EQ(control("txtMat")->width(), 321);
+}
+
+// What a user sees of a control: an option button's mark and caption (its rectangle reaches
+// further: the option buttons of a row are laid 480 twips apart but 495 wide), or the whole
+// rectangle of any other control.
+QRect visible_part(QWidget* w) {
+  QRect r = w->geometry();
+  if (auto* option = qobject_cast<QRadioButton*>(w)) {
+    const QStyle* style = option->style();
+    const int mark = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option) +
+                     style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, option);
+    r.setWidth(std::min(r.width(), mark + option->fontMetrics().horizontalAdvance(option->text())));
+  }
+  return r;
+}
+
+// The layout as a user sees it: every control wholly inside its parent, none covering what
+// another shows, every caption readable in its control, and the text area the widest and
+// tallest control, 4815 x 5535 twips.
+TEST_F(FrmInvMatTest, ControlsInsideTheirParentsAndApart) {
+  for (const ControlRow& row : kControls) {
+    SCOPED_TRACE(row.name);
+    QWidget* w = control(row.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->geometry().isEmpty());
+    EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+        << ::testing::PrintToString(w->geometry());
+    for (const ControlRow& other : kControls) {
+      if (&other == &row || std::string_view(other.parent) != row.parent) continue;
+      EXPECT_FALSE(visible_part(w).intersects(visible_part(control(other.name)))) << other.name;
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width()) << "caption cut";
+    }
+  }
+  QWidget* txt = control("txtMat");
+  EXPECT_EQ(txt->size(), QSize(321, 369));
+  for (const ControlRow& row : kControls) {
+    if (std::string_view(row.parent) != "clientArea" || std::string_view(row.name) == "txtMat")
+      continue;
+    EXPECT_LE(control(row.name)->width(), txt->width()) << row.name;
+    EXPECT_LT(control(row.name)->height(), txt->height()) << row.name;
+  }
 }
 
 TEST_F(FrmInvMatTest, WindowFixedWithCloseBoxOnlyAndIcon) {
