@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "data_set.h"
 #include "det_inv_literal.h"
 #include "state_fields.h"
 
@@ -22,15 +23,7 @@ using Data = std::vector<std::vector<double>>;
 
 uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
 
-std::unique_ptr<AnalysisState> state_with(const Data& rows) {
-  auto st = std::make_unique<AnalysisState>();
-  st->data_state = kHasData;
-  st->sample_count = static_cast<int16_t>(rows.size());
-  st->var_count = static_cast<int16_t>(rows[0].size());
-  for (size_t s = 0; s < rows.size(); ++s)
-    for (size_t v = 0; v < rows[s].size(); ++v) st->x_raw[s + 1][v + 1] = rows[s][v];
-  return st;
-}
+using testing::state_with;
 
 void load(AnalysisState& st, const Data& rows) {
   st.sample_count = static_cast<int16_t>(rows.size());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "data_set.h"
 #include "eigen_compare.h"
 
 namespace tesmera {
@@ -78,15 +79,7 @@ Reference read_reference(const std::string& path, const std::string& kind) {
   return ref;
 }
 
-std::unique_ptr<AnalysisState> state_with(const Rows& rows) {
-  auto st = std::make_unique<AnalysisState>();
-  st->data_state = kHasData;
-  st->sample_count = static_cast<int16_t>(rows.size());
-  st->var_count = static_cast<int16_t>(rows[0].size());
-  for (size_t s = 0; s < rows.size(); ++s)
-    for (size_t v = 0; v < rows[s].size(); ++v) st->x_raw[s + 1][v + 1] = rows[s][v];
-  return st;
-}
+using testing::state_with;
 
 struct DataSet {
   const char* name;
@@ -99,7 +92,7 @@ const DataSet kDataSets[] = {
     {"longley", 16, 7},   {"iris", 150, 4},            {"mtcars", 32, 10},
 };
 
-class RealDataSet : public testing::TestWithParam<std::tuple<DataSet, bool>> {};
+class RealDataSet : public ::testing::TestWithParam<std::tuple<DataSet, bool>> {};
 
 TEST_P(RealDataSet, EigenpairsAndScoresAgreeWithTheQuadOracle) {
   const auto [set, correlation] = GetParam();
@@ -167,8 +160,8 @@ TEST_P(RealDataSet, EigenpairsAgreeWithR) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    RDatasets, RealDataSet, testing::Combine(testing::ValuesIn(kDataSets), testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<DataSet, bool>>& param_info) {
+    RDatasets, RealDataSet, ::testing::Combine(::testing::ValuesIn(kDataSets), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<DataSet, bool>>& param_info) {
       return std::string(std::get<0>(param_info.param).name) +
              (std::get<1>(param_info.param) ? "_correlation" : "_covariance");
     });

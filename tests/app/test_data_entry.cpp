@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/number_text.h"
-#include "four_samples.h"
+#include "data_set.h"
 #include "scripted_ports.h"
 
 namespace tesmera {

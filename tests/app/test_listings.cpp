@@ -8,7 +8,7 @@
 
 #include "analysis/analysis_run.h"
 #include "core/number_text.h"
-#include "four_samples.h"
+#include "data_set.h"
 
 namespace tesmera {
 namespace {

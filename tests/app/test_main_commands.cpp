@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "four_samples.h"
+#include "data_set.h"
 #include "scripted_ports.h"
 #include "temp_folder.h"
 
@@ -30,13 +30,7 @@ const Event kIndicator{"launch", "pelmo", "", "$$$_kanvo 3500 6500 0"};
 // A completed run tells the chart window (its record carries the new data_state).
 const Event kCompleted{"analysis_completed", "2", "", ""};
 
-void load(AnalysisState& state, const std::vector<std::vector<double>>& rows) {
-  state.sample_count = static_cast<int16_t>(rows.size());
-  state.var_count = static_cast<int16_t>(rows[0].size());
-  for (std::size_t s = 0; s < rows.size(); ++s)
-    for (std::size_t v = 0; v < rows[s].size(); ++v) state.x_raw[s + 1][v + 1] = rows[s][v];
-  state.data_state = kHasData;
-}
+const auto load = testing::load_rows;
 
 const std::vector<std::vector<double>> kFourSamples = testing::four_sample_rows();
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/analysis_state.h"
-#include "four_samples.h"
+#include "data_set.h"
 #include "scripted_ports.h"
 #include "state_fields.h"
 #include "temp_folder.h"

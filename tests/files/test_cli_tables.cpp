@@ -27,6 +27,7 @@
 #include "files/file_operations.h"
 #include "files/results_export.h"
 #include "files/table_reader.h"
+#include "temp_folder.h"
 
 namespace tesmera {
 namespace {
@@ -34,37 +35,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Strings = std::vector<std::string>;
 
-std::string table_fixture(const std::string& name) {
-  return std::string(TESMERA_TEST_DATA) + "/tables/" + name;
-}
+std::string table_fixture(const std::string& name) { return testing::fixture("tables/" + name); }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tesmera-cli-tables-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(file(name), std::ios::binary) << bytes;
-    return file(name);
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using Folder = testing::TempFolder;
+using testing::fixture;
+using testing::read_bytes;
 
 struct CliRun {
   int status = -1;
@@ -97,7 +72,7 @@ CliRun run_cli(const std::vector<std::string>& args, const std::string& stdin_pa
     ::close(saved_stdin);
   }
   ::close(out_fd);
-  run.out = slurp(out_path);
+  run.out = read_bytes(out_path);
   return run;
 }
 
@@ -385,7 +360,7 @@ TEST(CliTableInput, JsonIntoAFileAndAlwaysUtf8) {
   const CliRun cp932 = run_cli({"--table", "--json", "--encoding", "cp932", table});
   ASSERT_EQ(to_file.status, 0) << to_file.messages;
   EXPECT_EQ(to_file.out, "");
-  EXPECT_EQ(slurp(out), to_stdout.out);
+  EXPECT_EQ(read_bytes(out), to_stdout.out);
   EXPECT_EQ(cp932.out, to_stdout.out);
   EXPECT_NE(to_stdout.out.find("\"身長\""), std::string::npos);
 }
@@ -406,8 +381,8 @@ TEST(CliTableExport, CsvAndXlsx) {
   const CliRun run = run_cli({"--correlation", "--table", "--export", csv, table});
   ASSERT_EQ(run.status, 0) << run.messages;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(slurp(csv), results_csv_text(*state, names));
-  EXPECT_NE(slurp(csv).find("佐藤～一"), std::string::npos);
+  EXPECT_EQ(read_bytes(csv), results_csv_text(*state, names));
+  EXPECT_NE(read_bytes(csv).find("佐藤～一"), std::string::npos);
 
   const std::string xlsx = folder.file("r.xlsx");
   ASSERT_EQ(run_cli({"--correlation", "--table", "--export", xlsx, table}).status, 0);

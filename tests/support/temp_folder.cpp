@@ -46,6 +46,11 @@ std::vector<std::string> TempFolder::names() const {
   return result;
 }
 
+std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
+  write_bytes(path_ / name, bytes);
+  return file(name);
+}
+
 TempEnvFolder::TempEnvFolder() : temp_("TEMP", folder_.path().c_str()) {}
 
 bool TempEnvFolder::marker_present() const {

@@ -38,6 +38,8 @@ class TempFolder {
   /// The path of `name` inside the folder, as the file functions take it.
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   std::string operator/(const std::string& name) const { return file(name); }
+  /// Writes `bytes` to `name` inside the folder; its path.
+  std::string write(const std::string& name, const std::string& bytes) const;
   /// The names in the folder, to see that no temporary file stayed behind.
   std::vector<std::string> names() const;
 

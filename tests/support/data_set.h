@@ -1,15 +1,34 @@
 #pragma once
-// The four-sample example of two variables, (1, 2), (2, 1), (3, 3), (4, 6), the same data as
+// Data sets put into a state as a read or data entry would leave them, and the four-sample example of two variables, (1, 2), (2, 1), (3, 3), (4, 6), the same data as
 // tests/data/four_samples.csv. Its covariance matrix is [[1.25, 1.75], [1.75, 3.5]] (worked by
 // hand: means 2.5 and 3, sums of products 5, 7 and 14 over m = 4).
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "core/analysis_state.h"
 
 namespace tesmera::testing {
+
+/// Puts `rows` (samples of equally many values) into `state`: counts, x_raw from row and column
+/// 1, data_state kHasData.
+inline void load_rows(AnalysisState& state, const std::vector<std::vector<double>>& rows) {
+  state.sample_count = static_cast<int16_t>(rows.size());
+  state.var_count = static_cast<int16_t>(rows.empty() ? 0 : rows[0].size());
+  for (std::size_t s = 0; s < rows.size(); ++s)
+    for (std::size_t v = 0; v < rows[s].size(); ++v) state.x_raw[s + 1][v + 1] = rows[s][v];
+  state.data_state = kHasData;
+}
+
+/// A new state holding `rows`.
+inline std::unique_ptr<AnalysisState> state_with(const std::vector<std::vector<double>>& rows) {
+  auto state = std::make_unique<AnalysisState>();
+  load_rows(*state, rows);
+  return state;
+}
 
 inline constexpr int kFourSampleCount = 4;
 inline constexpr int kFourSampleVars = 2;
