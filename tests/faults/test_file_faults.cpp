@@ -187,47 +187,49 @@ class RecordingBox : public ErrorBoxPort {
   std::vector<int> shown;
 };
 
-const std::string kDataFile = "4,2\r\n1,2\r\n2,1\r\n3,3\r\n4,6\r\n";
+// The four samples as a data file the user has chosen in the file window, with a state that
+// holds results and a copy of it as it was before OK.
+struct ChosenDataFile {
+  const std::string bytes = read_bytes(testing::fixture("four_samples.csv"));
+  TempFolder dir;
+  const std::string path = dir.write("data.csv", bytes);
+  std::unique_ptr<AnalysisState> state = reading_state();
+  const std::unique_ptr<AnalysisState> former = std::make_unique<AnalysisState>(*state);
+
+  static std::unique_ptr<AnalysisState> reading_state() {
+    auto s = state_with_results();
+    s->file_mode = kFileRead;
+    return s;
+  }
+};
 
 TEST(FileFaults, DataFileRemovedBetweenChoiceAndOk) {
-  TempFolder dir;
-  const std::string path = dir / "data.csv";
-  write_bytes(path, kDataFile);
-  auto state = state_with_results();
-  state->file_mode = kFileRead;
-  const auto former = std::make_unique<AnalysisState>(*state);
-  fs::remove(path);  // after the user chose it in the list
+  ChosenDataFile chosen;
+  fs::remove(chosen.path);  // after the user chose it in the list
   RecordingBox box;
-  EXPECT_EQ(file_window_ok(*state, path, box), kErrFileNotFound);
+  EXPECT_EQ(file_window_ok(*chosen.state, chosen.path, box), kErrFileNotFound);
   EXPECT_EQ(box.shown, std::vector<int>{kErrFileNotFound});
-  EXPECT_EQ(changed_field(*former, *state), "");
+  EXPECT_EQ(changed_field(*chosen.former, *chosen.state), "");
 }
 
 TEST(FileFaults, DataFileTruncatedBetweenChoiceAndOk) {
   // Every cut before the last value's comma leaves fewer fields than 2 + 4 x 2.
-  const std::size_t last_comma = kDataFile.rfind(',');
+  const std::size_t last_comma = ChosenDataFile().bytes.rfind(',');
   for (std::size_t length = 0; length <= last_comma; ++length) {
     SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
-    TempFolder dir;
-    const std::string path = dir / "data.csv";
-    write_bytes(path, kDataFile);
-    auto state = state_with_results();
-    state->file_mode = kFileRead;
-    const auto former = std::make_unique<AnalysisState>(*state);
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(length)), 0);
+    ChosenDataFile chosen;
+    ASSERT_EQ(::truncate(chosen.path.c_str(), static_cast<off_t>(length)), 0);
     RecordingBox box;
-    const int code = file_window_ok(*state, path, box);
+    const int code = file_window_ok(*chosen.state, chosen.path, box);
     // "4,": the empty field after the comma is a variable count of 0, which has no option.
     EXPECT_EQ(code, length == 2 ? kErrNoSuchOption : kErrPastEnd);
     EXPECT_EQ(box.shown, std::vector<int>{code});
-    EXPECT_EQ(changed_field(*former, *state), "");
+    EXPECT_EQ(changed_field(*chosen.former, *chosen.state), "");
   }
 }
 
 TEST(FileFaults, ReadFailingHalfWayChangesNothing) {
-  TempFolder dir;
-  const std::string path = dir / "data.csv";
-  write_bytes(path, kDataFile);
+  const ChosenDataFile file;
   struct Case {
     const char* name;
     int err;
@@ -247,7 +249,7 @@ TEST(FileFaults, ReadFailingHalfWayChangesNothing) {
       }
       return ::read(fd, data, std::min<std::size_t>(size, 9));
     };
-    EXPECT_EQ(read_variables_file(path, *state, ops), c.expected);
+    EXPECT_EQ(read_variables_file(file.path, *state, ops), c.expected);
     EXPECT_EQ(changed_field(*former, *state), "");
   }
 }

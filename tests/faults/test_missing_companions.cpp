@@ -108,6 +108,17 @@ int run_copy(const fs::path& bin, const fs::path& work, const char* variant,
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The child's folder: bin/ for the copy and its companions, an empty PATH, a private TEMP and
+// the help text; the bin folder.
+fs::path lay_out_child_folder(const TempFolder& work) {
+  const fs::path bin = work.path() / "bin";
+  fs::create_directories(bin);
+  fs::create_directories(work.path() / "empty_path");
+  fs::create_directories(work.path() / "temp");
+  write_bytes(work.path() / "kanvo.txt", "説明書\n");
+  return bin;
+}
+
 TEST(MissingCompanions, ProgramGoesOnWithoutBoxOrCrash) {
   if (const char* variant = std::getenv(kChildVariable)) {
     (void)variant;
@@ -130,11 +141,7 @@ TEST(MissingCompanions, ProgramGoesOnWithoutBoxOrCrash) {
   for (const auto& v : variants) {
     SCOPED_TRACE(v.name);
     TempFolder work;
-    const fs::path bin = work.path() / "bin";
-    fs::create_directories(bin);
-    fs::create_directories(work.path() / "empty_path");
-    fs::create_directories(work.path() / "temp");
-    write_bytes(work.path() / "kanvo.txt", "説明書\n");
+    const fs::path bin = lay_out_child_folder(work);
     v.plant(bin);
     EXPECT_EQ(run_copy(bin, work.path(), v.name), 0) << "the checks failed or the program crashed (see above)";
     EXPECT_TRUE(fs::is_empty(work.path() / "temp")) << "a busy marker was left behind";
@@ -145,11 +152,7 @@ TEST(MissingCompanions, ProgramGoesOnWithoutBoxOrCrash) {
 // identity of the program that started them in the environment.
 TEST(MissingCompanions, CompanionsLearnWhoStartedThem) {
   TempFolder work;
-  const fs::path bin = work.path() / "bin";
-  fs::create_directories(bin);
-  fs::create_directories(work.path() / "empty_path");
-  fs::create_directories(work.path() / "temp");
-  write_bytes(work.path() / "kanvo.txt", "説明書\n");
+  const fs::path bin = lay_out_child_folder(work);
   for (const char* name : {"pelmo", "sorvek"}) {
     // Written whole, then renamed, so that the record is read only when complete.
     write_bytes(bin / name, std::string("#!/bin/sh\n") + "printf '%s\\n' \"$*\" \"$TESMERA_STARTER\" > \"$HOME/." +
