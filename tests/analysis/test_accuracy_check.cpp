@@ -9,21 +9,28 @@
 #include <string>
 
 #include "analysis/analysis_run.h"
+#include "data_set.h"
 
 namespace tesmera {
 namespace {
 
 std::unique_ptr<AnalysisState> four_samples() {
   auto state = std::make_unique<AnalysisState>();
-  const double data[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
-  state->sample_count = 4;
-  state->var_count = 2;
-  for (int s = 0; s < 4; ++s) {
-    for (int v = 0; v < 2; ++v) state->x_raw[static_cast<size_t>(s + 1)][static_cast<size_t>(v + 1)] = data[s][v];
-  }
-  state->data_state = kHasData;
+  testing::load_four_samples(*state);
   return state;
 }
+
+// The four samples analysed on the covariance matrix, with what the solver reported.
+struct AnalysedFourSamples {
+  std::unique_ptr<AnalysisState> state = four_samples();
+  JacobiDiagnostics diagnostics;
+  AnalysisOutcome outcome;
+  AnalysedFourSamples() {
+    const AnalysisRun run = run_analysis(*state, false);
+    outcome = run.outcome;
+    diagnostics = run.solver;
+  }
+};
 
 TEST(AccuracyCheck, FourSampleExample) {
   struct Case {
@@ -60,11 +67,10 @@ TEST(AccuracyCheck, FourSampleExample) {
 }
 
 TEST(AccuracyCheck, SeesSpoiledResults) {
-  auto state = four_samples();
-  JacobiDiagnostics diagnostics;
-  const AnalysisRun analysed = run_analysis(*state, false);
-  diagnostics = analysed.solver;
+  AnalysedFourSamples analysed;
   ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
+  AnalysisState* const state = analysed.state.get();
+  const JacobiDiagnostics& diagnostics = analysed.diagnostics;
   const AccuracyReport good = check_accuracy(*state, diagnostics);
 
   // A vector component off by 1e-6: residual of that pair and orthogonality go up to about it.
@@ -86,11 +92,10 @@ TEST(AccuracyCheck, SeesSpoiledResults) {
 }
 
 TEST(AccuracyCheck, TableText) {
-  auto state = four_samples();
-  JacobiDiagnostics diagnostics;
-  const AnalysisRun analysed = run_analysis(*state, false);
-  diagnostics = analysed.solver;
+  AnalysedFourSamples analysed;
   ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
+  AnalysisState* const state = analysed.state.get();
+  const JacobiDiagnostics& diagnostics = analysed.diagnostics;
   const AccuracyReport report = check_accuracy(*state, diagnostics);
   const std::vector<AccuracyRow> rows = accuracy_rows(report);
   ASSERT_EQ(rows.size(), 2u + 2u + 7u);

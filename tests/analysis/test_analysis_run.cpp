@@ -79,7 +79,7 @@ void expect_accurate_eigenpairs(const AnalysisState& st) {
   EXPECT_NEAR(st.eig_val[0], trace, 1e-12 * n * scale);
 }
 
-const Data kFourSamples = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
+const Data kFourSamples = testing::four_sample_rows();
 
 TEST(AnalysisRun, FourSampleExample) {
   struct Expected {
