@@ -5,6 +5,7 @@
 // negative (rounding of a singular matrix) has no length: its loadings are 0 and it is marked,
 // never a NaN.
 
+#include <array>
 #include <string>
 
 #include "core/analysis_state.h"
