@@ -14,7 +14,7 @@ void BM_ParallelAnalysis_1000x10(benchmark::State& state) {
   for (auto _ : state) {
     auto result = tesmera::parallel_analysis(1000, 10, tesmera::kCovariance, variances, options);
     benchmark::DoNotOptimize(result);
-    if (result.status != tesmera::ParallelAnalysisStatus::done) state.SkipWithError("not done");
+    if (result.status != tesmera::AnalysisOutcome::done) state.SkipWithError("not done");
   }
 }
 // 0 = one thread per hardware thread.

@@ -3,18 +3,12 @@
 // contribution ratios and principal component scores. A refused run leaves the state exactly as
 // it was; only a completed run commits its results and sets data_state to 2.
 
+#include "analysis/analysis_outcome.h"
 #include "core/analysis_state.h"
 #include "matrix/det_inv.h"
 #include "matrix/jacobi_diagnostics.h"
 
 namespace tesmera {
-
-enum class AnalysisOutcome {
-  done,           ///< results committed, data_state 2
-  no_data,        ///< data_state 0, or counts outside 2..1000 x 2..10
-  singular,       ///< determinant exactly 0, or a dispersion matrix that is not finite
-  not_converged,  ///< the eigen solver reached its rotation cap
-};
 
 /// What a run ended in, and what the eigen solver did on the way (its defaults when the run
 /// stopped before the solver).

@@ -89,8 +89,7 @@ class NormalSource {
   bool has_spare_ = false;
 };
 
-bool inputs_are_usable(int m, int n, int16_t matrix_kind, const VarVector& variances) {
-  if (!counts_are_usable(m, n)) return false;
+bool variances_are_usable(int n, int16_t matrix_kind, const VarVector& variances) {
   if (matrix_kind == kCorrelation) return true;
   for (int v = 1; v <= n; ++v) {
     if (!std::isfinite(variances[static_cast<size_t>(v)]) ||
@@ -159,9 +158,13 @@ ParallelAnalysisResult parallel_analysis(int m, int n, int16_t matrix_kind,
   result.seed = options.seed;
   result.draws = options.draws;
   result.percent = options.percent;
-  if (!inputs_are_usable(m, n, matrix_kind, variances) || options.draws < 1 ||
-      options.percent < 1 || options.percent > 100) {
-    result.status = ParallelAnalysisStatus::bad_input;
+  if (!counts_are_usable(m, n) || options.draws < 1 || options.percent < 1 ||
+      options.percent > 100) {
+    result.status = AnalysisOutcome::no_data;
+    return result;
+  }
+  if (!variances_are_usable(n, matrix_kind, variances)) {
+    result.status = AnalysisOutcome::singular;
     return result;
   }
 
@@ -190,13 +193,13 @@ ParallelAnalysisResult parallel_analysis(int m, int n, int16_t matrix_kind,
 
   for (DrawOutcome outcome : outcomes) {
     if (outcome == DrawOutcome::cancelled) {
-      result.status = ParallelAnalysisStatus::cancelled;
+      result.status = AnalysisOutcome::cancelled;
       return result;
     }
   }
   for (DrawOutcome outcome : outcomes) {
     if (outcome == DrawOutcome::not_converged) {
-      result.status = ParallelAnalysisStatus::not_converged;
+      result.status = AnalysisOutcome::not_converged;
       return result;
     }
   }
@@ -206,7 +209,7 @@ ParallelAnalysisResult parallel_analysis(int m, int n, int16_t matrix_kind,
     for (size_t d = 0; d < static_cast<size_t>(draws); ++d) column[d] = eig[d * nn + k];
     result.threshold[k + 1] = nearest_rank_percentile(column, options.percent);
   }
-  result.status = ParallelAnalysisStatus::done;
+  result.status = AnalysisOutcome::done;
   return result;
 }
 

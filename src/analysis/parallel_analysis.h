@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/analysis_outcome.h"
 #include "core/analysis_state.h"
 
 namespace tesmera {
@@ -40,15 +41,11 @@ struct ParallelAnalysisOptions {
   const std::atomic<bool>* cancel = nullptr;  ///< when set and it becomes true, stop early
 };
 
-enum class ParallelAnalysisStatus {
-  done,
-  bad_input,      ///< counts outside 2..1000 x 2..10, or a variance that is not finite and > 0
-  not_converged,  ///< the eigen solver gave up on some draw (no line)
-  cancelled,
-};
-
 struct ParallelAnalysisResult {
-  ParallelAnalysisStatus status = ParallelAnalysisStatus::bad_input;
+  /// done; no_data for counts outside 2..1000 x 2..10 or unusable options; singular for a
+  /// variance that is not finite and > 0; not_converged when the eigen solver gave up on some
+  /// draw (no line); cancelled.
+  AnalysisOutcome status = AnalysisOutcome::no_data;
   int var_count = 0;
   uint64_t seed = 0;
   int draws = 0;

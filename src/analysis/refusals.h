@@ -12,12 +12,13 @@ inline constexpr const char* kNoResultsText = "解がありません。";
 inline constexpr const char* kSingularText = "行列式の値が[0]です。";
 inline constexpr const char* kNotConvergedText = "固有値が収束しませんでした。";
 
-/// The refusal for a run's outcome; "" for a run that was done.
+/// The refusal for an outcome; "" for one that was done or cancelled (a run is never cancelled).
 constexpr const char* analysis_refusal_text(AnalysisOutcome outcome) {
   switch (outcome) {
     case AnalysisOutcome::no_data: return kNoDataText;
     case AnalysisOutcome::singular: return kSingularText;
     case AnalysisOutcome::not_converged: return kNotConvergedText;
+    case AnalysisOutcome::cancelled:
     case AnalysisOutcome::done: break;
   }
   return "";

@@ -33,7 +33,7 @@ int kaiser_count(const AnalysisState& results) {
 std::optional<int> parallel_count(const AnalysisState& results,
                                   const ParallelAnalysisResult& line) {
   const int n = var_count_of(results);
-  if (line.status != ParallelAnalysisStatus::done || line.var_count != n) return std::nullopt;
+  if (line.status != AnalysisOutcome::done || line.var_count != n) return std::nullopt;
   int count = 0;
   while (count < n && results.eig_val[ix(count + 1)] > line.threshold[ix(count + 1)]) ++count;
   return count;

@@ -77,19 +77,10 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
     // The marker goes as soon as the work is done, before anything is shown: no busy window
     // may stand over a box, and a program killed while a box is open leaves no marker.
   }
-  switch (run.outcome) {
-    case AnalysisOutcome::done:
-      ports.analysis_completed(state, run.solver);
-      break;
-    case AnalysisOutcome::singular:
-      ports.information_box(kSingularText, kInformationTitle);
-      break;
-    case AnalysisOutcome::no_data:
-      ports.information_box(kNoDataText, kInformationTitle);
-      break;
-    case AnalysisOutcome::not_converged:
-      ports.information_box(kNotConvergedText, kInformationTitle);
-      break;
+  if (run.outcome == AnalysisOutcome::done) {
+    ports.analysis_completed(state, run.solver);
+  } else {
+    ports.information_box(analysis_refusal_text(run.outcome), kInformationTitle);
   }
 }
 

@@ -223,9 +223,9 @@ void FrmChart::start_parallel_line() {
 void FrmChart::parallel_line_done() {
   const ParallelAnalysisResult line = watcher_.future().result();
   std::erase_if(pending_, [](const PendingLine& p) { return p.future.isFinished(); });
-  if (line.status == ParallelAnalysisStatus::cancelled) return;
+  if (line.status == AnalysisOutcome::cancelled) return;
   line_pending_ = false;
-  if (line.status == ParallelAnalysisStatus::done) {
+  if (line.status == AnalysisOutcome::done) {
     if (chvScree_->chart() != nullptr) set_parallel_line(chvScree_->chart(), line);
     lblStatus_->setText(parallel_line_caption(line));
   } else {

@@ -422,7 +422,7 @@ void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line) {
       delete old;
     }
   }
-  if (line.status != ParallelAnalysisStatus::done) return;
+  if (line.status != AnalysisOutcome::done) return;
   QAbstractAxis* ax = nullptr;
   QValueAxis* ay = nullptr;
   for (QAbstractAxis* axis : scree->axes()) {

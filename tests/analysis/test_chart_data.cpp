@@ -399,7 +399,7 @@ TEST(ChartData, RetentionCounts) {
     EXPECT_EQ(kaiser_count(*state), row.kaiser);
     ParallelAnalysisResult line;
     if (!row.line.empty()) {
-      line.status = ParallelAnalysisStatus::done;
+      line.status = AnalysisOutcome::done;
       line.var_count = static_cast<int>(row.line.size());
       for (size_t k = 0; k < row.line.size(); ++k) line.threshold[k + 1] = row.line[k];
     }
@@ -412,11 +412,11 @@ TEST(ChartData, RetentionCounts) {
   // count.
   auto state = made_state(kCorrelation, {2.0, 1.0, 0.5});
   ParallelAnalysisResult line;
-  line.status = ParallelAnalysisStatus::done;
+  line.status = AnalysisOutcome::done;
   line.var_count = 2;
   EXPECT_EQ(parallel_count(*state, line), std::nullopt);
   line.var_count = 3;
-  line.status = ParallelAnalysisStatus::cancelled;
+  line.status = AnalysisOutcome::cancelled;
   EXPECT_EQ(parallel_count(*state, line), std::nullopt);
 }
 
@@ -424,7 +424,7 @@ TEST(ChartData, ParallelCountOfRealLine) {
   // Two abilities behind 200 x 6 marks stand out from noise; the rest do not.
   auto state = analysed(marks(200, 6, 5), true);
   const ParallelAnalysisResult line = parallel_analysis(*state);
-  ASSERT_EQ(line.status, ParallelAnalysisStatus::done);
+  ASSERT_EQ(line.status, AnalysisOutcome::done);
   const std::optional<int> count = parallel_count(*state, line);
   ASSERT_TRUE(count.has_value());
   for (int k = 1; k <= *count; ++k) EXPECT_GT(state->eig_val[ix(k)], line.threshold[ix(k)]) << k;

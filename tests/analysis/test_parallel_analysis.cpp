@@ -143,14 +143,14 @@ TEST(ParallelAnalysis, SameSeedSameLineForAnyThreadCount) {
   options.draws = 200;
   options.threads = 1;
   const ParallelAnalysisResult one = parallel_analysis(50, 6, kCovariance, variances, options);
-  ASSERT_EQ(one.status, ParallelAnalysisStatus::done);
+  ASSERT_EQ(one.status, AnalysisOutcome::done);
   EXPECT_EQ(one.seed, kParallelAnalysisSeed);
   EXPECT_EQ(one.draws, 200);
   EXPECT_EQ(one.var_count, 6);
   for (int threads : {1, 3, 8, 0}) {
     options.threads = threads;
     const ParallelAnalysisResult again = parallel_analysis(50, 6, kCovariance, variances, options);
-    ASSERT_EQ(again.status, ParallelAnalysisStatus::done);
+    ASSERT_EQ(again.status, AnalysisOutcome::done);
     for (int k = 1; k <= 6; ++k) {
       EXPECT_EQ(std::bit_cast<uint64_t>(again.threshold[ix(k)]),
                 std::bit_cast<uint64_t>(one.threshold[ix(k)]))
@@ -164,7 +164,7 @@ TEST(ParallelAnalysis, SameSeedSameLineForAnyThreadCount) {
 
   options.seed = kParallelAnalysisSeed + 1;
   const ParallelAnalysisResult other = parallel_analysis(50, 6, kCovariance, variances, options);
-  ASSERT_EQ(other.status, ParallelAnalysisStatus::done);
+  ASSERT_EQ(other.status, AnalysisOutcome::done);
   EXPECT_NE(other.threshold[1], one.threshold[1]);
   EXPECT_NEAR(other.threshold[1], one.threshold[1], 0.1 * one.threshold[1]);
 }
@@ -176,10 +176,10 @@ TEST(ParallelAnalysis, UsesTheVariancesOnlyForTheCovarianceKind) {
   const auto four = parallel_analysis(30, 4, kCovariance, all_variances(4, 4.0), options);
   const auto corr_a = parallel_analysis(30, 4, kCorrelation, all_variances(4, 1.0), options);
   const auto corr_b = parallel_analysis(30, 4, kCorrelation, all_variances(4, 9.0), options);
-  ASSERT_EQ(unit.status, ParallelAnalysisStatus::done);
-  ASSERT_EQ(four.status, ParallelAnalysisStatus::done);
-  ASSERT_EQ(corr_a.status, ParallelAnalysisStatus::done);
-  ASSERT_EQ(corr_b.status, ParallelAnalysisStatus::done);
+  ASSERT_EQ(unit.status, AnalysisOutcome::done);
+  ASSERT_EQ(four.status, AnalysisOutcome::done);
+  ASSERT_EQ(corr_a.status, AnalysisOutcome::done);
+  ASSERT_EQ(corr_b.status, AnalysisOutcome::done);
   for (int k = 1; k <= 4; ++k) {
     EXPECT_NEAR(four.threshold[ix(k)], 4.0 * unit.threshold[ix(k)], 1e-12 * four.threshold[1]);
     EXPECT_EQ(corr_a.threshold[ix(k)], corr_b.threshold[ix(k)]);
@@ -201,17 +201,17 @@ TEST(ParallelAnalysis, RefusesWhatCannotBeDrawn) {
     int m, n;
     int16_t kind;
     const VarVector* variances;
-    ParallelAnalysisStatus expected;
+    AnalysisOutcome expected;
   };
   const Case cases[] = {
-      {1, 3, kCovariance, &unit, ParallelAnalysisStatus::bad_input},
-      {1001, 3, kCovariance, &unit, ParallelAnalysisStatus::bad_input},
-      {10, 1, kCovariance, &unit, ParallelAnalysisStatus::bad_input},
-      {10, 11, kCovariance, &unit, ParallelAnalysisStatus::bad_input},
-      {10, 3, kCovariance, &zero, ParallelAnalysisStatus::bad_input},
-      {10, 3, kCovariance, &nan, ParallelAnalysisStatus::bad_input},
-      {10, 3, kCorrelation, &zero, ParallelAnalysisStatus::done},
-      {2, 10, kCovariance, &unit, ParallelAnalysisStatus::done},
+      {1, 3, kCovariance, &unit, AnalysisOutcome::no_data},
+      {1001, 3, kCovariance, &unit, AnalysisOutcome::no_data},
+      {10, 1, kCovariance, &unit, AnalysisOutcome::no_data},
+      {10, 11, kCovariance, &unit, AnalysisOutcome::no_data},
+      {10, 3, kCovariance, &zero, AnalysisOutcome::singular},
+      {10, 3, kCovariance, &nan, AnalysisOutcome::singular},
+      {10, 3, kCorrelation, &zero, AnalysisOutcome::done},
+      {2, 10, kCovariance, &unit, AnalysisOutcome::done},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parallel_analysis(c.m, c.n, c.kind, *c.variances, options).status, c.expected)
@@ -219,7 +219,7 @@ TEST(ParallelAnalysis, RefusesWhatCannotBeDrawn) {
   }
   options.draws = 0;
   EXPECT_EQ(parallel_analysis(10, 3, kCovariance, unit, options).status,
-            ParallelAnalysisStatus::bad_input);
+            AnalysisOutcome::no_data);
 }
 
 TEST(ParallelAnalysis, StopsWhenCancelled) {
@@ -227,7 +227,7 @@ TEST(ParallelAnalysis, StopsWhenCancelled) {
   ParallelAnalysisOptions options;
   options.cancel = &cancel;
   EXPECT_EQ(parallel_analysis(1000, 10, kCovariance, all_variances(10, 1.0), options).status,
-            ParallelAnalysisStatus::cancelled);
+            AnalysisOutcome::cancelled);
 }
 
 // A data set of m x n for the analysis: each variable loading + noise, from a seeded engine
@@ -254,7 +254,7 @@ TEST(ParallelAnalysis, IndependentDataStaysNearTheLine) {
       auto state = make_data(100, 5, 0.0, data_seed);
       ASSERT_EQ(run_analysis(*state, correlation).outcome, AnalysisOutcome::done);
       const ParallelAnalysisResult line = parallel_analysis(*state);
-      ASSERT_EQ(line.status, ParallelAnalysisStatus::done);
+      ASSERT_EQ(line.status, AnalysisOutcome::done);
       for (int k = 1; k <= 5; ++k) {
         EXPECT_LT(state->eig_val[ix(k)], 1.1 * line.threshold[ix(k)])
             << "data " << data_seed << (correlation ? " correlation" : " covariance")
@@ -277,7 +277,7 @@ TEST(ParallelAnalysis, StrongStructureStandsFarAbove) {
     auto state = make_data(100, 5, 4.0, 11);
     ASSERT_EQ(run_analysis(*state, c.correlation).outcome, AnalysisOutcome::done);
     const ParallelAnalysisResult line = parallel_analysis(*state);
-    ASSERT_EQ(line.status, ParallelAnalysisStatus::done);
+    ASSERT_EQ(line.status, AnalysisOutcome::done);
     EXPECT_GT(state->eig_val[1], c.factor * line.threshold[1]) << c.correlation;
     for (int k = 2; k <= 5; ++k) EXPECT_LT(state->eig_val[ix(k)], line.threshold[ix(k)]) << k;
   }
