@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "core/table_index.h"
 #include "data_set.h"
 #include "det_inv_literal.h"
 #include "state_fields.h"
@@ -41,9 +42,9 @@ Data correlated_data(int m, int n, uint64_t seed, double unit = 1.0) {
     const double f1 = uniform();
     const double f2 = uniform();
     const double f3 = uniform();
-    for (int i = 0; i < n; ++i) {
-      const int v = i + 1;
-      row[static_cast<size_t>(i)] =
+    for (std::size_t i = 0; i < ix(n); ++i) {
+      const int v = static_cast<int>(i) + 1;
+      row[i] =
           unit * (5.0 + v * f1 + (v * 3 % 7) * f2 + (v * 5 % 11) * 0.5 * f3 + uniform());
     }
   }
@@ -57,22 +58,22 @@ void expect_accurate_eigenpairs(const AnalysisState& st) {
   const int n = st.var_count;
   double scale = 0.0;
   double trace = 0.0;
-  for (int i = 1; i <= n; ++i) {
+  for (std::size_t i = 1; i <= ix(n); ++i) {
     trace += st.s_mat[i][i];
-    for (int j = 1; j <= n; ++j) scale = std::max(scale, std::fabs(st.s_mat[i][j]));
+    for (std::size_t j = 1; j <= ix(n); ++j) scale = std::max(scale, std::fabs(st.s_mat[i][j]));
   }
-  for (int k = 1; k <= n; ++k) {
+  for (std::size_t k = 1; k <= ix(n); ++k) {
     if (k > 1) {
       EXPECT_GE(st.eig_val[k - 1], st.eig_val[k]);
     }
-    for (int i = 1; i <= n; ++i) {
+    for (std::size_t i = 1; i <= ix(n); ++i) {
       double sv = 0.0;
-      for (int j = 1; j <= n; ++j) sv += st.s_mat[i][j] * st.eig_vec[j][k];
+      for (std::size_t j = 1; j <= ix(n); ++j) sv += st.s_mat[i][j] * st.eig_vec[j][k];
       EXPECT_LT(std::fabs(sv - st.eig_val[k] * st.eig_vec[i][k]), 1e-6 * scale) << k << "," << i;
     }
-    for (int l = 1; l <= n; ++l) {
+    for (std::size_t l = 1; l <= ix(n); ++l) {
       double dot = 0.0;
-      for (int i = 1; i <= n; ++i) dot += st.eig_vec[i][k] * st.eig_vec[i][l];
+      for (std::size_t i = 1; i <= ix(n); ++i) dot += st.eig_vec[i][k] * st.eig_vec[i][l];
       EXPECT_NEAR(dot, k == l ? 1.0 : 0.0, 1e-12);
     }
   }
@@ -115,8 +116,8 @@ TEST(AnalysisRun, FourSampleExample) {
     EXPECT_NEAR(st->s_mat[2][2], e.s22, tol);
     EXPECT_NEAR(st->det_val, e.det, tol);
     // inv_mat is the inverse of s_mat.
-    for (int i = 1; i <= 2; ++i)
-      for (int j = 1; j <= 2; ++j)
+    for (std::size_t i = 1; i <= 2; ++i)
+      for (std::size_t j = 1; j <= 2; ++j)
         EXPECT_NEAR(st->s_mat[i][1] * st->inv_mat[1][j] + st->s_mat[i][2] * st->inv_mat[2][j],
                     i == j ? 1.0 : 0.0, 1e-12);
     EXPECT_NEAR(st->eig_val[1], e.value1, tol);
@@ -149,10 +150,10 @@ TEST(AnalysisRun, RankingKeepsTheOrderOfEqualEigenvalues) {
   for (const Case c : {Case{false, {2, 1, 3}, {4, 1, 1}}, Case{true, {1, 2, 3}, {1, 1, 1}}}) {
     auto st = state_with(rows);
     ASSERT_EQ(run_analysis(*st, c.correlation).outcome, AnalysisOutcome::done);
-    for (int k = 1; k <= 3; ++k) {
+    for (std::size_t k = 1; k <= 3; ++k) {
       EXPECT_EQ(st->eig_val[k], c.values[k - 1]) << k;
-      for (int v = 1; v <= 3; ++v)
-        EXPECT_EQ(st->eig_vec[v][k], v == c.order[k - 1] ? 1.0 : 0.0) << v << "," << k;
+      for (std::size_t v = 1; v <= 3; ++v)
+        EXPECT_EQ(st->eig_vec[v][k], v == ix(c.order[k - 1]) ? 1.0 : 0.0) << v << "," << k;
     }
   }
 }
@@ -262,20 +263,20 @@ TEST(AnalysisRun, WritesExactlyTheCellsOfTheRun) {
       }
     };
     check("det_val", fresh->det_val, used->det_val, true);
-    for (int i = 0; i <= kMaxVars; ++i) {
+    for (std::size_t i = 0; i <= ix(kMaxVars); ++i) {
       const bool in = i >= 1 && i <= n;
       check("eig_val", fresh->eig_val[i], used->eig_val[i], i <= n);
       check("contrib", fresh->contrib[i], used->contrib[i], i <= n);
       check("cum_contrib", fresh->cum_contrib[i], used->cum_contrib[i], in);
-      for (int j = 0; j <= kMaxVars; ++j) {
+      for (std::size_t j = 0; j <= ix(kMaxVars); ++j) {
         const bool both = in && j >= 1 && j <= n;
         check("s_mat", fresh->s_mat[i][j], used->s_mat[i][j], both);
         check("inv_mat", fresh->inv_mat[i][j], used->inv_mat[i][j], both);
         check("eig_vec", fresh->eig_vec[i][j], used->eig_vec[i][j], both);
       }
     }
-    for (int s = 0; s <= kMaxSamples; ++s) {
-      for (int v = 0; v <= kMaxVars; ++v) {
+    for (std::size_t s = 0; s <= ix(kMaxSamples); ++s) {
+      for (std::size_t v = 0; v <= ix(kMaxVars); ++v) {
         const bool column = v >= 1 && v <= n;
         check("pc_score", fresh->pc_score[s][v], used->pc_score[s][v], column && s >= 1 && s <= m);
         check("x_raw", fresh->x_raw[s][v], used->x_raw[s][v], column && s <= m);
@@ -296,10 +297,10 @@ TEST(AnalysisRun, ScoresProjectTheSourceOfTheKind) {
     auto st = state_with(correlated_data(m, n, 21));
     ASSERT_EQ(run_analysis(*st, correlation).outcome, AnalysisOutcome::done);
     const DataTable& source = correlation ? st->x_std : st->x_raw;
-    for (int s = 1; s <= m; ++s)
-      for (int k = 1; k <= n; ++k) {
+    for (std::size_t s = 1; s <= ix(m); ++s)
+      for (std::size_t k = 1; k <= ix(n); ++k) {
         double sum = 0.0;
-        for (int v = 1; v <= n; ++v) sum += source[s][v] * st->eig_vec[v][k];
+        for (std::size_t v = 1; v <= ix(n); ++v) sum += source[s][v] * st->eig_vec[v][k];
         ASSERT_EQ(bits(st->pc_score[s][k]), bits(sum)) << s << "," << k;
       }
   }
@@ -337,10 +338,10 @@ TEST(AnalysisRun, SmallUnitsGetTheirTrueEigenvalues) {
   EXPECT_LT(small->s_mat[1][1], 1e-9);
   EXPECT_EQ(d_small.rotations, d_unit.rotations);
   EXPECT_GT(d_small.rotations, 0);
-  for (int k = 1; k <= n; ++k) {
+  for (std::size_t k = 1; k <= ix(n); ++k) {
     EXPECT_EQ(small->eig_val[k] * 0x1p40, unit->eig_val[k]) << k;
     EXPECT_EQ(small->contrib[k], unit->contrib[k]) << k;
-    for (int v = 1; v <= n; ++v) EXPECT_EQ(small->eig_vec[v][k], unit->eig_vec[v][k]);
+    for (std::size_t v = 1; v <= ix(n); ++v) EXPECT_EQ(small->eig_vec[v][k], unit->eig_vec[v][k]);
   }
   expect_accurate_eigenpairs(*small);
 }

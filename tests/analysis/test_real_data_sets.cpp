@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "core/table_index.h"
 #include "data_set.h"
 #include "eigen_compare.h"
 

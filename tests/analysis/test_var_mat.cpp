@@ -9,6 +9,8 @@
 #include <memory>
 #include <random>
 
+#include "core/table_index.h"
+
 namespace tesmera {
 namespace {
 
@@ -27,7 +29,7 @@ void fill_seeded(AnalysisState& st, uint64_t seed) {
   std::mt19937_64 engine(seed);
   for (int s = 1; s <= st.sample_count; ++s)
     for (int v = 1; v <= st.var_count; ++v)
-      st.x_raw[s][v] = 10.0 * v + static_cast<double>(engine() >> 11) * 0x1p-53 * v;
+      st.x_raw[ix(s)][ix(v)] = 10.0 * v + static_cast<double>(engine() >> 11) * 0x1p-53 * v;
 }
 
 TEST(VarMat, TwoSamplesOfTwoVariables) {
@@ -71,13 +73,13 @@ TEST(VarMat, PassesOnSeededData) {
   VAR_MAT(*cor);
 
   bool some_mean_square_is_not_one = false;
-  for (int v = 1; v <= n; ++v) {
+  for (std::size_t v = 1; v <= ix(n); ++v) {
     double sum = 0.0;
-    for (int s = 1; s <= m; ++s) sum += cov->x_raw[s][v];
+    for (std::size_t s = 1; s <= ix(m); ++s) sum += cov->x_raw[s][v];
     const double mean = sum / m;
     EXPECT_EQ(bits(cov->x_raw[0][v]), bits(mean)) << v;
     double squares = 0.0;
-    for (int s = 1; s <= m; ++s) squares += std::pow(cov->x_raw[s][v] - mean, 2);
+    for (std::size_t s = 1; s <= ix(m); ++s) squares += std::pow(cov->x_raw[s][v] - mean, 2);
     EXPECT_EQ(bits(cov->x_dev[0][v]), bits(squares / m)) << v;
     EXPECT_EQ(bits(cov->s_mat[v][v]), bits(cov->x_dev[0][v])) << v;
     // The correlation diagonal is the computed mean square, not a forced 1.
@@ -86,16 +88,17 @@ TEST(VarMat, PassesOnSeededData) {
   }
   EXPECT_TRUE(some_mean_square_is_not_one) << "the data must show a mean square off 1";
 
-  // Step 5 runs for both kinds: the aggregates and tables are the same bits.
-  for (int s = 0; s <= m; ++s)
-    for (int v = 1; v <= n; ++v) {
+  // The deviations and standardised values are made alike for both kinds: the aggregates and
+  // tables are the same bits.
+  for (std::size_t s = 0; s <= ix(m); ++s)
+    for (std::size_t v = 1; v <= ix(n); ++v) {
       ASSERT_EQ(bits(cov->x_dev[s][v]), bits(cor->x_dev[s][v])) << s << "," << v;
       ASSERT_EQ(bits(cov->x_std[s][v]), bits(cor->x_std[s][v])) << s << "," << v;
       ASSERT_EQ(bits(cov->x_raw[s][v]), bits(cor->x_raw[s][v])) << s << "," << v;
     }
 
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) {
+  for (std::size_t i = 1; i <= ix(n); ++i) {
+    for (std::size_t j = 1; j <= ix(n); ++j) {
       EXPECT_EQ(bits(cov->s_mat[i][j]), bits(cov->s_mat[j][i])) << i << "," << j;
       EXPECT_EQ(bits(cor->s_mat[i][j]), bits(cor->s_mat[j][i])) << i << "," << j;
       if (i == j) continue;
@@ -108,11 +111,11 @@ TEST(VarMat, PassesOnSeededData) {
   // A second run over the same data starts from cleared aggregates: the same bits again.
   auto again = std::make_unique<AnalysisState>(*cor);
   VAR_MAT(*again);
-  for (int v = 1; v <= n; ++v) {
+  for (std::size_t v = 1; v <= ix(n); ++v) {
     EXPECT_EQ(bits(again->x_raw[0][v]), bits(cor->x_raw[0][v]));
     EXPECT_EQ(bits(again->x_dev[0][v]), bits(cor->x_dev[0][v]));
     EXPECT_EQ(bits(again->x_std[0][v]), bits(cor->x_std[0][v]));
-    for (int w = 1; w <= n; ++w) EXPECT_EQ(bits(again->s_mat[v][w]), bits(cor->s_mat[v][w]));
+    for (std::size_t w = 1; w <= ix(n); ++w) EXPECT_EQ(bits(again->s_mat[v][w]), bits(cor->s_mat[v][w]));
   }
 }
 
@@ -126,16 +129,16 @@ TEST(VarMat, LeavesCellsOutsideTheDataSetAlone) {
   for (auto& row : st->s_mat) row.fill(mark);
   fill_seeded(*st, 3);
   VAR_MAT(*st);
-  for (int s = 0; s <= kMaxSamples; ++s) {
-    for (int v = 0; v <= kMaxVars; ++v) {
+  for (std::size_t s = 0; s <= ix(kMaxSamples); ++s) {
+    for (std::size_t v = 0; v <= ix(kMaxVars); ++v) {
       if (v >= 1 && v <= n && s <= m) continue;
       ASSERT_EQ(st->x_raw[s][v], mark) << s << "," << v;
       ASSERT_EQ(st->x_dev[s][v], mark) << s << "," << v;
       ASSERT_EQ(st->x_std[s][v], mark) << s << "," << v;
     }
   }
-  for (int i = 0; i <= kMaxVars; ++i) {
-    for (int j = 0; j <= kMaxVars; ++j) {
+  for (std::size_t i = 0; i <= ix(kMaxVars); ++i) {
+    for (std::size_t j = 0; j <= ix(kMaxVars); ++j) {
       if (i == 0 || j == 0 || i > n || j > n) {
         EXPECT_EQ(st->s_mat[i][j], mark) << i << "," << j;
       }
@@ -155,8 +158,8 @@ TEST(VarMat, CorrelationDoesNotDependOnTheScaleOfTheData) {
   for (const double scale : {1.0, 1e100, 1e150, 1e-80, 1e-100, 1e-150}) {
     SCOPED_TRACE(scale);
     auto st = state_with(3, 2, kCorrelation);
-    for (int s = 1; s <= 3; ++s)
-      for (int v = 1; v <= 2; ++v) st->x_raw[s][v] = base[s - 1][v - 1] * scale;
+    for (std::size_t s = 1; s <= 3; ++s)
+      for (std::size_t v = 1; v <= 2; ++v) st->x_raw[s][v] = base[s - 1][v - 1] * scale;
     VAR_MAT(*st);
     EXPECT_NEAR(st->s_mat[2][1], r, 4e-16);
     EXPECT_EQ(bits(st->s_mat[1][2]), bits(st->s_mat[2][1]));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/number_text.h"
+#include "core/table_index.h"
 #include "data_set.h"
 #include "scripted_ports.h"
 
@@ -179,7 +180,7 @@ TEST(DataEntryTest, CancelAfterCountChangedKeepsNewCountAndAnsweredValues) {
   state.sample_count = 5;
   state.var_count = 2;
   for (int s = 1; s <= 5; ++s)
-    for (int v = 1; v <= 2; ++v) state.x_raw[s][v] = 10 * s + v;
+    for (int v = 1; v <= 2; ++v) state.x_raw[ix(s)][ix(v)] = 10 * s + v;
   state.data_state = kHasData;
   Entry entry{state};
   entry.run({"3", "9", ""});  // 5 samples become 3, x11 answered, cancel at x12

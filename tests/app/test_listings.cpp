@@ -8,6 +8,7 @@
 
 #include "analysis/analysis_run.h"
 #include "core/number_text.h"
+#include "core/table_index.h"
 #include "data_set.h"
 
 namespace tesmera {
@@ -63,16 +64,16 @@ std::unique_ptr<AnalysisState> results_state(int m, int n) {
   auto state = data_set(m, n);
   state->data_state = kHasResults;
   for (int i = 1; i <= n; ++i) {
-    state->eig_val[i] = 10.0 * i;
-    state->contrib[i] = i / 100.0;
-    state->cum_contrib[i] = i / 10.0;
+    state->eig_val[ix(i)] = 10.0 * i;
+    state->contrib[ix(i)] = i / 100.0;
+    state->cum_contrib[ix(i)] = i / 10.0;
     for (int j = 1; j <= n; ++j) {
-      state->s_mat[i][j] = i * 10 + j;
-      state->eig_vec[i][j] = j + i / 10.0;
+      state->s_mat[ix(i)][ix(j)] = i * 10 + j;
+      state->eig_vec[ix(i)][ix(j)] = j + i / 10.0;
     }
   }
   for (int s = 1; s <= m; ++s) {
-    for (int k = 1; k <= n; ++k) state->pc_score[s][k] = 100 * k + s;
+    for (int k = 1; k <= n; ++k) state->pc_score[ix(s)][ix(k)] = 100 * k + s;
   }
   return state;
 }

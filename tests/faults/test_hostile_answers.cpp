@@ -14,6 +14,7 @@
 #include "core/analysis_state.h"
 #include "app/data_entry.h"
 #include "core/number_text.h"
+#include "core/table_index.h"
 #include "fault_support.h"
 
 namespace tesmera::faults {
@@ -113,7 +114,7 @@ TEST(HostileAnswers, ValuePromptAtEveryPosition) {
 
       const std::string label = "x" + std::to_string(pos.sample) + std::to_string(pos.variable) + "=";
       const std::string same_prompt =
-          "prompt|" + label + "|変量|" + real_to_text(former->x_raw[pos.sample][pos.variable]);
+          "prompt|" + label + "|変量|" + real_to_text(former->x_raw[ix(pos.sample)][ix(pos.variable)]);
       const auto& events = ports.lines();
       ASSERT_GE(events.size(), pos.before.size() + 1);
       EXPECT_EQ(events[pos.before.size()], same_prompt);
@@ -125,7 +126,7 @@ TEST(HostileAnswers, ValuePromptAtEveryPosition) {
         EXPECT_EQ(changed_field(*former, *state), "");
       } else {
         EXPECT_TRUE(ports.lines_starting("error").empty());
-        const double stored = state->x_raw[pos.sample][pos.variable];
+        const double stored = state->x_raw[ix(pos.sample)][ix(pos.variable)];
         EXPECT_EQ(std::memcmp(&stored, &*h.as_value, sizeof stored), 0) << stored;  // -0 stays -0
         EXPECT_EQ(state->data_state, kHasData);  // a value changed under the results
       }

@@ -8,6 +8,7 @@
 
 #include "analysis/analysis_run.h"
 #include "core/number_text.h"
+#include "core/table_index.h"
 #include "files/cp932.h"
 #include "files/file_operations.h"
 #include "files_support.h"
@@ -42,7 +43,7 @@ std::unique_ptr<AnalysisState> hand_filled_state() {
   state->eig_vec[2][1] = 0.8;
   state->eig_vec[2][2] = 0.6;
   for (int s = 1; s <= 3; ++s) {
-    for (int k = 1; k <= 2; ++k) state->pc_score[s][k] = s + k / 10.0;
+    for (int k = 1; k <= 2; ++k) state->pc_score[ix(s)][ix(k)] = s + k / 10.0;
   }
   state->pc_score[4][1] = 1e20;
   state->pc_score[4][2] = -1.5e-7;

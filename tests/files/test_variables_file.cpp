@@ -22,6 +22,7 @@
 #include <string>
 
 #include "core/number_text.h"
+#include "core/table_index.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
 #include "files_support.h"
@@ -61,7 +62,7 @@ std::unique_ptr<AnalysisState> state_with(int m, int n, double (*value)(int s, i
   state->var_count = static_cast<int16_t>(n);
   state->data_state = kHasData;
   for (int s = 1; s <= m; ++s) {
-    for (int v = 1; v <= n; ++v) state->x_raw[s][v] = value(s, v);
+    for (int v = 1; v <= n; ++v) state->x_raw[ix(s)][ix(v)] = value(s, v);
   }
   return state;
 }
@@ -85,7 +86,7 @@ TEST(VariablesFile, WriterLayout) {
 void expect_round_trip() {
   auto written = state_with(7, 10, awkward_value);
   std::string text = variables_file_text(*written);
-  for (unsigned char c : text) ASSERT_LT(c, 0x80) << "non-ASCII byte in the file";
+  for (char c : text) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "non-ASCII byte in the file";
   EXPECT_EQ(text.find(' '), std::string::npos);
 
   auto read = earlier_state();
@@ -93,8 +94,8 @@ void expect_round_trip() {
   EXPECT_EQ(read->sample_count, 7);
   EXPECT_EQ(read->var_count, 10);
   EXPECT_EQ(read->data_state, kHasData);
-  for (int s = 1; s <= 7; ++s) {
-    for (int v = 1; v <= 10; ++v) {
+  for (std::size_t s = 1; s <= 7; ++s) {
+    for (std::size_t v = 1; v <= 10; ++v) {
       // The file keeps 15 significant digits: the value comes back as its 15-digit rounding.
       double expected = parse_leading_number(real_to_text(written->x_raw[s][v]));
       EXPECT_EQ(read->x_raw[s][v], expected) << "x" << s << v;
@@ -157,8 +158,8 @@ TEST(VariablesFile, FieldsInAnyLayout) {
     EXPECT_EQ(state->sample_count, 4);
     EXPECT_EQ(state->var_count, 2);
     EXPECT_EQ(state->data_state, kHasData);
-    for (int s = 1; s <= 4; ++s) {
-      for (int v = 1; v <= 2; ++v) EXPECT_EQ(state->x_raw[s][v], expected[s - 1][v - 1]);
+    for (std::size_t s = 1; s <= 4; ++s) {
+      for (std::size_t v = 1; v <= 2; ++v) EXPECT_EQ(state->x_raw[s][v], expected[s - 1][v - 1]);
     }
     // Cells outside the new data set keep what they held.
     EXPECT_EQ(state->x_raw[5][1], 501.5);
@@ -174,8 +175,8 @@ TEST(VariablesFile, LooseFields) {
   ASSERT_EQ(state->sample_count, 3);
   ASSERT_EQ(state->var_count, 2);
   const double expected[3][2] = {{1, 2.5}, {0, -3}, {4, 5}};
-  for (int s = 1; s <= 3; ++s) {
-    for (int v = 1; v <= 2; ++v) EXPECT_EQ(state->x_raw[s][v], expected[s - 1][v - 1]);
+  for (std::size_t s = 1; s <= 3; ++s) {
+    for (std::size_t v = 1; v <= 2; ++v) EXPECT_EQ(state->x_raw[s][v], expected[s - 1][v - 1]);
   }
 }
 
@@ -230,7 +231,7 @@ TEST(VariablesFile, FieldRules) {
 // pieces end.
 TEST(VariablesFile, ResultDoesNotDependOnBufferBoundaries) {
   const std::string text = "\xEF\xBB\xBF" "3, 2\r\n 1.5,\"-2\"\r\n\r\n,1e-3\n4 ,5\r\n9,9";
-  for (std::size_t chunk : {1, 2, 3, 5, 7, 64}) {
+  for (std::size_t chunk : {1u, 2u, 3u, 5u, 7u, 64u}) {
     SCOPED_TRACE(chunk);
     TextSource source(text, chunk);
     VariablesData data;

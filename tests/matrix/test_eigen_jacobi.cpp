@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "core/table_index.h"
 #include "eigen_compare.h"
 
 namespace tesmera {
@@ -48,15 +49,15 @@ double uniform(std::mt19937_64& engine) {  // [0, 1), the same on every library
 
 VarMatrix random_symmetric(int n, double scale, std::mt19937_64& engine) {
   VarMatrix a{};
-  for (int i = 1; i <= n; ++i)
-    for (int j = i; j <= n; ++j) a[i][j] = a[j][i] = scale * (2.0 * uniform(engine) - 1.0);
+  for (std::size_t i = 1; i <= ix(n); ++i)
+    for (std::size_t j = i; j <= ix(n); ++j) a[i][j] = a[j][i] = scale * (2.0 * uniform(engine) - 1.0);
   return a;
 }
 
 double max_magnitude(int n, const VarMatrix& a) {
   double m = 0.0;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) m = std::max(m, std::fabs(a[i][j]));
+  for (std::size_t i = 1; i <= ix(n); ++i)
+    for (std::size_t j = 1; j <= ix(n); ++j) m = std::max(m, std::fabs(a[i][j]));
   return m;
 }
 
@@ -67,15 +68,15 @@ void expect_eigen_identities(int n, const VarMatrix& a, const Solve& r, double s
   double orthogonality = 0.0;
   double sum = 0.0;
   double trace = 0.0;
-  for (int k = 1; k <= n; ++k) {
-    for (int i = 1; i <= n; ++i) {
+  for (std::size_t k = 1; k <= ix(n); ++k) {
+    for (std::size_t i = 1; i <= ix(n); ++i) {
       double av = 0.0;
-      for (int j = 1; j <= n; ++j) av += a[i][j] * r.vectors[j][k];
+      for (std::size_t j = 1; j <= ix(n); ++j) av += a[i][j] * r.vectors[j][k];
       residual = std::max(residual, std::fabs(av - r.values[k] * r.vectors[i][k]));
     }
-    for (int l = 1; l <= n; ++l) {
+    for (std::size_t l = 1; l <= ix(n); ++l) {
       double dot = 0.0;
-      for (int i = 1; i <= n; ++i) dot += r.vectors[i][k] * r.vectors[i][l];
+      for (std::size_t i = 1; i <= ix(n); ++i) dot += r.vectors[i][k] * r.vectors[i][l];
       orthogonality = std::max(orthogonality, std::fabs(dot - (k == l ? 1.0 : 0.0)));
     }
     sum += r.values[k];
@@ -95,9 +96,9 @@ TEST(EigenJacobi, DiagonalMatrixNeedsNoRotation) {
   const Solve r = solve(4, a);
   ASSERT_EQ(r.status, kJacobiOk);
   EXPECT_EQ(r.diagnostics.rotations, 0);
-  for (int i = 1; i <= 4; ++i) {
+  for (std::size_t i = 1; i <= 4; ++i) {
     EXPECT_EQ(r.values[i], a[i][i]);
-    for (int j = 1; j <= 4; ++j) EXPECT_EQ(r.vectors[i][j], i == j ? 1.0 : 0.0);
+    for (std::size_t j = 1; j <= 4; ++j) EXPECT_EQ(r.vectors[i][j], i == j ? 1.0 : 0.0);
   }
 }
 
@@ -107,9 +108,9 @@ TEST(EigenJacobi, ZeroMatrixAndOrderOneStopAtOnce) {
   ASSERT_EQ(z.status, kJacobiOk);
   EXPECT_EQ(z.diagnostics.rotations, 0);
   EXPECT_EQ(z.diagnostics.max_relative_off_diagonal, 0.0);
-  for (int i = 1; i <= 10; ++i) {
+  for (std::size_t i = 1; i <= 10; ++i) {
     EXPECT_EQ(z.values[i], 0.0);
-    for (int j = 1; j <= 10; ++j) EXPECT_EQ(z.vectors[i][j], i == j ? 1.0 : 0.0);
+    for (std::size_t j = 1; j <= 10; ++j) EXPECT_EQ(z.vectors[i][j], i == j ? 1.0 : 0.0);
   }
   // Index 0 of the results is not the solver's.
   EXPECT_EQ(z.values[0], kSentinel);
@@ -212,21 +213,21 @@ TEST(EigenJacobi, TieOfLargestElementsRotatesTheFirstPlane) {
   a[1][2] = a[2][1] = 0.25;
 
   const double pi = 4.0 * std::atan(1.0);
-  auto rotated = [&](int p, int q) {
+  auto rotated = [&](std::size_t p, std::size_t q) {
     const double diff = a[p][p] - a[q][q];
     const double theta = diff != 0.0 ? std::atan(2.0 * a[p][q] / diff) / pi * 180.0 / 2.0 : 45.0;
     VarMatrix r{};
-    for (int i = 1; i <= 3; ++i) r[i][i] = 1.0;
+    for (std::size_t i = 1; i <= 3; ++i) r[i][i] = 1.0;
     r[p][p] = r[q][q] = std::cos(theta / 180.0 * pi);
     r[p][q] = -std::sin(theta / 180.0 * pi);
     r[q][p] = -r[p][q];
     VarMatrix b{};
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j)
-        for (int k = 1; k <= 3; ++k)
-          for (int l = 1; l <= 3; ++l) b[i][j] += r[k][i] * a[k][l] * r[l][j];
-    for (int i = 1; i <= 3; ++i)  // symmetric, so that the solver takes it
-      for (int j = i + 1; j <= 3; ++j) b[j][i] = b[i][j];
+    for (std::size_t i = 1; i <= 3; ++i)
+      for (std::size_t j = 1; j <= 3; ++j)
+        for (std::size_t k = 1; k <= 3; ++k)
+          for (std::size_t l = 1; l <= 3; ++l) b[i][j] += r[k][i] * a[k][l] * r[l][j];
+    for (std::size_t i = 1; i <= 3; ++i)  // symmetric, so that the solver takes it
+      for (std::size_t j = i + 1; j <= 3; ++j) b[j][i] = b[i][j];
     return b;
   };
   const Solve full = solve(3, a);
@@ -236,7 +237,7 @@ TEST(EigenJacobi, TieOfLargestElementsRotatesTheFirstPlane) {
   ASSERT_EQ(after13.status, kJacobiOk);
   ASSERT_EQ(after23.status, kJacobiOk);
   bool placed_differently = false;
-  for (int i = 1; i <= 3; ++i) {
+  for (std::size_t i = 1; i <= 3; ++i) {
     EXPECT_NEAR(full.values[i], after13.values[i], 1e-9) << i;
     if (std::fabs(after13.values[i] - after23.values[i]) > 1e-3) placed_differently = true;
   }
@@ -276,9 +277,9 @@ TEST(EigenJacobi, SmallEntriesAreRotatedLikeLargeOnes) {
   ASSERT_EQ(tiny.status, kJacobiOk);
   EXPECT_GT(tiny.diagnostics.rotations, 0);
   EXPECT_EQ(tiny.diagnostics.rotations, big.diagnostics.rotations);
-  for (int i = 1; i <= n; ++i) {
+  for (std::size_t i = 1; i <= ix(n); ++i) {
     EXPECT_NEAR(tiny.values[i] * 0x1p40, big.values[i], 1e-12);
-    for (int j = 1; j <= n; ++j) EXPECT_NEAR(tiny.vectors[i][j], big.vectors[i][j], 1e-12);
+    for (std::size_t j = 1; j <= ix(n); ++j) EXPECT_NEAR(tiny.vectors[i][j], big.vectors[i][j], 1e-12);
   }
 }
 
@@ -297,10 +298,10 @@ TEST(EigenJacobi, TenByTenCovarianceNeedsMoreThanOneHundredRotations) {
       for (int s = 0; s < m; ++s) mi += x[s][i], mj += x[s][j];
       mi /= m, mj /= m;
       for (int s = 0; s < m; ++s) sum += (x[s][i] - mi) * (x[s][j] - mj);
-      cov[i + 1][j + 1] = sum / m;
+      cov[ix(i + 1)][ix(j + 1)] = sum / m;
     }
-  for (int i = 1; i <= n; ++i)
-    for (int j = i + 1; j <= n; ++j) cov[j][i] = cov[i][j];
+  for (std::size_t i = 1; i <= ix(n); ++i)
+    for (std::size_t j = i + 1; j <= ix(n); ++j) cov[j][i] = cov[i][j];
   const Solve r = solve(n, cov);
   ASSERT_EQ(r.status, kJacobiOk);
   EXPECT_GT(r.diagnostics.rotations, 100);
@@ -316,11 +317,11 @@ TEST(EigenJacobi, LeavesItsArgumentAndResultsBeyondTheOrderAlone) {
   const Solve r = solve(5, a, kSentinel);
   ASSERT_EQ(r.status, kJacobiOk);
   EXPECT_EQ(std::memcmp(&a, &before, sizeof a), 0);
-  for (int i = 0; i <= kMaxVars; ++i) {
+  for (std::size_t i = 0; i <= ix(kMaxVars); ++i) {
     if (i == 0 || i > 5) {
       EXPECT_EQ(r.values[i], kSentinel) << i;
     }
-    for (int j = 0; j <= kMaxVars; ++j) {
+    for (std::size_t j = 0; j <= ix(kMaxVars); ++j) {
       if (i == 0 || j == 0 || i > 5 || j > 5) {
         EXPECT_EQ(r.vectors[i][j], kSentinel) << i << "," << j;
       }
@@ -342,16 +343,17 @@ VarMatrix mixed_units_covariance(int n, int m, std::mt19937_64& engine) {
   for (auto& row : x) {
     const double f = uniform(engine);
     const double g = uniform(engine);
-    for (int i = 0; i < n; ++i) {
-      const double unit = std::pow(10.0, -3.0 + 6.0 * i / (n - 1));
-      row[static_cast<size_t>(i)] = unit * (1.0 + (i % 3) * f + (i * 7 % 5) * 0.5 * g + uniform(engine));
+    for (std::size_t i = 0; i < ix(n); ++i) {
+      const double unit = std::pow(10.0, -3.0 + 6.0 * static_cast<double>(i) / (n - 1));
+      row[i] = unit * (1.0 + static_cast<double>(i % 3) * f + static_cast<double>(i * 7 % 5) * 0.5 * g +
+                      uniform(engine));
     }
   }
   VarMatrix c{};
-  for (int i = 0; i < n; ++i) {
-    for (int j = i; j < n; ++j) {
+  for (std::size_t i = 0; i < ix(n); ++i) {
+    for (std::size_t j = i; j < ix(n); ++j) {
       double mi = 0.0, mj = 0.0, sum = 0.0;
-      for (const auto& row : x) mi += row[static_cast<size_t>(i)], mj += row[static_cast<size_t>(j)];
+      for (const auto& row : x) mi += row[i], mj += row[j];
       mi /= m, mj /= m;
       for (const auto& row : x) sum += (row[static_cast<size_t>(i)] - mi) * (row[static_cast<size_t>(j)] - mj);
       c[i + 1][j + 1] = c[j + 1][i + 1] = sum / m;
@@ -363,16 +365,16 @@ VarMatrix mixed_units_covariance(int n, int m, std::mt19937_64& engine) {
 // A seeded orthogonal matrix: the product of n Householder reflections of random directions.
 VarMatrix random_orthogonal(int n, std::mt19937_64& engine) {
   VarMatrix q{};
-  for (int i = 1; i <= n; ++i) q[i][i] = 1.0;
+  for (std::size_t i = 1; i <= ix(n); ++i) q[i][i] = 1.0;
   for (int step = 0; step < n; ++step) {
     VarVector h{};
     double norm = 0.0;
-    for (int i = 1; i <= n; ++i) norm += (h[i] = 2.0 * uniform(engine) - 1.0) * h[i];
+    for (std::size_t i = 1; i <= ix(n); ++i) norm += (h[i] = 2.0 * uniform(engine) - 1.0) * h[i];
     VarMatrix next{};
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) {
+    for (std::size_t i = 1; i <= ix(n); ++i)
+      for (std::size_t j = 1; j <= ix(n); ++j) {
         double sum = 0.0;
-        for (int k = 1; k <= n; ++k) sum += q[i][k] * ((k == j ? 1.0 : 0.0) - 2.0 * h[k] * h[j] / norm);
+        for (std::size_t k = 1; k <= ix(n); ++k) sum += q[i][k] * ((k == j ? 1.0 : 0.0) - 2.0 * h[k] * h[j] / norm);
         next[i][j] = sum;
       }
     q = next;
@@ -383,10 +385,10 @@ VarMatrix random_orthogonal(int n, std::mt19937_64& engine) {
 // D Q diag(lambda) Q^T D, made exactly symmetric.
 VarMatrix spectral(int n, const VarMatrix& q, const VarVector& lambda, const VarVector& d) {
   VarMatrix a{};
-  for (int i = 1; i <= n; ++i)
-    for (int j = i; j <= n; ++j) {
+  for (std::size_t i = 1; i <= ix(n); ++i)
+    for (std::size_t j = i; j <= ix(n); ++j) {
       double sum = 0.0;
-      for (int k = 1; k <= n; ++k) sum += q[i][k] * lambda[k] * q[j][k];
+      for (std::size_t k = 1; k <= ix(n); ++k) sum += q[i][k] * lambda[k] * q[j][k];
       a[i][j] = a[j][i] = d[i] * sum * d[j];
     }
   return a;
@@ -434,7 +436,7 @@ TEST(EigenJacobi, SpectraOverFourteenOrdersAgreeWithTheQuadOracle) {
         const VarMatrix q = random_orthogonal(n, engine);
         VarVector lambda{};
         VarVector d{};
-        for (int k = 1; k <= n; ++k) {
+        for (std::size_t k = 1; k <= ix(n); ++k) {
           const double t = static_cast<double>(k - 1) / (n - 1);
           lambda[k] = c.graded ? 1.0 + 9.0 * uniform(engine) : std::pow(10.0, -14.0 * t);
           d[k] = c.graded ? std::pow(10.0, -7.0 * t) : 1.0;
@@ -474,7 +476,7 @@ TEST(EigenJacobi, HardInputsAgreeWithTheQuadOracle) {
   {
     VarMatrix a{};
     const double diagonal[] = {3.0, -1.5, 0.0, 1e-300, 7e200};
-    for (int i = 1; i <= 5; ++i) a[i][i] = diagonal[i - 1];
+    for (std::size_t i = 1; i <= 5; ++i) a[i][i] = diagonal[i - 1];
     cases.push_back({"diagonal", 5, a});
   }
   {
@@ -486,15 +488,15 @@ TEST(EigenJacobi, HardInputsAgreeWithTheQuadOracle) {
   {
     VarVector lambda{};
     const double tied[] = {2.0, 2.0, 2.0, 1.0, 1.0, 0.5};
-    for (int k = 1; k <= 6; ++k) lambda[k] = tied[k - 1];
+    for (std::size_t k = 1; k <= 6; ++k) lambda[k] = tied[k - 1];
     VarVector d{};
     d.fill(1.0);
     cases.push_back({"tied eigenvalues", 6, spectral(6, random_orthogonal(6, engine), lambda, d)});
   }
   {
     VarMatrix a{};  // 1 / (i + j - 1), positive definite, eigenvalues from 1.75 down to 1e-13
-    for (int i = 1; i <= 10; ++i)
-      for (int j = 1; j <= 10; ++j) a[i][j] = 1.0 / (i + j - 1);
+    for (std::size_t i = 1; i <= 10; ++i)
+      for (std::size_t j = 1; j <= 10; ++j) a[i][j] = 1.0 / static_cast<double>(i + j - 1);
     cases.push_back({"order 10, Hilbert", 10, a});
   }
   {

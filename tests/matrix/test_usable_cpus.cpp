@@ -207,7 +207,7 @@ TEST(UsableCpus, FollowsTheAffinityMask) {
   cpu_set_t pinned;
   CPU_ZERO(&pinned);
   unsigned taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
     if (!CPU_ISSET(cpu, &guard.mask())) continue;
     CPU_SET(cpu, &pinned);
     ++taken;

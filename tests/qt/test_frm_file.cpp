@@ -72,8 +72,8 @@ void fill_results(AnalysisState& s) {
   s.var_count = 2;
   s.matrix_kind = kCorrelation;
   const double raw[4][2] = {{1, 2}, {2.5, 3.75}, {-4, 1e-7}, {123456.789, 0.1}};
-  for (int i = 1; i <= 4; ++i)
-    for (int v = 1; v <= 2; ++v) {
+  for (std::size_t i = 1; i <= 4; ++i)
+    for (std::size_t v = 1; v <= 2; ++v) {
       s.x_raw[i][v] = raw[i - 1][v - 1];
       s.pc_score[i][v] = raw[i - 1][v - 1] / 3.0;
     }

@@ -1,6 +1,6 @@
-// The main window under the offscreen platform: its controls as their table gives them, the
-// commands through the real buttons, the prompt and message boxes (answered from a polling timer
-// on the active modal widget), the busy marker in a private TEMP, and the listings in txtMat.
+// The main window under the offscreen platform: its controls, captions, layout and focus order,
+// the commands through the real buttons, the prompt and message boxes (answered from a polling
+// timer on the active modal widget), the busy marker in a private TEMP, and the listings in txtMat.
 
 #include "app/frm_inv_mat.h"
 
@@ -40,6 +40,7 @@
 
 #include "core/analysis_state.h"
 #include "app/qt_ports.h"
+#include "core/table_index.h"
 #include "modal_answerer.h"
 #include "qt_test_support.h"
 #include "temp_folder.h"
@@ -382,7 +383,7 @@ TEST_F(FrmInvMatTest, FullResultsListingShownAtOnce) {
   state->sample_count = 1000;
   state->var_count = 10;
   for (int s = 1; s <= 1000; ++s)
-    for (int v = 1; v <= 10; ++v) state->pc_score[s][v] = s + v / 100.0;
+    for (int v = 1; v <= 10; ++v) state->pc_score[ix(s)][ix(v)] = s + v / 100.0;
   state->data_state = kHasResults;
   click("cmdInvDisplay");
   auto* txt = control<QPlainTextEdit>("txtMat");
