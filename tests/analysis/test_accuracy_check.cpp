@@ -20,16 +20,13 @@ std::unique_ptr<AnalysisState> four_samples() {
   return state;
 }
 
-// The four samples analysed on the covariance matrix, with what the solver reported.
+// The four samples analysed on the covariance matrix, with what the solver reported and the
+// accuracy check of the run.
 struct AnalysedFourSamples {
   std::unique_ptr<AnalysisState> state = four_samples();
-  JacobiDiagnostics diagnostics;
-  AnalysisOutcome outcome;
-  AnalysedFourSamples() {
-    const AnalysisRun run = run_analysis(*state, false);
-    outcome = run.outcome;
-    diagnostics = run.solver;
-  }
+  const AnalysisRun run = run_analysis(*state, false);
+  const JacobiDiagnostics& diagnostics = run.solver;
+  const AccuracyReport report = check_accuracy(*state, diagnostics);
 };
 
 TEST(AccuracyCheck, FourSampleExample) {
@@ -67,11 +64,11 @@ TEST(AccuracyCheck, FourSampleExample) {
 }
 
 TEST(AccuracyCheck, SeesSpoiledResults) {
-  AnalysedFourSamples analysed;
-  ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
-  AnalysisState* const state = analysed.state.get();
+  const AnalysedFourSamples analysed;
+  ASSERT_EQ(analysed.run.outcome, AnalysisOutcome::done);
+  const AnalysisState* const state = analysed.state.get();
   const JacobiDiagnostics& diagnostics = analysed.diagnostics;
-  const AccuracyReport good = check_accuracy(*state, diagnostics);
+  const AccuracyReport& good = analysed.report;
 
   // A vector component off by 1e-6: residual of that pair and orthogonality go up to about it.
   auto spoiled = std::make_unique<AnalysisState>(*state);
@@ -93,10 +90,10 @@ TEST(AccuracyCheck, SeesSpoiledResults) {
 
 TEST(AccuracyCheck, TableText) {
   AnalysedFourSamples analysed;
-  ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
+  ASSERT_EQ(analysed.run.outcome, AnalysisOutcome::done);
   AnalysisState* const state = analysed.state.get();
   const JacobiDiagnostics& diagnostics = analysed.diagnostics;
-  const AccuracyReport report = check_accuracy(*state, diagnostics);
+  const AccuracyReport& report = analysed.report;
   const std::vector<AccuracyRow> rows = accuracy_rows(report);
   ASSERT_EQ(rows.size(), 2u + 2u + 7u);
   EXPECT_EQ(rows[0].label, "行列");
