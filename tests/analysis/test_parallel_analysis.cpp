@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "core/table_index.h"
 
 namespace tesmera {
 namespace {
-
-size_t ix(int i) { return static_cast<size_t>(i); }
 
 VarVector all_variances(int n, double value) {
   VarVector v{};

@@ -16,6 +16,7 @@
 #include "core/table_index.h"
 #include "data_set.h"
 #include "eigen_compare.h"
+#include "temp_folder.h"
 
 namespace tesmera {
 namespace {
@@ -23,11 +24,7 @@ namespace {
 using oracle::Quad;
 using Rows = std::vector<std::vector<double>>;
 
-size_t ix(int i) { return static_cast<size_t>(i); }
-
-std::string data_path(const std::string& name) {
-  return std::string(TESMERA_TEST_DATA) + "/datasets/" + name;
-}
+std::string data_path(const std::string& name) { return testing::fixture("datasets/" + name); }
 
 std::vector<std::string> split(const std::string& line) {
   std::vector<std::string> fields;

@@ -63,7 +63,7 @@ Outcome run_cli(const std::vector<std::string>& args, const std::string& stdout_
 
 TEST(CliFaults, OutputThatCannotBeWrittenGivesStatus3AndTheMessage) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this system";
-  const std::string data = std::string(TESMERA_TEST_DATA) + "/four_samples.csv";
+  const std::string data = testing::fixture("four_samples.csv");
   const std::string disk_full = "ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ 61)";
   const struct {
     const char* name;
@@ -104,7 +104,7 @@ TEST(CliFaults, OutputThatCannotBeWrittenGivesStatus3AndTheMessage) {
 // full disk): status 3 with the coded file error, and the former file stays byte for byte, with
 // no temporary file left beside it.
 TEST(CliFaults, WriteCutShortKeepsTheFormerFile) {
-  const std::string data = std::string(TESMERA_TEST_DATA) + "/four_samples.csv";
+  const std::string data = testing::fixture("four_samples.csv");
   const struct {
     const char* name;
     std::vector<std::string> args;  // the output file is appended as -o @/<target>
@@ -139,7 +139,7 @@ TEST(CliFaults, WriteCutShortKeepsTheFormerFile) {
 
 TEST(CliFaults, ChartOnAFullStandardOutputOrDevice) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this system";
-  const std::string data = std::string(TESMERA_TEST_DATA) + "/four_samples.csv";
+  const std::string data = testing::fixture("four_samples.csv");
   const std::string disk_full = "ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ 61)";
   for (const bool to_stdout : {true, false}) {
     SCOPED_TRACE(to_stdout ? "-o - on /dev/full" : "-o /dev/full.svg");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "core/table_index.h"
 #include "files/file_errors.h"
 #include "files/table_reader.h"
 #include "files_support.h"
@@ -24,7 +25,6 @@ namespace tesmera {
 namespace {
 
 // A 1-based table index as the arrays take it.
-constexpr std::size_t ix(int i) { return static_cast<std::size_t>(i); }
 
 using testing::read_bytes;
 using testing::TempFolder;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "core/table_index.h"
 #include "files/table_reader.h"
 #include "files_support.h"
 
@@ -18,7 +19,6 @@ namespace tesmera {
 namespace {
 
 // A 1-based table index as the arrays take it.
-constexpr std::size_t ix(int i) { return static_cast<std::size_t>(i); }
 
 using Json = nlohmann::ordered_json;
 using Strings = std::vector<std::string>;

@@ -6,10 +6,10 @@
 #include <limits>
 #include <numeric>
 
+#include "core/table_index.h"
+
 namespace tesmera::oracle {
 namespace {
-
-size_t ix(int i) { return static_cast<size_t>(i); }
 
 double magnitude(Quad x) { return std::fabs(to_double(x)); }
 
