@@ -85,6 +85,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
                                  : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
       request.pc_x = options.components.first;
       request.pc_y = options.components.second;
+      request.names = &names;
       std::string image;
       const RenderResult result = charts ? charts(request, *state, image) : RenderResult::no_renderer;
       if (result != RenderResult::ok) {

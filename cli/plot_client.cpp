@@ -111,14 +111,20 @@ RenderResult render_with_helper(const std::string& helper, const ChartRequest& r
   header.format = static_cast<int32_t>(request.format);
   header.pc_x = request.pc_x;
   header.pc_y = request.pc_y;
+  const std::string names = encode_plot_names(
+      request.names != nullptr ? *request.names
+                               : default_names(results.sample_count, results.var_count));
+  if (names.size() > kMaxPlotNamesSize) return RenderResult::draw_failed;
+  header.names_size = static_cast<uint32_t>(names.size());
   {
     const IgnoreSigpipe ignore;
     // The helper reads all of its input before it writes, so writing first cannot deadlock.
     if (write_all(to_write.get(), std::string_view(reinterpret_cast<const char*>(&header), sizeof header),
+                  FileOps{}) == 0 &&
+        write_all(to_write.get(),
+                  std::string_view(reinterpret_cast<const char*>(&results), sizeof results),
                   FileOps{}) == 0) {
-      (void)write_all(to_write.get(),
-                      std::string_view(reinterpret_cast<const char*>(&results), sizeof results),
-                      FileOps{});
+      (void)write_all(to_write.get(), names, FileOps{});
     }
     to_write.reset();
   }

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "core/analysis_state.h"
 #include "analysis/chart_kind.h"
+#include "core/analysis_state.h"
+#include "core/data_names.h"
 
 namespace tesmera::cli {
 
@@ -16,6 +17,8 @@ struct ChartRequest {
   ImageFormat format = ImageFormat::svg;
   int pc_x = 1;
   int pc_y = 2;
+  /// What the variables and samples are called; the defaults (x1.., 1..) when null.
+  const DataNames* names = nullptr;
 };
 
 /// The helper for the program at `self` (the path of /proc/self/exe): `self`'s folder, then the

@@ -57,14 +57,14 @@ int main(int argc, char* argv[]) {
           place.setY(std::max(screen.top(), std::min(place.y(), screen.bottom() - chart_window.height())));
           chart_window.move(place);
         }
-        chart_window.show_results(*state, last_diagnostics);
+        chart_window.show_results(*state, last_diagnostics, names);
         chart_window.show();
         chart_window.raise();
         chart_window.activateWindow();
       },
       [&](const tesmera::AnalysisState& results, const tesmera::JacobiDiagnostics& diagnostics) {
         last_diagnostics = diagnostics;
-        if (chart_window.isVisible()) chart_window.show_results(results, diagnostics);
+        if (chart_window.isVisible()) chart_window.show_results(results, diagnostics, names);
       });
   tesmera::START(*state, main_window.ports());
   main_window.show();

@@ -12,7 +12,8 @@
 
 namespace tesmera {
 
-RenderResult render_chart_image(ChartKind kind, const AnalysisState& results, int pc_x, int pc_y,
+RenderResult render_chart_image(ChartKind kind, const AnalysisState& results,
+                                const DataNames& given_names, int pc_x, int pc_y,
                                 ImageFormat format, std::string& bytes) {
   bytes.clear();
   const int n = results.var_count;
@@ -22,6 +23,10 @@ RenderResult render_chart_image(ChartKind kind, const AnalysisState& results, in
   if (kind != ChartKind::scree && (pc_x < 1 || pc_x > n || pc_y < 1 || pc_y > n)) {
     return RenderResult::bad_components;
   }
+  // Names of another data set would label the wrong points: then the defaults.
+  const DataNames names = names_fit(given_names, results.sample_count, n)
+                              ? given_names
+                              : default_names(results.sample_count, n);
 
   // Charts are widgets: they need a QApplication, and a batch run has no screen.
   std::unique_ptr<QApplication> own_app;
@@ -43,10 +48,10 @@ RenderResult render_chart_image(ChartKind kind, const AnalysisState& results, in
       break;
     }
     case ChartKind::scores:
-      chart = build_score_chart(results, pc_x, pc_y, true);
+      chart = build_score_chart(results, names, pc_x, pc_y, true);
       break;
     case ChartKind::biplot:
-      chart = build_biplot_chart(results, pc_x, pc_y, true);
+      chart = build_biplot_chart(results, names, pc_x, pc_y, true);
       break;
   }
   QByteArray image;
@@ -66,13 +71,13 @@ RenderResult render_chart_image(ChartKind kind, const AnalysisState& results, in
   return RenderResult::ok;
 }
 
-RenderResult render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_y,
-                          const std::string& path, int* file_code) {
+RenderResult render_chart(ChartKind kind, const AnalysisState& results, const DataNames& names,
+                          int pc_x, int pc_y, const std::string& path, int* file_code) {
   if (file_code) *file_code = 0;
   const std::optional<ImageFormat> format = image_format_for_name(path);
   if (!format) return RenderResult::bad_file_name;
   std::string bytes;
-  const RenderResult result = render_chart_image(kind, results, pc_x, pc_y, *format, bytes);
+  const RenderResult result = render_chart_image(kind, results, names, pc_x, pc_y, *format, bytes);
   if (result != RenderResult::ok) return result;
   if (const int code = save_file(path, bytes); code != 0) {
     if (file_code) *file_code = code;

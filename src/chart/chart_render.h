@@ -6,20 +6,24 @@
 
 #include <string>
 
-#include "core/analysis_state.h"
 #include "analysis/chart_kind.h"
+#include "core/analysis_state.h"
+#include "core/data_names.h"
 
 namespace tesmera {
 
 /// The chart the chart window shows for `kind` (the scree plot with its parallel-analysis
 /// line; scores and biplot for components pc_x, pc_y, ignored by the scree plot), 800 x 600
-/// logical pixels, drawn in memory into `bytes`. Returns ok or why nothing was drawn.
-RenderResult render_chart_image(ChartKind kind, const AnalysisState& results, int pc_x, int pc_y,
-                                ImageFormat format, std::string& bytes);
+/// logical pixels, drawn in memory into `bytes`, with the variables and samples named from
+/// `names` (the defaults where it does not fit the results). Returns ok or why nothing was
+/// drawn.
+RenderResult render_chart_image(ChartKind kind, const AnalysisState& results,
+                                const DataNames& names, int pc_x, int pc_y, ImageFormat format,
+                                std::string& bytes);
 
 /// The same chart saved to `path` (SVG or PNG by the name's ending) through the atomic save:
 /// on file_error, `file_code` (when given) holds the file error code and a former file is kept.
-RenderResult render_chart(ChartKind kind, const AnalysisState& results, int pc_x, int pc_y,
-                          const std::string& path, int* file_code = nullptr);
+RenderResult render_chart(ChartKind kind, const AnalysisState& results, const DataNames& names,
+                          int pc_x, int pc_y, const std::string& path, int* file_code = nullptr);
 
 }  // namespace tesmera

@@ -29,7 +29,7 @@ namespace tesmera {
 
 namespace {
 
-// Sample numbers on every point stop being readable beyond a couple of hundred points.
+// Sample labels on every point stop being readable beyond a couple of hundred points.
 constexpr int kLabelledSamples = 200;
 
 QChartView* new_chart_view(const char* name) {
@@ -85,7 +85,7 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   cboPcY_->setObjectName(QStringLiteral("cboPcY"));
   lblX->setBuddy(cboPcX_);
   lblY->setBuddy(cboPcY_);
-  chkLabels_ = new QCheckBox(QStringLiteral("サンプル番号を表示"));
+  chkLabels_ = new QCheckBox(QStringLiteral("サンプル名を表示"));
   chkLabels_->setObjectName(QStringLiteral("chkLabels"));
   cmdCopyScores_ = new QPushButton(QStringLiteral("得点をコピー(&C)"));
   cmdCopyScores_->setObjectName(QStringLiteral("cmdCopyScores"));
@@ -145,12 +145,14 @@ FrmChart::~FrmChart() {
   for (PendingLine& line : pending_) line.future.waitForFinished();
 }
 
-void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostics& diagnostics) {
+void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostics& diagnostics,
+                            const DataNames& names) {
   if (!results_) results_ = std::make_unique<AnalysisState>();
   *results_ = results;
   diagnostics_ = diagnostics;
   const int n = results_->var_count;
   const int m = results_->sample_count;
+  names_ = names_fit(names, m, n) ? names : default_names(m, n);
 
   // Keep the chosen pair while the new results have those components; else 1 and 2.
   const int old_x = cboPcX_->currentIndex() + 1;
@@ -195,8 +197,8 @@ void FrmChart::rebuild_pair_charts() {
   const int pc_y = cboPcY_->currentIndex() + 1;
   if (pc_x < 1 || pc_y < 1) return;
   const bool labels = chkLabels_->isChecked();
-  replace_chart(chvScores_, build_score_chart(*results_, pc_x, pc_y, labels));
-  replace_chart(chvBiplot_, build_biplot_chart(*results_, pc_x, pc_y, labels));
+  replace_chart(chvScores_, build_score_chart(*results_, names_, pc_x, pc_y, labels));
+  replace_chart(chvBiplot_, build_biplot_chart(*results_, names_, pc_x, pc_y, labels));
 }
 
 void FrmChart::start_parallel_line() {
@@ -304,8 +306,7 @@ void FrmChart::cmdSave_Click() {
 
 QString FrmChart::scores_text() const {
   if (!results_) return QString();
-  return QString::fromStdString(score_table_text(
-      *results_, default_names(results_->sample_count, results_->var_count)));
+  return QString::fromStdString(score_table_text(*results_, names_));
 }
 
 void FrmChart::cmdCopyScores_Click() {

@@ -18,6 +18,7 @@
 #include "analysis/accuracy_check.h"
 #include "analysis/parallel_analysis.h"
 #include "core/analysis_state.h"
+#include "core/data_names.h"
 
 class QChartView;
 class QCheckBox;
@@ -52,14 +53,16 @@ class FrmChart : public QWidget {
   explicit FrmChart(QWidget* parent = nullptr);
   ~FrmChart() override;
 
-  /// Shows the results of a successful run (data_state 2) and what its solver reported.
-  void show_results(const AnalysisState& results, const JacobiDiagnostics& diagnostics);
+  /// Shows the results of a successful run (data_state 2), what its solver reported and the
+  /// names of its variables, samples and groups (the defaults when they do not fit the counts).
+  void show_results(const AnalysisState& results, const JacobiDiagnostics& diagnostics,
+                    const DataNames& names);
 
   /// Writes tab `index` as it looks now: SVG when `path` ends in .svg, PNG when in .png.
   bool save_tab(int index, const QString& path, QString* error = nullptr);
 
-  /// The scores of every component: a header row (サンプル, 主成分1, ...) and one row per sample,
-  /// fields separated by tabs, each line ending in "\n".
+  /// The scores of every component: a header row (サンプル, 主成分1, ...) and one row per sample
+  /// headed by its label, fields separated by tabs, each line ending in "\n".
   QString scores_text() const;
 
   /// Replaces the dialogs the window asks through.
@@ -86,6 +89,7 @@ class FrmChart : public QWidget {
   ChartWindowPorts ports_;
   std::unique_ptr<AnalysisState> results_;
   JacobiDiagnostics diagnostics_;
+  DataNames names_;
   bool line_pending_ = false;
 
   struct PendingLine {

@@ -30,6 +30,7 @@
 #include "analysis/retention.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
+#include "files/qt_look.h"
 
 namespace tesmera {
 
@@ -44,6 +45,16 @@ const QColor kParallelColor(0xc0, 0x39, 0x2b);
 const QColor kScoreColor(0x2c, 0x6f, 0xb0);
 const QColor kArrowColor(0xb0, 0x2a, 0x1e);
 const QColor kGuideColor(0xa0, 0xa0, 0xa0);
+// Groups of samples: the Okabe-Ito colours, told apart with the common kinds of colour
+// blindness, without its yellow, which is too pale on white. Beyond them the colours repeat with
+// another marker shape.
+const QColor kGroupColors[] = {QColor(0x00, 0x72, 0xb2), QColor(0xe6, 0x9f, 0x00),
+                               QColor(0x00, 0x9e, 0x73), QColor(0xcc, 0x79, 0xa7),
+                               QColor(0x56, 0xb4, 0xe9), QColor(0xd5, 0x5e, 0x00),
+                               QColor(0x00, 0x00, 0x00)};
+const QScatterSeries::MarkerShape kGroupShapes[] = {
+    QScatterSeries::MarkerShapeCircle, QScatterSeries::MarkerShapeRectangle,
+    QScatterSeries::MarkerShapeTriangle, QScatterSeries::MarkerShapeRotatedRectangle};
 const QMargins kChartMargins(8, 8, 8, 8);
 
 void style_axis(QAbstractAxis* axis, const QString& title) {
@@ -55,7 +66,9 @@ void style_axis(QAbstractAxis* axis, const QString& title) {
 QChart* new_chart(const QString& title) {
   auto* chart = new QChart;
   chart->setTitle(title);
-  chart->setTitleFont(chart_font(13, true));
+  // Not bold: the Japanese faces have no bold, and the bold Qt makes up is drawn as runs that
+  // other SVG renderers, measuring the text themselves, space apart.
+  chart->setTitleFont(chart_font(14));
   chart->legend()->setFont(chart_font(9));
   chart->setBackgroundRoundness(0);
   chart->setMargins(kChartMargins);
@@ -141,19 +154,77 @@ QValueAxis* value_axis(const QString& title, double low, double high) {
   return axis;
 }
 
-QScatterSeries* score_series(const std::vector<PlotPoint>& at) {
-  auto* series = new QScatterSeries;
-  series->setObjectName(QStringLiteral("serScores"));
-  series->setName(QStringLiteral("主成分得点"));
-  series->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-  series->setMarkerSize(7.0);
-  series->setColor(kScoreColor);
-  series->setBorderColor(kScoreColor.darker(130));
-  QList<QPointF> points;
-  points.reserve(static_cast<qsizetype>(at.size()));
-  for (const PlotPoint& p : at) points.append(QPointF(p.x, p.y));
-  series->replace(points);
-  return series;
+// The samples of one scatter series: all of them (serScores), or one group (serGroup<g>).
+struct SampleSet {
+  QString object_name;
+  QString name;
+  std::vector<int> samples;  ///< 1-based, ascending
+};
+
+// One set of every sample, or one per group in the order the groups first appear, when the
+// names give each sample a group.
+std::vector<SampleSet> sample_sets(const DataNames& names, int m) {
+  std::vector<SampleSet> sets;
+  if (!names.groups || names.groups->size() != ix(m)) {
+    SampleSet all{QStringLiteral("serScores"), QStringLiteral("主成分得点"), {}};
+    for (int s = 1; s <= m; ++s) all.samples.push_back(s);
+    sets.push_back(std::move(all));
+    return sets;
+  }
+  std::vector<std::string> seen;
+  for (int s = 1; s <= m; ++s) {
+    const std::string& group = (*names.groups)[ix(s - 1)];
+    const auto at = std::find(seen.begin(), seen.end(), group);
+    if (at == seen.end()) {
+      seen.push_back(group);
+      sets.push_back({QStringLiteral("serGroup%1").arg(seen.size()), QString::fromStdString(group),
+                      {}});
+      sets.back().samples.push_back(s);
+    } else {
+      sets[static_cast<size_t>(at - seen.begin())].samples.push_back(s);
+    }
+  }
+  return sets;
+}
+
+struct ScoreSeries {
+  QScatterSeries* series;
+  std::vector<int> samples;  ///< the sample of each point
+};
+
+// The scatter series of the points `at` (one per sample), one per set; with more than one set
+// each gets a colour of the palette and a legend entry.
+std::vector<ScoreSeries> add_score_series(QChart* chart, QValueAxis* ax, QValueAxis* ay,
+                                          const std::vector<PlotPoint>& at,
+                                          const std::vector<SampleSet>& sets, int alpha) {
+  std::vector<ScoreSeries> added;
+  const bool grouped = sets.size() > 1 || sets.front().object_name != QLatin1String("serScores");
+  for (size_t g = 0; g < sets.size(); ++g) {
+    auto* series = new QScatterSeries;
+    series->setObjectName(sets[g].object_name);
+    series->setName(sets[g].name);
+    const size_t colours = std::size(kGroupColors);
+    QColor colour = grouped ? kGroupColors[g % colours] : kScoreColor;
+    series->setMarkerShape(grouped ? kGroupShapes[(g / colours) % std::size(kGroupShapes)]
+                                   : QScatterSeries::MarkerShapeCircle);
+    series->setMarkerSize(7.0);
+    series->setBorderColor(colour.darker(130));
+    colour.setAlpha(alpha);
+    series->setColor(colour);
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(sets[g].samples.size()));
+    for (int s : sets[g].samples) points.append(QPointF(at[ix(s - 1)].x, at[ix(s - 1)].y));
+    series->replace(points);
+    chart->addSeries(series);
+    series->attachAxis(ax);
+    series->attachAxis(ay);
+    if (!grouped) hide_from_legend(chart, series);
+    added.push_back({series, sets[g].samples});
+  }
+  // A legend only to tell the groups apart.
+  chart->legend()->setVisible(grouped);
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  return added;
 }
 
 // Runs `update` whenever the pixel position of data points can change: a new plot area or a
@@ -238,32 +309,35 @@ void attach_labels(QChart* chart, const QList<LabelAnchor>& anchors, const QStri
   });
 }
 
-void label_samples(QChart* chart, QScatterSeries* series, int m) {
+void label_samples(QChart* chart, const std::vector<ScoreSeries>& drawn, const DataNames& names) {
   QList<LabelAnchor> anchors;
   QStringList texts;
-  for (int s = 1; s <= m; ++s) {
-    anchors.append({series, s - 1});
-    texts.append(QString::number(s));
+  for (const ScoreSeries& part : drawn) {
+    for (size_t i = 0; i < part.samples.size(); ++i) {
+      anchors.append({part.series, static_cast<int>(i)});
+      texts.append(QString::fromStdString(sample_label(names, part.samples[i])));
+    }
   }
   attach_labels(chart, anchors, texts, chart_font(8), QColor(0x30, 0x30, 0x30),
                 LabelPlace::beside);
 }
 
-// Thin lines through the origin, drawn under the data.
+// Thin lines through the origin, drawn under the data. They end exactly at the axes' ends, and
+// follow them when a range changes: an SVG file keeps no clipping of the plot area, so a longer
+// line would run across the whole picture there.
 void add_origin_lines(QChart* chart, QValueAxis* ax, QValueAxis* ay) {
   for (int i = 0; i < 2; ++i) {
     auto* line = new QLineSeries;
     line->setObjectName(i == 0 ? QStringLiteral("serOriginX") : QStringLiteral("serOriginY"));
-    // Well beyond the axes, which the biplot may still widen; clipped to the plot area.
-    const double wx = 50.0 * (ax->max() - ax->min());
-    const double wy = 50.0 * (ay->max() - ay->min());
-    if (i == 0) {
-      line->append(ax->min() - wx, 0.0);
-      line->append(ax->max() + wx, 0.0);
-    } else {
-      line->append(0.0, ay->min() - wy);
-      line->append(0.0, ay->max() + wy);
-    }
+    const auto span = [line, ax, ay, i] {
+      if (i == 0) {
+        line->replace({QPointF(ax->min(), 0.0), QPointF(ax->max(), 0.0)});
+      } else {
+        line->replace({QPointF(0.0, ay->min()), QPointF(0.0, ay->max())});
+      }
+    };
+    span();
+    QObject::connect(i == 0 ? ax : ay, &QValueAxis::rangeChanged, line, [span](qreal, qreal) { span(); });
     QPen pen(kGuideColor);
     pen.setWidthF(1.0);
     line->setPen(pen);
@@ -327,12 +401,8 @@ void style_chart_view(QChartView* view) {
 }
 
 QFont chart_font(qreal point_size, bool bold) {
-  const QStringList faces = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                             QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
-  QFont font;
-  font.setFamilies(faces);
-  font.setPointSizeF(point_size);
-  font.setBold(bold);
+  const QStringList faces = font_families();
+  QFont font = program_font(point_size, bold);
   // The face this machine has goes first: an SVG names only the first family.
   const QString found = QFontInfo(font).family();
   if (!found.isEmpty() && found != faces.first()) font.setFamilies(QStringList{found} + faces);
@@ -450,7 +520,8 @@ void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line) {
   if (top * 1.05 > ay->max()) set_nice_range(ay, 0.0, top * 1.08);
 }
 
-QChart* build_score_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels) {
+QChart* build_score_chart(const AnalysisState& results, const DataNames& names, int pc_x,
+                          int pc_y, bool labels) {
   QChart* chart = new_chart(
       QStringLiteral("主成分得点 (%1)").arg(kind_name(results)));
   const int m = results.sample_count;
@@ -480,16 +551,14 @@ QChart* build_score_chart(const AnalysisState& results, int pc_x, int pc_y, bool
   for (int s = 1; s <= m; ++s) {
     points.push_back({results.pc_score[ix(s)][ix(pc_x)], results.pc_score[ix(s)][ix(pc_y)]});
   }
-  QScatterSeries* series = score_series(points);
-  chart->addSeries(series);
-  series->attachAxis(ax);
-  series->attachAxis(ay);
-  if (labels) label_samples(chart, series, results.sample_count);
-  chart->legend()->hide();
+  const std::vector<ScoreSeries> drawn =
+      add_score_series(chart, ax, ay, points, sample_sets(names, m), 255);
+  if (labels) label_samples(chart, drawn, names);
   return chart;
 }
 
-QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels) {
+QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
+                           int pc_y, bool labels) {
   const BiplotData data = biplot_data(results, pc_x, pc_y);
   QChart* chart = new_chart(
       QStringLiteral("バイプロット (%1, %2 × %3)")
@@ -507,22 +576,17 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
   chart->setProperty(kSquarePlotProperty, true);
   add_origin_lines(chart, ax, ay);
 
-  QScatterSeries* scores = score_series(data.scores);
-  scores->setMarkerSize(6.0);
-  QColor faded = kScoreColor;
-  faded.setAlpha(170);
-  scores->setColor(faded);
-  chart->addSeries(scores);
-  scores->attachAxis(ax);
-  scores->attachAxis(ay);
-  if (labels) label_samples(chart, scores, results.sample_count);
+  const std::vector<ScoreSeries> drawn = add_score_series(
+      chart, ax, ay, data.scores, sample_sets(names, results.sample_count), 170);
+  for (const ScoreSeries& part : drawn) part.series->setMarkerSize(6.0);
+  if (labels) label_samples(chart, drawn, names);
 
   QList<QLineSeries*> arrows;
   QList<QGraphicsPolygonItem*> heads;
   for (int v = 1; v <= static_cast<int>(data.arrows.size()); ++v) {
     auto* arrow = new QLineSeries;
     arrow->setObjectName(QStringLiteral("serLoading%1").arg(v));
-    arrow->setName(QStringLiteral("x%1").arg(v));
+    arrow->setName(QString::fromStdString(variable_name(names, v)));
     arrow->append(0.0, 0.0);
     arrow->append(data.arrows[ix(v - 1)].x, data.arrows[ix(v - 1)].y);
     QPen pen(kArrowColor);
@@ -531,6 +595,7 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
     chart->addSeries(arrow);
     arrow->attachAxis(ax);
     arrow->attachAxis(ay);
+    hide_from_legend(chart, arrow);
     arrows.append(arrow);
 
     auto* head = new QGraphicsPolygonItem(chart);
@@ -541,7 +606,7 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
   }
   // Arrows that end at nearly the same spot share one label ("x1, x4").
   QList<LabelAnchor> tips;
-  QStringList names;
+  QStringList tip_texts;
   QList<QPointF> ends;
   for (QLineSeries* arrow : arrows) {
     const QPointF end = arrow->at(1);
@@ -550,14 +615,14 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
       if (std::hypot(end.x() - ends[g].x(), end.y() - ends[g].y()) < 0.04 * reach) group = g;
     }
     if (group >= 0) {
-      names[group] += QStringLiteral(", ") + arrow->name();
+      tip_texts[group] += QStringLiteral(", ") + arrow->name();
     } else {
       tips.append({arrow, 1});
-      names.append(arrow->name());
+      tip_texts.append(arrow->name());
       ends.append(end);
     }
   }
-  attach_labels(chart, tips, names, chart_font(10, true), kArrowColor.darker(130),
+  attach_labels(chart, tips, tip_texts, chart_font(10.5), kArrowColor.darker(130),
                 LabelPlace::outward);
   // Arrowheads are drawn in pixels, so they follow the plot area.
   follow_plot(chart, [chart, arrows, heads] {
@@ -578,7 +643,6 @@ QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, boo
                                       base - normal * (size * 0.45)}));
     }
   });
-  chart->legend()->hide();
   return chart;
 }
 
@@ -602,6 +666,10 @@ QByteArray widget_image(QWidget* widget, ImageFormat format, const QString& titl
     generator.setOutputDevice(&buffer);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
+    // The text was laid out at the widget's resolution; at the generator's own (72 dpi) a
+    // font of p points would be written p units high, 3/4 of what the layout measured, and a
+    // renderer that measures the text itself would draw every run short of the next.
+    generator.setResolution(widget->logicalDpiY());
     generator.setTitle(title);
     generator.setDescription(QStringLiteral("Tesmera"));
     QPainter painter;

@@ -1,17 +1,19 @@
 #pragma once
 // The charts of a run's results, built with Qt Charts: shared by the chart window and by the
 // offscreen renderer, so a saved file and the batch program's file show the same chart.
-// Series carry object names (serEigenvalues, serCumContrib, serKaiser, serParallel, serScores,
-// serLoading1..n) so that tests and callers can find them.
+// Series carry object names (serEigenvalues, serCumContrib, serKaiser, serParallel, serScores
+// or, with groups, serGroup1..k, serLoading1..n, serOriginX and serOriginY) so that tests and
+// callers can find them.
 
 #include <QChart>
 #include <QChartView>
 #include <QString>
 #include <QWidget>
 
+#include "analysis/chart_kind.h"
 #include "analysis/parallel_analysis.h"
 #include "core/analysis_state.h"
-#include "analysis/chart_kind.h"
+#include "core/data_names.h"
 
 namespace tesmera {
 
@@ -25,7 +27,8 @@ void style_chart_view(QChartView* view);
 /// already has its size.
 void fit_plot_area(QChart* chart, const QSizeF& size);
 
-/// The chart's font: the program's Japanese face, the given size in points.
+/// The chart's font: the program's Japanese face (the one this machine has named first), the
+/// given size in points.
 QFont chart_font(qreal point_size, bool bold = false);
 
 /// Bars of eig_val(1..n), the cumulative contribution line on a second axis from 0 to 1, the
@@ -39,13 +42,18 @@ void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line);
 /// The caption of the parallel-analysis line: percentile, draws and seed.
 QString parallel_line_caption(const ParallelAnalysisResult& line);
 
-/// Scores of components `pc_x` and `pc_y` (1..n), each point labelled with its sample number
-/// when `labels` is true.
-QChart* build_score_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels);
+/// Scores of components `pc_x` and `pc_y` (1..n), each point labelled with its sample's label
+/// from `names` when `labels` is true. When `names` gives every sample a group, one series
+/// per group (serGroup1.., in the order the groups first appear, named for the group), each
+/// in its own colour, with a legend; otherwise one series, serScores, and no legend.
+QChart* build_score_chart(const AnalysisState& results, const DataNames& names, int pc_x,
+                          int pc_y, bool labels);
 
-/// The score plot scaled into the range of the loadings, with one labelled arrow per variable:
-/// what biplot_data gives for the pair.
-QChart* build_biplot_chart(const AnalysisState& results, int pc_x, int pc_y, bool labels);
+/// The score plot scaled into the range of the loadings, with one arrow per variable labelled
+/// with its name from `names`: what biplot_data gives for the pair. Samples, labels and groups
+/// as in the score plot.
+QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
+                           int pc_y, bool labels);
 
 /// `widget` as it looks now, drawn in memory as SVG (with `title`) or as PNG at twice its size;
 /// empty when it cannot be drawn.

@@ -69,6 +69,8 @@ size_t ix(int i) { return static_cast<size_t>(i); }
 struct Results {
   std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
   JacobiDiagnostics diagnostics;
+  /// x1.., 1.., as a variables file gives.
+  DataNames names() const { return default_names(state->sample_count, state->var_count); }
 };
 
 // Test marks of m pupils in n subjects: two abilities and some noise.
@@ -146,7 +148,7 @@ TEST(FrmChart, ScreeSeriesHoldTheResults) {
     Results run = marks(40, 6, correlation);
     FrmChart window;
     window.show();
-    window.show_results(*run.state, run.diagnostics);
+    window.show_results(*run.state, run.diagnostics, run.names());
 
     // The line comes from a worker: not there when show_results returns, there later.
     QChart* scree = chart_of(window, "chvScree");
@@ -195,7 +197,7 @@ TEST(FrmChart, ScorePointsFollowThePair) {
   Results run = marks(25, 4, true);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics);
+  window.show_results(*run.state, run.diagnostics, run.names());
   auto* x_box = window.findChild<QComboBox*>("cboPcX");
   auto* y_box = window.findChild<QComboBox*>("cboPcY");
   ASSERT_NE(x_box, nullptr);
@@ -239,7 +241,7 @@ TEST(FrmChart, ScorePointsFollowThePair) {
 TEST(FrmChart, AxisTitleOfTheFourSampleExample) {
   Results run = four_samples(false);
   FrmChart window;
-  window.show_results(*run.state, run.diagnostics);
+  window.show_results(*run.state, run.diagnostics, run.names());
   QChart* chart = chart_of(window, "chvScores");
   EXPECT_EQ(axis_title(chart, Qt::Horizontal), QStringLiteral("主成分1 (93.8%)"));
   EXPECT_EQ(axis_title(chart, Qt::Vertical), QStringLiteral("主成分2 (6.2%)"));
@@ -252,7 +254,7 @@ TEST(FrmChart, BiplotArrowsAreTheLoadings) {
     Results run = marks(30, 5, correlation);
     FrmChart window;
     window.show();
-    window.show_results(*run.state, run.diagnostics);
+    window.show_results(*run.state, run.diagnostics, run.names());
     auto* x_box = window.findChild<QComboBox*>("cboPcX");
     auto* y_box = window.findChild<QComboBox*>("cboPcY");
     for (auto [pc_x, pc_y] : {std::pair{1, 2}, std::pair{2, 4}}) {
@@ -309,7 +311,7 @@ TEST(FrmChart, BiplotArrowsAreTheLoadings) {
 TEST(FrmChart, AccuracyTableOfTheFourSampleExample) {
   Results run = four_samples(false);
   FrmChart window;
-  window.show_results(*run.state, run.diagnostics);
+  window.show_results(*run.state, run.diagnostics, run.names());
   auto* table = window.findChild<QTableWidget*>("tblAccuracy");
   ASSERT_NE(table, nullptr);
   const std::vector<AccuracyRow> rows = accuracy_rows(check_accuracy(*run.state, run.diagnostics));
@@ -372,7 +374,7 @@ TEST(FrmChart, EveryTabSavesAsPngAndSvg) {
   Results run = marks(20, 4, true);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics);
+  window.show_results(*run.state, run.diagnostics, run.names());
   ASSERT_TRUE(waits_for_line(window));
   struct Case {
     int tab;
@@ -419,7 +421,7 @@ TEST(FrmChart, SaveButtonAsksForTheFileName) {
   Results run = marks(12, 3, false);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics);
+  window.show_results(*run.state, run.diagnostics, run.names());
   window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabBiplot);
 
   // A name without an ending gets the one of the chosen filter; a name with one keeps it.
@@ -477,7 +479,7 @@ TEST(FrmChart, CopiesTheScoresAsTabSeparatedText) {
   Results run = marks(15, 3, true);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics);
+  window.show_results(*run.state, run.diagnostics, run.names());
   window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabScores);
   auto* copy = window.findChild<QPushButton*>("cmdCopyScores");
   ASSERT_TRUE(copy->isEnabled());
@@ -507,13 +509,13 @@ TEST(FrmChart, FollowsEveryNewRun) {
   Results small = four_samples(true);
   FrmChart window;
   window.show();
-  window.show_results(*big.state, big.diagnostics);
+  window.show_results(*big.state, big.diagnostics, big.names());
   auto* x_box = window.findChild<QComboBox*>("cboPcX");
   auto* y_box = window.findChild<QComboBox*>("cboPcY");
   x_box->setCurrentIndex(4);
   y_box->setCurrentIndex(5);
   // The next run comes before the first line is done: only the latest line is drawn.
-  window.show_results(*small.state, small.diagnostics);
+  window.show_results(*small.state, small.diagnostics, small.names());
   EXPECT_EQ(x_box->count(), 2);
   EXPECT_EQ(x_box->currentIndex(), 0);
   EXPECT_EQ(y_box->currentIndex(), 1);
@@ -529,9 +531,9 @@ TEST(FrmChart, FollowsEveryNewRun) {
   EXPECT_EQ(series_named<QScatterSeries>(chart_of(window, "chvScores"), "serScores")->count(), 4);
 
   // A pair that the new results still have is kept.
-  window.show_results(*big.state, big.diagnostics);
+  window.show_results(*big.state, big.diagnostics, big.names());
   x_box->setCurrentIndex(2);
-  window.show_results(*big.state, big.diagnostics);
+  window.show_results(*big.state, big.diagnostics, big.names());
   EXPECT_EQ(x_box->currentIndex(), 2);
   EXPECT_EQ(x_box->count(), 6);
   ASSERT_TRUE(waits_for_line(window));
@@ -572,7 +574,7 @@ TEST(FrmChart, BiplotRangesComeFromTheDataAndUnitsStayEqual) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Results run = c.make();
-    QChart* chart = build_biplot_chart(*run.state, 1, 2, true);
+    QChart* chart = build_biplot_chart(*run.state, run.names(), 1, 2, true);
     QChartView view(chart);
     style_chart_view(&view);
     std::vector<std::unique_ptr<QSignalSpy>> range_spies;
@@ -610,7 +612,7 @@ TEST(FrmChart, WindowDrawsTheBiplotOfWeightsInGrams) {
   Results run = body_measurements_in_grams();
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics);
+  window.show_results(*run.state, run.diagnostics, run.names());
   window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabBiplot);
   auto* view = window.findChild<QChartView*>("chvBiplot");
   ASSERT_NE(view, nullptr);
@@ -778,7 +780,7 @@ TEST(RenderChart, WritesTheWindowsChart) {
   FrmChart window;
   window.resize(900, 700);
   window.show();
-  window.show_results(*run.state, run.diagnostics);
+  window.show_results(*run.state, run.diagnostics, run.names());
   ASSERT_TRUE(waits_for_line(window));
   const struct {
     ChartKind kind;
@@ -793,8 +795,8 @@ TEST(RenderChart, WritesTheWindowsChart) {
     const QString rendered = dir.filePath(QStringLiteral("%1.svg").arg(c.name));
     const QString rendered_png = dir.filePath(QStringLiteral("%1.png").arg(c.name));
     ASSERT_TRUE(window.save_tab(c.tab, from_window));
-    ASSERT_EQ(render_chart(c.kind, *run.state, 1, 2, rendered.toStdString()), RenderResult::ok);
-    ASSERT_EQ(render_chart(c.kind, *run.state, 1, 2, rendered_png.toStdString()),
+    ASSERT_EQ(render_chart(c.kind, *run.state, run.names(), 1, 2, rendered.toStdString()), RenderResult::ok);
+    ASSERT_EQ(render_chart(c.kind, *run.state, run.names(), 1, 2, rendered_png.toStdString()),
               RenderResult::ok);
     EXPECT_TRUE(is_png(rendered_png));
     const SvgContent a = read_svg(from_window);
@@ -839,14 +841,14 @@ TEST(RenderChart, RefusesWhatItCannotDraw) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(render_chart(c.kind, results, c.pc_x, c.pc_y, c.path, &file_code), c.expected);
+    EXPECT_EQ(render_chart(c.kind, results, run.names(), c.pc_x, c.pc_y, c.path, &file_code), c.expected);
     EXPECT_EQ(file_code, c.expected_code);
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
   // The scree plot ignores the pair.
-  EXPECT_EQ(render_chart(ChartKind::scree, results, 0, 0, png), RenderResult::ok);
+  EXPECT_EQ(render_chart(ChartKind::scree, results, run.names(), 0, 0, png), RenderResult::ok);
   results.data_state = kHasData;
-  EXPECT_EQ(render_chart(ChartKind::scree, results, 1, 2, png), RenderResult::no_results);
+  EXPECT_EQ(render_chart(ChartKind::scree, results, run.names(), 1, 2, png), RenderResult::no_results);
   for (RenderResult result : {RenderResult::no_results, RenderResult::bad_components,
                               RenderResult::bad_file_name, RenderResult::file_error,
                               RenderResult::no_gui, RenderResult::draw_failed,
