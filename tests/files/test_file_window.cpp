@@ -9,39 +9,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "files/file_errors.h"
 #include "files/file_operations.h"
+#include "temp_folder.h"
 
 namespace tesmera {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string templ = (fs::temp_directory_path() / "tesmera_fw_XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void touch(const fs::path& p, const std::string& content = "") {
-  std::ofstream(p, std::ios::binary) << content;
-}
+using testing::TempFolder;
+using testing::write_bytes;
 
 TEST(JoinFolderFile, AddsOneSeparatorOnly) {
   struct Case {
@@ -93,10 +74,10 @@ TEST(DirectoryEntries, AtTheRootAndWithStraySeparators) {
 TEST(ListFolder, SplitsFoldersFromFilesAndSortsByName) {
   TempFolder dir;
   const fs::path& d = dir.path();
-  touch(d / "b.csv");
-  touch(d / "A.txt");
-  touch(d / "a.txt");
-  touch(d / ".hidden");
+  write_bytes(d / "b.csv", "");
+  write_bytes(d / "A.txt", "");
+  write_bytes(d / "a.txt", "");
+  write_bytes(d / ".hidden", "");
   fs::create_directory(d / "sub");
   fs::create_directory(d / ".hsub");
   fs::create_directory_symlink(d / "sub", d / "Link_to_sub");
@@ -112,7 +93,7 @@ TEST(ListFolder, SplitsFoldersFromFilesAndSortsByName) {
 
 TEST(ListFolder, MissingFolderOrAFileGivesPathNotFound) {
   TempFolder dir;
-  touch(dir.path() / "plain.txt");
+  write_bytes(dir.path() / "plain.txt", "");
   EXPECT_EQ(list_folder((dir.path() / "gone").string()).error, kErrPathNotFound);
   EXPECT_EQ(list_folder((dir.path() / "plain.txt").string()).error, kErrPathNotFound);
   EXPECT_EQ(list_folder((dir.path() / "plain.txt" / "x").string()).error, kErrPathNotFound);
@@ -123,7 +104,7 @@ TEST(ListFolder, FolderWithoutPermissionGivesPermissionDenied) {
   TempFolder dir;
   const fs::path locked = dir.path() / "locked";
   fs::create_directory(locked);
-  touch(locked / "inside.csv");
+  write_bytes(locked / "inside.csv", "");
   fs::permissions(locked, fs::perms::none);
   const FolderListing listing = list_folder(locked.string());
   EXPECT_EQ(listing.error, kErrPermissionDenied);
