@@ -323,21 +323,28 @@ void label_samples(QChart* chart, const std::vector<ScoreSeries>& drawn, const D
 }
 
 // Thin lines through the origin, drawn under the data. They end exactly at the axes' ends, and
-// follow them when a range changes: an SVG file keeps no clipping of the plot area, so a longer
-// line would run across the whole picture there.
+// a line through a zero that lies outside the other axis's range is left empty; both follow the
+// ranges when they change: an SVG file keeps no clipping of the plot area, so a longer line, or
+// one beside the plot (uncentred covariance scores), would be drawn across the picture there.
 void add_origin_lines(QChart* chart, QValueAxis* ax, QValueAxis* ay) {
   for (int i = 0; i < 2; ++i) {
     auto* line = new QLineSeries;
     line->setObjectName(i == 0 ? QStringLiteral("serOriginX") : QStringLiteral("serOriginY"));
     const auto span = [line, ax, ay, i] {
-      if (i == 0) {
-        line->replace({QPointF(ax->min(), 0.0), QPointF(ax->max(), 0.0)});
+      const QValueAxis* along = i == 0 ? ax : ay;
+      const QValueAxis* across = i == 0 ? ay : ax;
+      if (!(across->min() <= 0.0 && 0.0 <= across->max())) {
+        line->clear();
+      } else if (i == 0) {
+        line->replace({QPointF(along->min(), 0.0), QPointF(along->max(), 0.0)});
       } else {
-        line->replace({QPointF(0.0, ay->min()), QPointF(0.0, ay->max())});
+        line->replace({QPointF(0.0, along->min()), QPointF(0.0, along->max())});
       }
     };
     span();
-    QObject::connect(i == 0 ? ax : ay, &QValueAxis::rangeChanged, line, [span](qreal, qreal) { span(); });
+    for (QValueAxis* axis : {ax, ay}) {
+      QObject::connect(axis, &QValueAxis::rangeChanged, line, [span](qreal, qreal) { span(); });
+    }
     QPen pen(kGuideColor);
     pen.setWidthF(1.0);
     line->setPen(pen);

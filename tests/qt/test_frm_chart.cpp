@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,6 +24,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QFileDialog>
 #include <QImage>
 #include <QGraphicsSimpleTextItem>
@@ -40,9 +44,12 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <map>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "analysis/accuracy_check.h"
 #include "analysis/analysis_run.h"
@@ -52,6 +59,7 @@
 #include "chart/qt_charts.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
+#include "files/table_reader.h"
 #include "qt_test_support.h"
 
 extern char** environ;
@@ -69,8 +77,11 @@ size_t ix(int i) { return static_cast<size_t>(i); }
 struct Results {
   std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
   JacobiDiagnostics diagnostics;
-  /// x1.., 1.., as a variables file gives.
-  DataNames names() const { return default_names(state->sample_count, state->var_count); }
+  std::optional<DataNames> table_names;  ///< what a table gave, if the data came from one
+  /// The table's names, else x1.., 1.., as a variables file gives.
+  DataNames names() const {
+    return table_names ? *table_names : default_names(state->sample_count, state->var_count);
+  }
 };
 
 // Test marks of m pupils in n subjects: two abilities and some noise.
@@ -699,7 +710,10 @@ std::string variables_file_text(const std::vector<std::vector<double>>& rows) {
 
 // Runs the built tesmera-cli and waits at most `limit_ms` for it: a drawing that never ends
 // fails the test instead of hanging it. Returns the exit status, -1 when killed at the limit.
-int run_cli_within(const std::vector<std::string>& args, int limit_ms) {
+// With `stderr_path`, its standard error goes to that file; with `unset`, that variable is
+// taken out of its environment.
+int run_cli_within(const std::vector<std::string>& args, int limit_ms,
+                   const std::string& stderr_path = {}, const char* unset = nullptr) {
   const std::string program = std::string(TESMERA_BIN_DIR) + "/tesmera-cli";
   std::vector<char*> argv;
   std::string program_copy = program;
@@ -707,8 +721,22 @@ int run_cli_within(const std::vector<std::string>& args, int limit_ms) {
   std::vector<std::string> copies = args;
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<char*> env;
+  const std::string prefix = unset != nullptr ? std::string(unset) + "=" : std::string();
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (prefix.empty() || std::string_view(*e).substr(0, prefix.size()) != prefix) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!stderr_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -2;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -2;
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
     pollfd ready{pidfd, POLLIN, 0};
@@ -880,6 +908,357 @@ TEST(RenderChart, NamesAndPairs) {
                  {"svg", std::nullopt},        {"d.png/a", std::nullopt},
                  {"a.", std::nullopt},         {"a.jpg", std::nullopt}};
   for (const auto& f : formats) EXPECT_EQ(image_format_for_name(f.name), f.expected) << f.name;
+}
+
+
+// A table fixture read as the batch program reads it, with `group` (if any) as the group
+// column, then analysed.
+Results table_results(const char* file, const char* group, bool correlation) {
+  Results run;
+  const std::string path = std::string(TESMERA_TEST_DATA) + "/tables/" + file;
+  std::string bytes;
+  Table table;
+  ColumnChoice choice;
+  TableData data;
+  EXPECT_TRUE(read_table_bytes(path, bytes).ok()) << path;
+  EXPECT_TRUE(parse_table(bytes, {}, table).ok()) << path;
+  if (group != nullptr) {
+    size_t column = 0;
+    EXPECT_TRUE(find_column(table, group, column).ok()) << group;
+    choice.group_column = column;
+  }
+  EXPECT_TRUE(choose_columns(table, choice, data).ok()) << path;
+  DataNames names;
+  commit_table(data, *run.state, names);
+  run.table_names = names;
+  const AnalysisRun analysed = run_analysis(*run.state, correlation);
+  run.diagnostics = analysed.solver;
+  EXPECT_EQ(analysed.outcome, AnalysisOutcome::done);
+  return run;
+}
+
+// The labels of the visible legend entries, in their order.
+QStringList legend_labels(QChart* chart) {
+  QStringList labels;
+  if (!chart->legend()->isVisible()) return labels;
+  for (QLegendMarker* marker : chart->legend()->markers()) {
+    if (marker->isVisible()) labels << marker->label();
+  }
+  return labels;
+}
+
+struct NamedTable {
+  const char* file;
+  const char* group;  // the group column, or none
+  QStringList variables;
+  QStringList labels;
+  QStringList groups;  // each sample's group, in the file's order; empty without a group column
+  QStringList group_order;  // the groups as they first appear
+};
+
+const NamedTable kNamedTables[] = {
+    {"r_quoted.csv", "blood", {"height", "weight"}, {"Ann", "Bob", "O\"Neil, Pat", "Dan"},
+     {"A", "O", "A", "B"}, {"A", "O", "B"}},
+    {"r_quoted.csv", nullptr, {"height", "weight"}, {"Ann", "Bob", "O\"Neil, Pat", "Dan"}, {}, {}},
+    {"cp932_japanese.csv", "血液型", {"身長", "体重"}, {"佐藤～一", "鈴木", "高橋"},
+     {"A", "O", "A"}, {"A", "O"}},
+};
+
+TEST(FrmChart, TheNamesOfATableLabelTheChartsAndTheCopiedScores) {
+  for (const NamedTable& t : kNamedTables) {
+    for (bool correlation : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << t.file << " group " << (t.group ? t.group : "none")
+                                        << (correlation ? " correlation" : " covariance"));
+      Results run = table_results(t.file, t.group, correlation);
+      const int m = run.state->sample_count;
+      ASSERT_EQ(m, t.labels.size());
+      FrmChart window;
+      window.show();
+      window.show_results(*run.state, run.diagnostics, run.names());
+
+      QChart* biplot = chart_of(window, "chvBiplot");
+      QStringList tips = label_texts(biplot);
+      for (const QString& label : t.labels) tips.removeOne(label);
+      const qsizetype biplot_tip_count = tips.size();
+      const QString tip_labels = tips.join(QLatin1Char('\n'));
+      for (int v = 1; v <= t.variables.size(); ++v) {
+        auto* arrow = series_named<QLineSeries>(biplot, QStringLiteral("serLoading%1").arg(v));
+        ASSERT_NE(arrow, nullptr) << v;
+        EXPECT_EQ(arrow->name(), t.variables[v - 1]);
+        EXPECT_TRUE(tip_labels.contains(t.variables[v - 1])) << tip_labels.toStdString();
+      }
+
+      for (const char* view : {"chvScores", "chvBiplot"}) {
+        SCOPED_TRACE(view);
+        QChart* chart = chart_of(window, view);
+        // Every sample is labelled with its own label (few samples: labels are on); the
+        // biplot's other labels name the variables.
+        QStringList texts = label_texts(chart);
+        for (const QString& label : t.labels) EXPECT_EQ(texts.count(label), 1) << label.toStdString();
+        EXPECT_EQ(texts.size() - t.labels.size(),
+                  QLatin1String(view) == QLatin1String("chvBiplot") ? biplot_tip_count : 0);
+
+        const BiplotData data = biplot_data(*run.state, 1, 2);
+        // The point of sample s, as the chart must place it.
+        const auto point_of = [&](int s) {
+          if (QLatin1String(view) == QLatin1String("chvBiplot")) {
+            return QPointF(data.scores[ix(s - 1)].x, data.scores[ix(s - 1)].y);
+          }
+          return QPointF(run.state->pc_score[ix(s)][1], run.state->pc_score[ix(s)][2]);
+        };
+        if (t.groups.isEmpty()) {
+          auto* all = series_named<QScatterSeries>(chart, "serScores");
+          ASSERT_NE(all, nullptr);
+          EXPECT_EQ(all->count(), m);
+          EXPECT_TRUE(legend_labels(chart).isEmpty());
+          continue;
+        }
+        EXPECT_EQ(series_named<QScatterSeries>(chart, "serScores"), nullptr);
+        QSet<QRgb> colours;
+        for (int g = 1; g <= t.group_order.size(); ++g) {
+          auto* series = series_named<QScatterSeries>(chart, QStringLiteral("serGroup%1").arg(g));
+          ASSERT_NE(series, nullptr) << g;
+          EXPECT_EQ(series->name(), t.group_order[g - 1]);
+          colours.insert(series->color().rgb());
+          QList<QPointF> expected_points;
+          for (int s = 1; s <= m; ++s) {
+            if (t.groups[s - 1] == t.group_order[g - 1]) expected_points << point_of(s);
+          }
+          EXPECT_EQ(series->points(), expected_points) << g;
+        }
+        EXPECT_EQ(series_named<QScatterSeries>(
+                      chart, QStringLiteral("serGroup%1").arg(t.group_order.size() + 1)),
+                  nullptr);
+        EXPECT_EQ(colours.size(), t.group_order.size());
+        // The legend names the groups and nothing else (no arrows, no origin lines).
+        EXPECT_EQ(legend_labels(chart), t.group_order);
+      }
+
+      // The copied scores: components across, the samples' labels down.
+      window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabScores);
+      QApplication::clipboard()->clear();
+      window.findChild<QPushButton*>("cmdCopyScores")->click();
+      const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+      ASSERT_EQ(lines.size(), m + 1);
+      EXPECT_EQ(lines[0], QStringLiteral("サンプル\t主成分1\t主成分2"));
+      for (int s = 1; s <= m; ++s) {
+        const QStringList fields = lines[s].split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 3) << s;
+        EXPECT_EQ(fields[0], t.labels[s - 1]);
+        const double score = run.state->pc_score[ix(s)][1];
+        EXPECT_NEAR(fields[1].toDouble(), score, 1e-14 * std::max(1.0, std::abs(score))) << s;
+      }
+      waits_for_line(window);
+    }
+  }
+}
+
+TEST(FrmChart, NamesOfAnotherDataSetGiveWayToTheDefaults) {
+  Results run = marks(5, 2, true);
+  const Results other = table_results("cp932_japanese.csv", "血液型", false);  // 3 samples
+  FrmChart window;
+  window.show_results(*run.state, run.diagnostics, other.names());
+  QChart* scores = chart_of(window, "chvScores");
+  ASSERT_NE(series_named<QScatterSeries>(scores, "serScores"), nullptr);
+  QStringList texts = label_texts(scores);
+  texts.sort();
+  EXPECT_EQ(texts, (QStringList{"1", "2", "3", "4", "5"}));
+  QChart* biplot = chart_of(window, "chvBiplot");
+  EXPECT_EQ(series_named<QLineSeries>(biplot, "serLoading1")->name(), QStringLiteral("x1"));
+  EXPECT_TRUE(window.scores_text().startsWith(QStringLiteral("サンプル\t主成分1\t主成分2\n1\t")));
+  waits_for_line(window);
+}
+
+TEST(FrmChart, GroupsBeyondThePaletteKeepApart) {
+  const int group_count = 11;
+  Results run = marks(3 * group_count, 3, true);
+  DataNames names = run.names();
+  std::vector<std::string> groups;
+  for (int s = 0; s < run.state->sample_count; ++s) {
+    groups.push_back(QStringLiteral("g%1").arg(s % group_count + 1).toStdString());
+  }
+  names.groups = groups;
+  std::unique_ptr<QChart> chart(build_score_chart(*run.state, names, 1, 2, false));
+  std::set<std::pair<QRgb, int>> looks;
+  int points = 0;
+  for (int g = 1; g <= group_count; ++g) {
+    auto* series = series_named<QScatterSeries>(chart.get(), QStringLiteral("serGroup%1").arg(g));
+    ASSERT_NE(series, nullptr) << g;
+    EXPECT_EQ(series->name(), QStringLiteral("g%1").arg(g));
+    EXPECT_EQ(series->count(), 3);
+    points += series->count();
+    looks.insert({series->color().rgb(), static_cast<int>(series->markerShape())});
+  }
+  EXPECT_EQ(points, run.state->sample_count);
+  // Each group looks different from every other: a colour, or the shape where colours repeat.
+  EXPECT_EQ(looks.size(), static_cast<size_t>(group_count));
+}
+
+// Every point of each line and scatter series that has two value axes lies within their
+// ranges: an SVG keeps no clipping, so a point beyond the axes would be drawn there.
+TEST(RenderChart, LinesStayWithinTheAxes) {
+  for (bool correlation : {false, true}) {
+    Results run = marks(20, 4, correlation);
+    const ParallelAnalysisResult line = parallel_analysis(*run.state);
+    const struct {
+      const char* name;
+      std::function<QChart*()> build;
+      int least_lines;  // line series that must be found
+    } cases[] = {
+        {"scree", [&] { return build_scree_chart(*run.state, &line); }, 0},
+        {"scores", [&] { return build_score_chart(*run.state, run.names(), 1, 2, true); }, 2},
+        {"biplot 1,2", [&] { return build_biplot_chart(*run.state, run.names(), 1, 2, true); }, 6},
+        {"biplot 3,4", [&] { return build_biplot_chart(*run.state, run.names(), 3, 4, true); }, 6},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (correlation ? " correlation" : " covariance"));
+      QChartView view(c.build());
+      style_chart_view(&view);
+      view.resize(800, 600);
+      QResizeEvent resize(view.size(), QSize());
+      QCoreApplication::sendEvent(&view, &resize);
+      int lines = 0;
+      for (QAbstractSeries* series : view.chart()->series()) {
+        auto* xy = qobject_cast<QXYSeries*>(series);
+        if (xy == nullptr) continue;
+        QValueAxis* ax = nullptr;
+        QValueAxis* ay = nullptr;
+        for (QAbstractAxis* axis : xy->attachedAxes()) {
+          auto* value = qobject_cast<QValueAxis*>(axis);
+          if (value == nullptr) continue;
+          (axis->orientation() == Qt::Horizontal ? ax : ay) = value;
+        }
+        if (ax == nullptr || ay == nullptr) continue;
+        if (qobject_cast<QLineSeries*>(series) != nullptr) ++lines;
+        for (const QPointF& p : xy->points()) {
+          EXPECT_GE(p.x(), ax->min()) << series->objectName().toStdString();
+          EXPECT_LE(p.x(), ax->max()) << series->objectName().toStdString();
+          EXPECT_GE(p.y(), ay->min()) << series->objectName().toStdString();
+          EXPECT_LE(p.y(), ay->max()) << series->objectName().toStdString();
+        }
+      }
+      EXPECT_GE(lines, c.least_lines);
+      // An origin line runs from end to end of its axis where the other axis shows zero, and
+      // is empty where it does not.
+      for (const char* name : {"serOriginX", "serOriginY"}) {
+        auto* origin = series_named<QLineSeries>(view.chart(), name);
+        if (origin == nullptr) continue;
+        const bool across_x = QLatin1String(name) == QLatin1String("serOriginX");
+        auto* along = qobject_cast<QValueAxis*>(
+            view.chart()->axes(across_x ? Qt::Horizontal : Qt::Vertical).first());
+        auto* other = qobject_cast<QValueAxis*>(
+            view.chart()->axes(across_x ? Qt::Vertical : Qt::Horizontal).first());
+        SCOPED_TRACE(name);
+        if (other->min() > 0.0 || other->max() < 0.0) {
+          EXPECT_EQ(origin->count(), 0);
+          continue;
+        }
+        ASSERT_EQ(origin->count(), 2);
+        const auto coordinate = [&](int k) { return across_x ? origin->at(k).x() : origin->at(k).y(); };
+        EXPECT_EQ(coordinate(0), along->min());
+        EXPECT_EQ(coordinate(1), along->max());
+      }
+    }
+  }
+}
+
+// A run of text in an SVG file: where it starts, in which group element, its font.
+struct SvgRun {
+  int group;
+  double x;
+  double y;
+  QString family;
+  double size;
+  QString text;
+};
+
+std::vector<SvgRun> svg_runs(const QByteArray& svg) {
+  std::vector<SvgRun> runs;
+  QXmlStreamReader xml(svg);
+  int groups = 0;
+  std::vector<int> open;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("g")) {
+      open.push_back(++groups);
+    } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("g")) {
+      if (!open.empty()) open.pop_back();
+    } else if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text")) {
+      const QXmlStreamAttributes a = xml.attributes();
+      SvgRun run{open.empty() ? 0 : open.back(), a.value("x").toDouble(), a.value("y").toDouble(),
+                 a.value("font-family").toString(), a.value("font-size").toDouble(), QString()};
+      run.text = xml.readElementText();
+      runs.push_back(run);
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  return runs;
+}
+
+// Qt writes a line of mixed scripts (katakana, kanji, hiragana) as several <text> runs, each
+// placed where its own layout put it. Another renderer measures each run itself at the size the
+// file gives: the next run must start where the run before ends at that size, or the line shows
+// gaps (or overlaps) there.
+TEST(RenderChart, SvgTextRunsAbutAtTheSizeTheFileGives) {
+  QImage device(1, 1, QImage::Format_ARGB32);  // 96 dpi, as the charts are laid out
+  device.setDotsPerMeterX(3780);
+  device.setDotsPerMeterY(3780);
+  for (bool correlation : {false, true}) {
+    Results run = marks(12, 3, correlation);
+    for (ChartKind kind : {ChartKind::scree, ChartKind::scores, ChartKind::biplot}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(kind) << (correlation ? " correlation" : " covariance"));
+      std::string bytes;
+      ASSERT_EQ(render_chart_image(kind, *run.state, run.names(), 1, 2, ImageFormat::svg, bytes),
+                RenderResult::ok);
+      const std::vector<SvgRun> runs = svg_runs(QByteArray::fromStdString(bytes));
+      int pairs = 0;
+      for (size_t i = 1; i < runs.size(); ++i) {
+        const SvgRun& a = runs[i - 1];
+        const SvgRun& b = runs[i];
+        if (a.group != b.group || a.y != b.y || a.size != b.size || !(b.x > a.x)) continue;
+        QFont font(a.family);
+        font.setPointSizeF(a.size * 72.0 / 96.0);
+        const double end = a.x + QFontMetricsF(font, &device).horizontalAdvance(a.text);
+        EXPECT_NEAR(b.x, end, 1.0) << a.text.toStdString() << " | " << b.text.toStdString();
+        ++pairs;
+      }
+      // These titles mix katakana, kanji and hiragana.
+      if (kind != ChartKind::scores) {
+        EXPECT_GT(pairs, 0);
+      }
+    }
+  }
+}
+
+// tesmera-cli --table --plot: the names travel to the drawing helper, whose standard error
+// stays quiet even where Qt would warn (no XDG_RUNTIME_DIR).
+TEST(RenderChart, TheBatchProgramDrawsTheTablesNames) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string table = std::string(TESMERA_TEST_DATA) + "/tables/r_quoted.csv";
+  const struct {
+    const char* chart;
+    QStringList words;  // strings the drawing must hold
+  } cases[] = {
+      {"biplot", {"height", "weight", "Ann", "Bob", "O\"Neil, Pat", "Dan", "A", "O", "B"}},
+      {"scores", {"Ann", "Bob", "O\"Neil, Pat", "Dan", "A", "O", "B"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chart);
+    const std::string out = dir.filePath(QStringLiteral("%1.svg").arg(c.chart)).toStdString();
+    const std::string err = dir.filePath(QStringLiteral("%1.err").arg(c.chart)).toStdString();
+    ASSERT_EQ(run_cli_within({"--table", "--group", "blood", "--plot", c.chart, "-o", out, table},
+                             120000, err, "XDG_RUNTIME_DIR"),
+              0);
+    QFile messages(QString::fromStdString(err));
+    ASSERT_TRUE(messages.open(QIODevice::ReadOnly));
+    EXPECT_EQ(messages.readAll(), QByteArray());
+    const SvgContent content = read_svg(QString::fromStdString(out));
+    ASSERT_TRUE(content.parsed);
+    const QSet<QString> drawn(content.texts.begin(), content.texts.end());
+    for (const QString& word : c.words) EXPECT_TRUE(drawn.contains(word)) << word.toStdString();
+    EXPECT_FALSE(drawn.contains(QStringLiteral("x1")));
+  }
 }
 
 }  // namespace
