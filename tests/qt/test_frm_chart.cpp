@@ -580,6 +580,14 @@ TEST(FrmChart, BiplotRangesComeFromTheDataAndUnitsStayEqual) {
       {"weights in grams, covariance", body_measurements_in_grams},
       {"marks, covariance", [] { return marks(30, 5, false); }},
       {"marks, correlation", [] { return marks(30, 5, true); }},
+      {"marks in three groups, with their legend", [] {
+         Results run = marks(30, 5, false);
+         DataNames names = run.names();
+         names.groups = std::vector<std::string>();
+         for (int s = 0; s < 30; ++s) names.groups->push_back(s % 3 == 0 ? "一組" : s % 3 == 1 ? "二組" : "三組");
+         run.table_names = names;
+         return run;
+       }},
   };
   const QSize sizes[] = {{800, 600}, {600, 800}, {500, 500}, {1000, 400}, {480, 360}};
   for (const Case& c : cases) {
@@ -603,6 +611,7 @@ TEST(FrmChart, BiplotRangesComeFromTheDataAndUnitsStayEqual) {
       QCoreApplication::processEvents();
       // One unit as long across as up, within a pixel over the whole plot.
       auto* scores = series_named<QScatterSeries>(chart, "serScores");
+      if (scores == nullptr) scores = series_named<QScatterSeries>(chart, "serGroup1");
       ASSERT_NE(scores, nullptr);
       const auto [px, py] = pixels_per_unit(chart, scores);
       const QRectF area = chart->plotArea();
