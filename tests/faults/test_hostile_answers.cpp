@@ -112,7 +112,11 @@ TEST(HostileAnswers, ValuePromptAtEveryPosition) {
       ports.answers.push_back("");  // cancel at the prompt after it
       enter_data(*state, ports, two_variables);
 
-      const std::string label = "x" + std::to_string(pos.sample) + std::to_string(pos.variable) + "=";
+      // Appended piece by piece: GCC 12 misreads "x" + std::to_string(...) as overlapping copies.
+      std::string label = "x";
+      label += std::to_string(pos.sample);
+      label += std::to_string(pos.variable);
+      label += '=';
       const std::string same_prompt =
           "prompt|" + label + "|変量|" + real_to_text(former->x_raw[ix(pos.sample)][ix(pos.variable)]);
       const auto& events = ports.lines();

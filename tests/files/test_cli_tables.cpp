@@ -135,7 +135,8 @@ TEST_P(CliTableTwins, JsonHasTheTwinsNumbersAndTheTablesNames) {
     // The variables file has the default names, and nothing else differs.
     Strings defaults;
     for (std::size_t i = 1; i <= c.variable_names.size(); ++i) {
-      defaults.push_back("x" + std::to_string(i));
+      defaults.push_back("x");  // appended apart: GCC 12 misreads "x" + to_string as overlapping
+      defaults.back() += std::to_string(i);
     }
     EXPECT_EQ(v["variable_names"].get<Strings>(), defaults);
     for (const char* key : {"sample_count", "variable_count", "dispersion_matrix", "determinant",
@@ -258,12 +259,15 @@ TEST(CliTableOptions, ChosenColumnsCarryTheirValues) {
 std::string numeric_columns(int count) {
   std::string text;
   for (int c = 1; c <= count; ++c) {
-    text += (c > 1 ? "," : "") + std::string("c") + std::to_string(c);
+    if (c > 1) text += ',';
+    text += 'c';
+    text += std::to_string(c);
   }
   text += '\n';
   for (int r = 0; r < 4; ++r) {
     for (int c = 1; c <= count; ++c) {
-      text += (c > 1 ? "," : "") + std::to_string((r * 7 + c * c) % 11);
+      if (c > 1) text += ',';
+      text += std::to_string((r * 7 + c * c) % 11);
     }
     text += '\n';
   }
