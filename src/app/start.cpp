@@ -20,7 +20,7 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tesmera"));
-  QApplication::setDesktopFileName(QStringLiteral("tesmera"));
+  QApplication::setDesktopFileName(QStringLiteral("org.example.Tesmera"));
   QApplication::setQuitOnLastWindowClosed(true);
 
   QTranslator qt_japanese;
