@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "files/file_errors.h"
 
 namespace tesmera {
 
@@ -52,6 +53,11 @@ std::string variables_file_text(const AnalysisState& state);
 /// count outside 2..1000 or a variable count above 10, 340 a variable count below 2, or the
 /// code of a read error. Reads no further than the fields it needs.
 int parse_variables(ByteSource& source, VariablesData& out);
+
+/// The same, and on failure where it stopped and what it found there (a field that is not a
+/// number with its line, place and text; a count outside its range; a header row), for the
+/// message. Reading on to judge a header row stays within line 1.
+int parse_variables(ByteSource& source, VariablesData& out, FileErrorDetail& detail);
 
 /// Makes a parsed data set the current one: counts, values and data_state 1.
 void commit_variables(const VariablesData& data, AnalysisState& state);

@@ -1,5 +1,6 @@
 // The file window's plain logic: path joining, the directory list, folder listing, which drive
-// holds a folder, and the OK command with its error box.
+// holds a folder, the title, the bytes behind a shown path, and the OK command with its error
+// box and its overwrite question.
 
 #include "files/file_window.h"
 
@@ -14,6 +15,8 @@
 
 #include "files/file_errors.h"
 #include "files/file_operations.h"
+#include "files/cp932.h"
+#include "scripted_file_window.h"
 #include "temp_folder.h"
 
 namespace tesmera {
@@ -129,11 +132,7 @@ TEST(VolumeIndexFor, LongestMountPointThatHoldsTheFolder) {
   EXPECT_EQ(volume_index_for({}, "/home"), 0u);
 }
 
-class RecordingBox : public ErrorBoxPort {
- public:
-  void show_file_error(int code) override { codes.push_back(code); }
-  std::vector<int> codes;
-};
+using RecordingBox = testing::ScriptedFileWindow;
 
 TEST(FileWindowOk, FailureShowsItsCodeOnceAndKeepsTheState) {
   TempFolder dir;
