@@ -1,7 +1,9 @@
 #pragma once
 // The variables file: one data set as comma-separated text. First line "m,n", then one line per
 // sample with its n values, lines ended by CR LF, numbers in the locale-free form of
-// number_text.h. The reader takes fields in order however they are spread over lines.
+// number_text.h. The reader takes fields in order however they are spread over lines, reads
+// full-width digits, signs, point and exponent (UTF-8 or CP932) as their ASCII forms, and on a
+// failure tells where it stopped and what it found there.
 
 #include <cstddef>
 #include <cstdint>
