@@ -279,9 +279,25 @@ TEST(CliProcess, FileErrors) {
   EXPECT_EQ(run.status, cli::kExitFileError);
   EXPECT_EQ(run.err, file_error_message(kErrPastEnd) + "\n");
 
+  // The coded line as it was, then where and what.
   run = run_cli({fixture("one_variable.csv")});
   EXPECT_EQ(run.status, cli::kExitFileError);
-  EXPECT_EQ(run.err, file_error_message(kErrNoSuchOption) + "\n");
+  EXPECT_EQ(run.err, file_error_message(kErrNoSuchOption) +
+                         "\n1行目の変量数 1 は 2～10 の範囲外です。\n");
+
+  run = run_cli({fixture("value_not_a_number.csv")});
+  EXPECT_EQ(run.status, cli::kExitFileError);
+  EXPECT_EQ(run.err, file_error_message(kErrTypeMismatch) +
+                         "\n2行目 2番目の値 \"x\" は数値ではありません。\n");
+
+  // A table with a header row: this program reads it with --table.
+  run = run_cli({fixture("header_row.csv")});
+  EXPECT_EQ(run.status, cli::kExitFileError);
+  EXPECT_EQ(run.err, file_error_message(kErrTypeMismatch) +
+                         "\n1行目 1番目の値 \"身長\" は見出しのようです。"
+                         "見出しのある表は --table を付けると読み込めます。\n");
+  run = run_cli({"--table", fixture("header_row.csv")});
+  EXPECT_EQ(run.status, cli::kExitOk) << run.err;
 
   if (::access("/dev/full", W_OK) == 0) {
     run = run_cli({"-o", "/dev/full", fixture("four_samples.csv")});
