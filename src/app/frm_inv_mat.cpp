@@ -128,6 +128,8 @@ FrmInvMat::FrmInvMat(AnalysisState& state, DataNames& names, QWidget* parent)
 
   txtMat_ = place(new QPlainTextEdit(client_), "txtMat", twips_rect(120, 2880, 4815, 5535));
   txtMat_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab moves on, as in every other control; typed, it would replace a selected listing.
+  txtMat_->setTabChangesFocus(true);
   QPalette text_colours = txtMat_->palette();
   text_colours.setColor(QPalette::Text, Qt::blue);
   txtMat_->setPalette(text_colours);

@@ -266,6 +266,41 @@ TEST_F(FrmInvMatTest, FocusOrderFollowsTheTable) {
   EXPECT_EQ(chain, expected);
 }
 
+// Tab and Shift+Tab leave the text area as they leave every other control; the listing, even
+// wholly selected, stays as it is.
+TEST_F(FrmInvMatTest, TabInTheTextAreaMovesTheFocus) {
+  enter_four_samples();
+  click("cmdDisplay");
+  auto* txt = control<QPlainTextEdit>("txtMat");
+  const QString listing = txt->toPlainText();
+  ASSERT_FALSE(listing.isEmpty());
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // Forward to the first control (the focus order wraps), backward into the matrix option group.
+  struct Case {
+    Qt::KeyboardModifiers modifiers;
+    const char* lands_in;
+  };
+  for (const Case& c : {Case{Qt::NoModifier, "fraMat"}, Case{Qt::ShiftModifier, "fraMatrix(0)"}}) {
+    SCOPED_TRACE(c.lands_in);
+    txt->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(txt->hasFocus());
+    txt->selectAll();
+    QTest::keyClick(txt, Qt::Key_Tab, c.modifiers);
+    EXPECT_FALSE(txt->hasFocus());
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(now)) << now->objectName().toStdString();
+    EXPECT_EQ(now->parentWidget(), control(c.lands_in)) << now->objectName().toStdString();
+    EXPECT_EQ(txt->toPlainText(), listing);
+  }
+  EXPECT_FALSE(txt->isReadOnly());  // other keys still type
+  txt->setFocus(Qt::OtherFocusReason);
+  txt->moveCursor(QTextCursor::End);
+  QTest::keyClicks(txt, u("x"));
+  EXPECT_EQ(txt->toPlainText(), listing + u("x"));
+}
+
 TEST_F(FrmInvMatTest, RefusalsRightAfterStart) {
   for (const char* name : {"cmdDisplay", "cmdWrite", "cmdInvMat", "cmdInvDisplay", "cmdInvWrite"})
     click(name);
