@@ -36,6 +36,21 @@ QString to_display_text(const std::string& text) {
   return shown;
 }
 
+QString fold_width(const QString& answer) {
+  QString folded;
+  folded.reserve(answer.size());
+  for (const QChar c : answer) {
+    if (c == QChar(0x2212)) {
+      folded += u'-';
+    } else if (c.decompositionTag() == QChar::Wide || c.decompositionTag() == QChar::Narrow) {
+      folded += QString(c).normalized(QString::NormalizationForm_KC);
+    } else {
+      folded += c;
+    }
+  }
+  return folded;
+}
+
 QtPorts::QtPorts(QWidget* parent, QPlainTextEdit* text_area)
     : parent_(parent), text_area_(text_area) {}
 
@@ -44,7 +59,8 @@ std::string QtPorts::prompt(const std::string& prompt_text, const std::string& t
   bool ok = false;
   const QString answer = QInputDialog::getText(parent_, qs(title), qs(prompt_text),
                                                QLineEdit::Normal, qs(default_text), &ok);
-  return ok ? answer.toStdString() : std::string();
+  // Folded here, at the window's edge: the number text of the core reads ASCII alone.
+  return ok ? fold_width(answer).toStdString() : std::string();
 }
 
 void QtPorts::information_box(const std::string& text, const std::string& title) {

@@ -57,4 +57,9 @@ class QtPorts : public UiPorts {
 /// Our texts end lines with CR LF; Qt's widgets want LF alone.
 QString to_display_text(const std::string& text);
 
+/// A prompt's answer with the full-width (and half-width) forms an input method types folded to
+/// their plain forms, "１２" to "12" and "－３．５" to "-3.5", and the minus sign U+2212 to '-'.
+/// Nothing else is folded: "10²" stays as typed rather than becoming 102.
+QString fold_width(const QString& answer);
+
 }  // namespace tesmera

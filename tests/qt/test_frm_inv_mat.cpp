@@ -346,6 +346,24 @@ TEST_F(FrmInvMatTest, RealPromptBoxesWithTitlesDefaultsAndErrorBox) {
   EXPECT_EQ(state->data_state, kNoData);
 }
 
+// Typed with the input method on: full-width digits, signs, point, exponent and spaces are read
+// as their ASCII forms, and so is the minus sign U+2212; other look-alikes are still refused.
+TEST_F(FrmInvMatTest, FullWidthAnswersAreReadAsTheirAsciiForms) {
+  answerer.answers = {u("２"),   u("１２"),     u("－３．５"), u("１０²"),
+                      u("\u2212１．５Ｅ＋２"), u("①"), u("　＋７　")};
+  click("cmdInput");
+  EXPECT_TRUE(answerer.answers.empty());
+  EXPECT_EQ(state->sample_count, 2);
+  EXPECT_EQ(state->x_raw[1][1], 12.0);
+  EXPECT_EQ(state->x_raw[1][2], -3.5);
+  EXPECT_EQ(state->x_raw[2][1], -150.0);
+  EXPECT_EQ(state->x_raw[2][2], 7.0);
+  EXPECT_EQ(state->data_state, kHasData);
+  const std::vector<Seen> boxes = answerer.messages();
+  ASSERT_EQ(boxes.size(), 2u);  // "１０²" and "①": a superscript or a circled digit is no digit
+  for (const Seen& box : boxes) EXPECT_EQ(box.text, u("変量が不正です。"));
+}
+
 TEST_F(FrmInvMatTest, FourSampleExampleThroughTheButtons) {
   enter_four_samples();
   EXPECT_EQ(state->data_state, kHasData);
@@ -522,6 +540,29 @@ TEST(QtPortsTest, CompanionsComeFromTheProgramsOwnFolder) {
   EXPECT_EQ(QtPorts::companion_path(u("pelmo")),
             QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u("pelmo")));
   QDir::setCurrent(previous);
+}
+
+TEST(QtPortsTest, WidthFoldingOfPromptAnswers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"１２", "12"},
+      {"－３．５", "-3.5"},
+      {"＋１．５ｅ－３", "+1.5e-3"},
+      {"１Ｅ１０", "1E10"},
+      {"\u2212" "2", "-2"},          // the minus sign
+      {"\u2212" "２", "-2"},
+      {"　１２　", " 12 "},           // ideographic spaces
+      {"12", "12"},                   // plain text stays
+      {"abc", "abc"},
+      {"10²", "10²"},                 // a superscript is not width: not folded to 102
+      {"①", "①"},
+      {"½", "½"},
+      {"ー１", "ー1"},                 // the prolonged sound mark is no minus: kept, so refused
+      {"", ""},
+  };
+  for (const auto& [typed, read] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(fold_width(u(typed)), u(read));
+  }
 }
 
 TEST(QtPortsTest, LineEndsForDisplay) {
