@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QInputDialog>
@@ -18,8 +19,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -515,6 +518,72 @@ TEST_F(FrmInvMatTest, ClosingTheMainWindowClosesTheOthers) {
   EXPECT_FALSE(other.isVisible());
 }
 
+// The help text's window when the desktop cannot open kanvo.txt: the launcher stands in by a
+// program that fails (exit status 1), or by one that is not there at all.
+TEST_F(FrmInvMatTest, HelpWithoutAnEditorIsShownInTheProgramsOwnWindow) {
+  const QString previous = QDir::currentPath();
+  QTemporaryDir here;  // no kanvo.txt here: the build's data folder has it
+  ASSERT_TRUE(QDir::setCurrent(here.path()));
+  QFile data(QtPorts::help_file());
+  ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+  const QString expected = QString::fromUtf8(data.readAll());  // the help text is UTF-8
+  ASSERT_TRUE(expected.contains(u("説明書")));
+  auto& ports = dynamic_cast<QtPorts&>(window->ports());
+  for (const QString& opener : {QStandardPaths::findExecutable(u("false")),
+                                here.filePath(u("no-such-launcher"))}) {
+    SCOPED_TRACE(opener.toStdString());
+    ports.set_document_opener(opener);
+    click("cmdHelp");
+    QPlainTextEdit* help = nullptr;
+    ASSERT_TRUE(testing::wait_until([&] {
+      help = window->findChild<QPlainTextEdit*>(u("frmText"));
+      return help && help->isVisible();
+    }));
+    EXPECT_EQ(window->findChildren<QPlainTextEdit*>(u("frmText")).size(), 1);  // one window
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_EQ(help->windowTitle(), u("kanvo.txt"));
+    EXPECT_TRUE(help->isReadOnly());
+    EXPECT_EQ(help->toPlainText(), expected);
+    // A face that draws Japanese, in columns: a kanji takes two digits' width, as the help
+    // text's layout assumes.
+    const QFontMetrics metrics(help->font());
+    EXPECT_TRUE(metrics.inFontUcs4(U'説'));
+    EXPECT_EQ(metrics.horizontalAdvance(u("終了")), 4 * metrics.horizontalAdvance(QLatin1Char('0')));
+    EXPECT_GE(help->font().pointSizeF(), 10.0);
+    EXPECT_FALSE(help->font().bold());
+    EXPECT_TRUE(help->font().families().contains(u("IPAPGothic")));  // the program's faces behind
+    EXPECT_GE(help->width(), 80 * metrics.horizontalAdvance(QLatin1Char('0')));
+    help->setPlainText(QString());  // the next click puts the text back
+    help->hide();
+  }
+  QDir::setCurrent(previous);
+}
+
+TEST_F(FrmInvMatTest, HelpOpenedByTheDesktopShowsNoWindowOfOurOwn) {
+  const QString previous = QDir::currentPath();
+  QTemporaryDir here;
+  ASSERT_TRUE(QDir::setCurrent(here.path()));
+  { QFile local(here.filePath(u("kanvo.txt"))); ASSERT_TRUE(local.open(QIODevice::WriteOnly)); }
+  // The stand-in launcher notes what it was given and succeeds.
+  const QString launcher = here.filePath(u("launcher"));
+  {
+    QFile script(launcher);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.given\"\n");
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  dynamic_cast<QtPorts&>(window->ports()).set_document_opener(launcher);
+  click("cmdHelp");
+  // Watched until it ends, then let go.
+  ASSERT_TRUE(testing::wait_until([&] { return window->findChildren<QProcess*>().isEmpty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->findChild<QPlainTextEdit*>(u("frmText")), nullptr);
+  QFile given(launcher + u(".given"));
+  ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QFile::decodeName(given.readAll()), QDir(here.path()).absoluteFilePath(u("kanvo.txt")));
+  QDir::setCurrent(previous);
+}
+
 TEST(QtPortsTest, HelpTextFromCurrentFolderThenDataFolder) {
   const QString previous = QDir::currentPath();
   QTemporaryDir here;
@@ -524,12 +593,12 @@ TEST(QtPortsTest, HelpTextFromCurrentFolderThenDataFolder) {
       QFileInfo(QCoreApplication::applicationDirPath() + u("/../share/tesmera/kanvo.txt"))
           .canonicalFilePath();
   EXPECT_FALSE(data_copy.isEmpty());
-  EXPECT_EQ(QtPorts::help_file_path(), data_copy);
+  EXPECT_EQ(QtPorts::help_file(), data_copy);
   {
     QFile local(here.filePath(u("kanvo.txt")));
     ASSERT_TRUE(local.open(QIODevice::WriteOnly));
   }
-  EXPECT_EQ(QtPorts::help_file_path(), QDir(here.path()).absoluteFilePath(u("kanvo.txt")));
+  EXPECT_EQ(QtPorts::help_file(), QDir(here.path()).absoluteFilePath(u("kanvo.txt")));
   QDir::setCurrent(previous);
 }
 
