@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
+#include <QImage>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -193,6 +194,53 @@ TEST_F(FrmInvMatTest, ControlsInsideTheirParentsAndApart) {
       continue;
     EXPECT_LE(control(row.name)->width(), txt->width()) << row.name;
     EXPECT_LT(control(row.name)->height(), txt->height()) << row.name;
+  }
+}
+
+// The fixed layout in logical pixels (twips / 15, the remainder dropped) of the frames and the
+// options inside them.
+TEST_F(FrmInvMatTest, FramesAndOptionsAtTheirPlaces) {
+  EXPECT_EQ(control("fraMat")->geometry(), QRect(8, 8, 321, 41));
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = "optMat(" + std::to_string(i) + ")";
+    EXPECT_EQ(control(name.c_str())->geometry(), QRect(16 + 32 * i, 16, i == 8 ? 41 : 33, 17));
+  }
+  EXPECT_EQ(control("fraMatrix(0)")->geometry(), QRect(176, 139, 153, 39));
+  EXPECT_EQ(control("optMatrix(0)")->geometry(), QRect(16, 16, 65, 12));
+  EXPECT_EQ(control("optMatrix(1)")->geometry(), QRect(88, 16, 49, 12));
+}
+
+// A frame's top border runs through its caption, above the options, and stops short of the
+// caption's text instead of striking it through.
+TEST_F(FrmInvMatTest, FrameBorderRunsThroughTheCaptionAboveTheOptions) {
+  for (const char* name : {"fraMat", "fraMatrix(0)"}) {
+    SCOPED_TRACE(name);
+    auto* frame = control<QGroupBox>(name);
+    ASSERT_NE(frame, nullptr);
+    const QImage image = frame->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const auto pixel = [&](int x, int y) {
+      return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    };
+    // Down the right edge, clear of every option: the first row that is not background.
+    const int x = frame->width() - 4;
+    const QColor background = pixel(x, 0);
+    int border = 0;
+    while (border < frame->height() && pixel(x, border) == background) ++border;
+    const int caption_height = frame->fontMetrics().height();
+    EXPECT_GT(border, 0);
+    EXPECT_LT(border, caption_height);  // within the caption's line
+    int lowest_option = frame->height();
+    for (QRadioButton* option : frame->findChildren<QRadioButton*>())
+      lowest_option = std::min(lowest_option, option->y());
+    EXPECT_LT(border, lowest_option);
+    // Along that row under the caption: hardly any of the border's colour.
+    const QColor line = pixel(x, border);
+    const int caption_width = frame->fontMetrics().horizontalAdvance(frame->title());
+    int struck = 0;
+    for (int cx = 10; cx < 10 + caption_width; ++cx) struck += pixel(cx, border) == line ? 1 : 0;
+    EXPECT_LT(struck, caption_width / 4);
   }
 }
 
