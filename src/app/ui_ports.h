@@ -17,7 +17,8 @@ class UiPorts {
   virtual ~UiPorts() = default;
 
   /// A modal one-line prompt with a prompt text, a title and a default answer. Cancel and an
-  /// empty answer are the same: both give "".
+  /// empty answer are the same: both give "". The answers are numbers: a window hands back the
+  /// full-width forms of an input method as ASCII ("１２" as "12").
   virtual std::string prompt(const std::string& prompt_text, const std::string& title,
                              const std::string& default_text) = 0;
 
