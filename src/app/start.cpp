@@ -16,12 +16,18 @@
 #include "app/main_commands.h"
 #include "chart/frm_chart.h"
 #include "files/frm_file.h"
+#include "files/qt_look.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tesmera"));
   QApplication::setDesktopFileName(QStringLiteral("org.example.Tesmera"));
   QApplication::setQuitOnLastWindowClosed(true);
+  // Message boxes, prompts and menus in the program's proportional Japanese face, at the
+  // desktop's size: without it Qt falls back to a fixed-width face for the Japanese text.
+  QFont box_font = QApplication::font();
+  box_font.setFamilies(tesmera::font_families());
+  QApplication::setFont(box_font);
 
   QTranslator qt_japanese;
   if (qt_japanese.load(QStringLiteral("qtbase_ja"),
