@@ -23,6 +23,10 @@ double overlap_area(const LabelBox& a, const LabelBox& b) {
   return w > 0.0 && h > 0.0 ? w * h : 0.0;
 }
 
+double first_distance(const LabelRequest& label, const LabelRules& rules) {
+  return label.clearance >= 0.0 ? label.clearance : rules.first_distance;
+}
+
 struct Candidate {
   LabelBox box;
   int ring = 0;
@@ -47,7 +51,7 @@ std::vector<Candidate> candidates(const LabelRequest& label, const LabelRules& r
   std::vector<Candidate> spots;
   const double step = std::max(label.height, 1.0);
   for (int ring = 0; ring <= std::max(rules.rings, 0); ++ring) {
-    const double r = rules.first_distance + ring * step;
+    const double r = first_distance(label, rules) + ring * step;
     for (double angle : angles) {
       const double ux = std::cos(angle);
       const double uy = -std::sin(angle);

@@ -47,6 +47,9 @@ struct LabelRequest {
   /// none: then up and to the right first.
   PlotPoint direction;
   bool required = false;  ///< placed even where no spot is free (a variable's name)
+  /// Kept between the anchor and the label's nearest edge (the point's marker or the
+  /// arrowhead is that far around it); below 0, the rules' first_distance.
+  double clearance = -1.0;
 };
 
 struct LabelScene {
@@ -57,7 +60,7 @@ struct LabelScene {
 };
 
 struct LabelRules {
-  double first_distance = 4.0;  ///< from the anchor to the nearest edge of its label
+  double first_distance = 4.0;  ///< from the anchor to the nearest edge of its label, by default
   double padding = 1.5;         ///< kept free around every label
   int rings = 4;                ///< further distances tried, a label's height apart, with a leader
   int directions = 8;           ///< directions tried at each distance, evenly apart

@@ -591,8 +591,9 @@ void expect_sound(const std::vector<LabelRequest>& labels, const LabelScene& sce
     const double dx = std::max({a.box.left - labels[i].anchor.x, 0.0, labels[i].anchor.x - a.box.right});
     const double dy = std::max({a.box.top - labels[i].anchor.y, 0.0, labels[i].anchor.y - a.box.bottom});
     const double distance = std::hypot(dx, dy);
-    EXPECT_GE(distance, rules.first_distance - 1e-9) << "label " << i << " covers its anchor";
-    EXPECT_EQ(a.leader, distance > rules.first_distance + 1e-6) << i;
+    const double first = labels[i].clearance >= 0.0 ? labels[i].clearance : rules.first_distance;
+    EXPECT_GE(distance, first - 1e-9) << "label " << i << " covers its anchor";
+    EXPECT_EQ(a.leader, distance > first + 1e-6) << i;
     if (a.leader) {
       EXPECT_EQ(a.leader_from, labels[i].anchor);
       EXPECT_NEAR(std::hypot(a.leader_to.x - labels[i].anchor.x, a.leader_to.y - labels[i].anchor.y),
