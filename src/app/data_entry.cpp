@@ -77,6 +77,7 @@ void enter_data(AnalysisState& state, UiPorts& ports,
       }
     }
   }
+  data_changed(state, ports);  // a completed entry is new data, even with the same values
   state.data_state = kHasData;
 }
 

@@ -15,7 +15,8 @@ namespace tesmera::testing {
 
 struct Event {
   std::string kind;   // "prompt", "information", "error", "text", "file_window", "launch",
-                      // "help", "quit", "chart_window", "analysis_completed"
+                      // "help", "quit", "chart_window", "analysis_completed",
+                      // "results_cleared"
   std::string text;   // prompt text, box text, area text, program name
   std::string title;  // prompt/box title
   std::string extra;  // prompt default; launch arguments joined by spaces
@@ -71,6 +72,7 @@ class ScriptedPorts : public UiPorts {
   void analysis_completed(const AnalysisState& results, const JacobiDiagnostics&) override {
     record({"analysis_completed", integer_to_text(results.data_state), "", ""});
   }
+  void results_cleared() override { record({"results_cleared", "", "", ""}); }
 
   void record(Event e) {
     events.push_back(std::move(e));
