@@ -194,8 +194,9 @@ void FrmInvMat::set_file_window_opener(std::function<void()> opener) {
 
 void FrmInvMat::set_chart_window(
     std::function<void()> opener,
-    std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower) {
-  ports_->set_chart_window(std::move(opener), std::move(follower));
+    std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower,
+    std::function<void()> clearer) {
+  ports_->set_chart_window(std::move(opener), std::move(follower), std::move(clearer));
 }
 
 void FrmInvMat::set_table_ports(std::unique_ptr<TablePorts> ports) {

@@ -24,11 +24,13 @@ class QtPorts : public UiPorts {
 
   /// What show_file_window does; until it is set, it does nothing.
   void set_file_window_opener(std::function<void()> opener) { file_window_ = std::move(opener); }
-  /// What show_chart_window and analysis_completed do; until set, nothing.
+  /// What show_chart_window, analysis_completed and results_cleared do; until set, nothing.
   void set_chart_window(std::function<void()> opener,
-                        std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower) {
+                        std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower,
+                        std::function<void()> clearer = {}) {
     chart_window_ = std::move(opener);
     chart_follower_ = std::move(follower);
+    chart_clearer_ = std::move(clearer);
   }
 
   /// The program that opens a file in the desktop's text editor and says by its exit status
@@ -50,6 +52,7 @@ class QtPorts : public UiPorts {
   void show_chart_window() override;
   void analysis_completed(const AnalysisState& results,
                           const JacobiDiagnostics& diagnostics) override;
+  void results_cleared() override { if (chart_clearer_) chart_clearer_(); }
 
   /// The absolute path of a companion program (see app/companion_path.h: libexec/tesmera when
   /// installed, beside the running executable in the build tree), never looked up in the
@@ -70,6 +73,7 @@ class QtPorts : public UiPorts {
   std::function<void()> file_window_;
   std::function<void()> chart_window_;
   std::function<void(const AnalysisState&, const JacobiDiagnostics&)> chart_follower_;
+  std::function<void()> chart_clearer_;
 };
 
 /// Our texts end lines with CR LF; Qt's widgets want LF alone.

@@ -44,6 +44,7 @@ int main(int argc, char* argv[]) {
   // A successful read sets the variable-count option to the file's count.
   tesmera::FrmFile file_window(*state, [&main_window, &names, &state](int16_t var_count) {
     main_window.set_var_count_option(var_count);
+    main_window.ports().results_cleared();  // the file's data is the current data now
     names = tesmera::default_names(state->sample_count, state->var_count);
   });
   main_window.set_file_window_opener([&file_window] { file_window.open_window(); });
@@ -71,7 +72,8 @@ int main(int argc, char* argv[]) {
       [&](const tesmera::AnalysisState& results, const tesmera::JacobiDiagnostics& diagnostics) {
         last_diagnostics = diagnostics;
         if (chart_window.isVisible()) chart_window.show_results(results, diagnostics, names);
-      });
+      },
+      [&] { chart_window.clear_results(); });
   tesmera::START(*state, main_window.ports());
   main_window.show();
   return QApplication::exec();

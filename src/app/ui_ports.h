@@ -65,6 +65,10 @@ class UiPorts {
   /// window can follow the results.
   virtual void analysis_completed(const AnalysisState& /*results*/,
                                   const JacobiDiagnostics& /*diagnostics*/) {}
+
+  /// Told when the results stop belonging to the data (data_state drops below 2), so that a
+  /// chart window stops showing them.
+  virtual void results_cleared() {}
 };
 
 }  // namespace tesmera

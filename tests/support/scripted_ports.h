@@ -15,7 +15,8 @@ namespace tesmera::testing {
 
 struct Event {
   std::string kind;   // "prompt", "information", "error", "text", "file_window", "launch",
-                      // "editor", "text_window", "quit", "chart_window", "analysis_completed"
+                      // "editor", "text_window", "quit", "chart_window", "analysis_completed",
+                      // "results_cleared"
   std::string text;   // prompt text, box text, area or window text, program name, file path
   std::string title;  // prompt/box/window title
   std::string extra;  // prompt default; launch arguments joined by spaces
@@ -86,6 +87,7 @@ class ScriptedPorts : public UiPorts {
   void analysis_completed(const AnalysisState& results, const JacobiDiagnostics&) override {
     record({"analysis_completed", integer_to_text(results.data_state), "", ""});
   }
+  void results_cleared() override { record({"results_cleared", "", "", ""}); }
 
   void record(Event e) {
     events.push_back(std::move(e));
