@@ -484,16 +484,26 @@ std::vector<std::vector<std::string>> tab_rows(const std::string& text, const st
   return rows;
 }
 
+// The block of `text` that starts with the line beginning with `title`, up to the next empty line.
+std::string block(const std::string& text, const std::string& title) {
+  size_t begin = text.rfind(title, 0) == 0 ? 0 : text.find("\n" + title);
+  if (begin == std::string::npos) return {};
+  if (begin != 0) ++begin;
+  const size_t end = text.find("\n\n", begin);
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+}
+
 TEST(CliProcess, LoadingsPrintsTheTableAndTheCounts) {
   // The four samples by hand: S = [[1.25, 1.75], [1.75, 3.5]] (divisor m), eigenvalues
   // (4.75 ± sqrt(17.3125)) / 2, so one above their mean 2.375. Loadings L with L Lᵀ = S.
   CliResult run = run_cli({"--loadings", fixture("four_samples.csv")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("負荷量 (分散共分散行列"), std::string::npos) << run.out;
-  const auto header = tab_rows(run.out, "変数");
+  const std::string table = block(run.out, "負荷量 (分散共分散行列");
+  ASSERT_NE(table, "") << run.out;
+  const auto header = tab_rows(table, "変数");
   ASSERT_EQ(header.size(), 1u) << run.out;
   EXPECT_EQ(header[0], (std::vector<std::string>{"変数", "主成分1", "主成分2"}));
-  const auto rows = tab_rows(run.out, "x");
+  const auto rows = tab_rows(table, "x");
   ASSERT_EQ(rows.size(), 2u) << run.out;
   double l[2][2];
   for (size_t v = 0; v < 2; ++v) {
@@ -508,11 +518,31 @@ TEST(CliProcess, LoadingsPrintsTheTableAndTheCounts) {
   EXPECT_NE(run.out.find("カイザー基準 (固有値の平均 2.375): 1\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("平行分析 (95パーセンタイル, 乱数 1000組, 種 20240607): "), std::string::npos)
       << run.out;
+  // The first component keeps (4.75 + 4.1608) / 2 / 4.75 = 93.8 % of the variance.
+  EXPECT_NE(run.out.find("累積寄与率 80% 以上: 1\n"), std::string::npos) << run.out;
+  // For the covariance kind, the loadings over the standard deviations sqrt(1.25), sqrt(3.5).
+  const auto correlations = tab_rows(block(run.out, "変数と主成分の相関"), "x");
+  ASSERT_EQ(correlations.size(), 2u) << run.out;
+  const double sd[2] = {std::sqrt(1.25), std::sqrt(3.5)};
+  for (size_t v = 0; v < 2; ++v) {
+    ASSERT_EQ(correlations[v].size(), 3u);
+    for (size_t k = 0; k < 2; ++k) EXPECT_NEAR(std::stod(correlations[v][k + 1]), l[v][k] / sd[v], 1e-14);
+  }
+  // Communalities of the one component the counts suggest: the first loading squared.
+  EXPECT_NE(run.out.find("使う主成分の数: 1 (既定)\n"), std::string::npos) << run.out;
+  const auto communalities = tab_rows(block(run.out, "共通性"), "x");
+  ASSERT_EQ(communalities.size(), 2u) << run.out;
+  for (size_t v = 0; v < 2; ++v) {
+    ASSERT_EQ(communalities[v].size(), 2u);
+    EXPECT_NEAR(std::stod(communalities[v][1]), l[v][0] * l[v][0], 1e-14);
+  }
+  EXPECT_EQ(run.out.find("バリマックス"), std::string::npos);
 
-  // The correlation kind: every variable's squared loadings add up to 1, the Kaiser line is 1.
+  // The correlation kind: every variable's squared loadings add up to 1, the Kaiser line is 1;
+  // there is no second table of correlations.
   run = run_cli({"--correlation", "--loadings", fixture("four_samples.csv")});
   ASSERT_EQ(run.status, 0) << run.err;
-  const auto unit_rows = tab_rows(run.out, "x");
+  const auto unit_rows = tab_rows(block(run.out, "負荷量 (相関行列"), "x");
   ASSERT_EQ(unit_rows.size(), 2u) << run.out;
   for (const auto& row : unit_rows) {
     ASSERT_EQ(row.size(), 3u);
@@ -520,6 +550,7 @@ TEST(CliProcess, LoadingsPrintsTheTableAndTheCounts) {
                 1e-13);
   }
   EXPECT_NE(run.out.find("カイザー基準 (固有値 1): 1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("変数と主成分の相関"), std::string::npos) << run.out;
 
   run = run_cli({"--loadings", fixture("singular.csv")});
   EXPECT_EQ(run.status, 1);
