@@ -3,6 +3,7 @@
 #include <Eigen/SVD>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "analysis/component_text.h"
@@ -32,6 +33,14 @@ double criterion_of(const Matrix& z) {
   }
   return v;
 }
+
+// The orthogonal matrix nearest to `m`: U Vᵀ of its SVD.
+Matrix orthogonal_factor(const Matrix& m) {
+  const Eigen::JacobiSVD<Matrix> svd(m, Eigen::ComputeFullU | Eigen::ComputeFullV);
+  return svd.matrixU() * svd.matrixV().transpose();
+}
+
+constexpr int kMaxHalvings = 30;
 
 }  // namespace
 
@@ -78,11 +87,20 @@ VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOpt
       }
     }
     const Matrix gradient = x.transpose() * cubed;
-    const Eigen::JacobiSVD<Matrix> svd(gradient, Eigen::ComputeFullU | Eigen::ComputeFullV);
-    const Matrix next = svd.matrixU() * svd.matrixV().transpose();
+    Matrix next = orthogonal_factor(gradient);
+    double current = criterion_of(x * next);
+    // The step can overshoot the maximum: near a clean simple structure it lands as far beyond
+    // it as it started before it, and would swing back and forth for ever. A step that does not
+    // raise the criterion is halved (the rotation halfway between, the orthogonal factor of
+    // their sum), again while the criterion still drops by more than rounding.
+    const double rounding = 64 * std::numeric_limits<double>::epsilon() * std::fabs(previous);
+    for (int halving = 0; halving < kMaxHalvings; ++halving) {
+      if (current > previous || (halving > 0 && current >= previous - rounding)) break;
+      next = orthogonal_factor(t + next);
+      current = criterion_of(x * next);
+    }
     const double step = (next - t).cwiseAbs().maxCoeff();
     t = next;
-    const double current = criterion_of(x * t);
     result.iterations = iteration;
     result.criterion = current;
     if (std::fabs(current - previous) <= options.tolerance * std::fabs(current) &&
