@@ -44,7 +44,14 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const AnalysisS
     }
     return out;
   };
-  tables.push_back(loading_table("負荷量", loadings.value));
+  ExportTable loading = loading_table("負荷量", loadings.value);
+  for (int k = 1; k <= loadings.component_count; ++k) {
+    if (loadings.zeroed[ix(k)]) {
+      loading.rows.push_back({std::string("注"), component_name(k) +
+                                                    " の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。"});
+    }
+  }
+  tables.push_back(std::move(loading));
   if (state.matrix_kind != kCorrelation) {
     tables.push_back(loading_table("変数と主成分の相関", loadings.correlation));
   }

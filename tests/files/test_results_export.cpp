@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -313,6 +314,30 @@ TEST(ResultsExport, InterpretationTablesFollowTheResults) {
   for (const ExportTable& t : results_tables(*r.state, r.names, &*plain)) names.push_back(t.name);
   EXPECT_EQ(names, (Strings{"概要", "相関行列", "固有値", "固有ベクトル", "主成分得点", "負荷量", "共通性",
                             "残す主成分の数"}));
+}
+
+// A component whose eigenvalue came out a little below 0 has loadings 0, and the sheet says why.
+TEST(ResultsExport, ZeroedLoadingsCarryTheirNote) {
+  auto state = std::make_unique<AnalysisState>();
+  state->data_state = kHasResults;
+  state->sample_count = 2;
+  state->var_count = 3;
+  const double values[] = {4.0, 1.0, -3e-17};
+  for (int k = 1; k <= 3; ++k) {
+    state->eig_val[ix(k)] = values[k - 1];
+    state->eig_val[0] += values[k - 1];
+    state->eig_vec[ix(k)][ix(k)] = 1.0;
+    state->s_mat[ix(k)][ix(k)] = std::max(values[k - 1], 0.0);
+  }
+  const std::optional<Interpretation> in = interpret_components(*state, {});
+  ASSERT_TRUE(in.has_value());
+  const std::vector<ExportTable> tables = results_tables(*state, default_names(2, 3), &*in);
+  const auto loading = std::find_if(tables.begin(), tables.end(), [](const ExportTable& t) { return t.name == "負荷量"; });
+  ASSERT_NE(loading, tables.end());
+  ASSERT_EQ(loading->rows.size(), 4u);
+  EXPECT_EQ(std::get<double>(loading->rows[2][3]), 0.0);
+  EXPECT_EQ(std::get<std::string>(loading->rows[3][0]), "注");
+  EXPECT_EQ(std::get<std::string>(loading->rows[3][1]), "第3主成分 の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。");
 }
 
 TEST(ResultsExport, TheEndingChoosesTheFormat) {
