@@ -40,7 +40,8 @@ Matrix orthogonal_factor(const Matrix& m) {
   return svd.matrixU() * svd.matrixV().transpose();
 }
 
-constexpr int kMaxHalvings = 30;
+// Backtracking stops at 1/1024 of the first trial: below that only rounding decides.
+constexpr int kMaxHalvings = 10;
 
 }  // namespace
 
@@ -75,6 +76,7 @@ VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOpt
   }
 
   Matrix t = Matrix::Identity(k, k);
+  Matrix last_step = Matrix::Zero(k, k);
   double previous = criterion_of(x);
   result.status = VarimaxStatus::iteration_cap;
   for (int iteration = 1; iteration <= options.max_iterations; ++iteration) {
@@ -88,22 +90,35 @@ VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOpt
     }
     const Matrix gradient = x.transpose() * cubed;
     Matrix next = orthogonal_factor(gradient);
+    // The plain step can overshoot: near a clean simple structure it lands as far beyond the
+    // maximum as it started before it, and would swing back and forth for ever. A step that
+    // turns back against the last one is halved (the rotation halfway between).
+    if ((next - t).cwiseProduct(last_step).sum() < 0.0) next = orthogonal_factor(t + next);
     double current = criterion_of(x * next);
-    // The step can overshoot the maximum: near a clean simple structure it lands as far beyond
-    // it as it started before it, and would swing back and forth for ever. A step that does not
-    // raise the criterion is halved (the rotation halfway between, the orthogonal factor of
-    // their sum), again while the criterion still drops by more than rounding.
+    // One that still lowers the criterion (by more than rounding) goes back along T + a B, the
+    // gradient's own direction, which rises for a small enough a: the first a (from 1 / |B|,
+    // halved) that raises it. Such a short step says nothing about convergence.
+    bool shortened = false;
     const double rounding = 64 * std::numeric_limits<double>::epsilon() * std::fabs(previous);
-    for (int halving = 0; halving < kMaxHalvings; ++halving) {
-      if (current > previous || (halving > 0 && current >= previous - rounding)) break;
-      next = orthogonal_factor(t + next);
-      current = criterion_of(x * next);
+    if (current < previous - rounding) {
+      double a = 1.0 / std::max(gradient.norm(), std::numeric_limits<double>::min());
+      for (int halving = 0; halving < kMaxHalvings; ++halving, a /= 2) {
+        const Matrix trial = orthogonal_factor(t + a * gradient);
+        const double value = criterion_of(x * trial);
+        if (value > previous) {
+          next = trial;
+          current = value;
+          shortened = true;
+          break;
+        }
+      }
     }
-    const double step = (next - t).cwiseAbs().maxCoeff();
+    last_step = next - t;
+    const double step = last_step.cwiseAbs().maxCoeff();
     t = next;
     result.iterations = iteration;
     result.criterion = current;
-    if (std::fabs(current - previous) <= options.tolerance * std::fabs(current) &&
+    if (!shortened && std::fabs(current - previous) <= options.tolerance * std::fabs(current) &&
         step <= options.rotation_tolerance) {
       result.status = VarimaxStatus::converged;
       break;

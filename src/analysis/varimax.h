@@ -15,9 +15,12 @@
 // reached, which the result reports. The criterion alone is not enough: it is flat at its
 // maximum (it changes with the square of the rotation's distance from it), so a change of 1e-14
 // in V still leaves the loadings some 1e-7 away; the rotation matrix's own change is first
-// order and settles them to about 1e-12. A step that does not raise the criterion overshot the
-// maximum (near a clean simple structure the plain step lands as far beyond it as it started
-// and swings back and forth for ever): it is halved until it does.
+// order and settles them to about 1e-12.
+//
+// The plain step can overshoot: about a clean simple structure it lands as far beyond the
+// maximum as it started before it and swings back and forth for ever, and elsewhere it can
+// lower the criterion. So a step that turns back against the previous one is halved, and one
+// that still lowers the criterion is replaced by a shorter one along the gradient that raises it.
 //
 // The solution is unique up to the order and sign of its columns: each rotated column is given
 // a positive sum, and the columns are ordered by their sums of squared loadings, descending

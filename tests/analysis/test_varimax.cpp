@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <random>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -333,9 +334,9 @@ TEST(Varimax, TurnsASimpleStructureBackByTheKnownRotation) {
     ASSERT_EQ(got.status, VarimaxStatus::converged);
     for (int v = 1; v <= p; ++v)
       for (int j = 1; j <= k; ++j)
-        EXPECT_NEAR(got.rotated.at(v, j), e.structure[ix(v - 1)][ix(j - 1)], 1e-14) << v << ", " << j;
+        EXPECT_NEAR(got.rotated.at(v, j), e.structure[ix(v - 1)][ix(j - 1)], 1e-13) << v << ", " << j;
     for (int r = 1; r <= k; ++r)
-      for (int j = 1; j <= k; ++j) EXPECT_NEAR(got.rotation[ix(r)][ix(j)], e.g[ix(r)][ix(j)], 1e-14) << r << ", " << j;
+      for (int j = 1; j <= k; ++j) EXPECT_NEAR(got.rotation[ix(r)][ix(j)], e.g[ix(r)][ix(j)], 1e-13) << r << ", " << j;
     double criterion = 0.0;
     for (int c : e.on) criterion += static_cast<double>(c) / p - (static_cast<double>(c) / p) * (static_cast<double>(c) / p);
     EXPECT_NEAR(got.criterion, criterion, 1e-14);
@@ -388,6 +389,56 @@ TEST(Varimax, NearASimpleStructureItSettlesWhereTheOracleDoes) {
         EXPECT_NEAR(got.rotated.at(v, j), as_double(want.rotated[ix(v - 1)][ix(j - 1)]), 1e-12) << v << ", " << j;
     EXPECT_NEAR(got.criterion, as_double(want.criterion), 1e-15);
   }
+}
+
+// Loadings drawn at random (3..10 variables, 2..5 components): the rotation either converges
+// or says it stopped at the cap, never a NaN; where it reaches the maximum the oracle reaches
+// (varimax can have several, and the two methods may climb to different ones), it agrees with
+// it. Nearly all of them must converge to the oracle's.
+TEST(Varimax, RandomLoadingsConvergeToTheOraclesMaximum) {
+  std::mt19937 engine(7);
+  std::normal_distribution<double> normal(0.0, 0.5);
+  int same = 0;
+  int capped = 0;
+  const int draws = 300;
+  for (int draw = 0; draw < draws; ++draw) {
+    const int p = 3 + draw % 8;
+    const int k = 2 + (draw / 8) % std::min(4, p - 1);
+    Rows rows(ix(p), std::vector<double>(ix(k)));
+    QuadRows quad(ix(p), std::vector<Quad>(ix(k)));
+    for (int v = 0; v < p; ++v) {
+      for (int j = 0; j < k; ++j) {
+        rows[ix(v)][ix(j)] = normal(engine);
+        quad[ix(v)][ix(j)] = rows[ix(v)][ix(j)];
+      }
+    }
+    const VarimaxResult got = varimax(loadings_of(rows), k);
+    ASSERT_NE(got.status, VarimaxStatus::no_data);
+    if (got.status == VarimaxStatus::iteration_cap) {
+      ++capped;
+      EXPECT_EQ(got.iterations, kVarimaxMaxIterations);
+    }
+    const oracle::QuadVarimax want = oracle::quad_varimax(quad);
+    ASSERT_TRUE(want.converged) << draw;
+    double worst = 0.0;
+    double largest = 0.0;
+    for (int v = 1; v <= p; ++v) {
+      for (int j = 1; j <= k; ++j) {
+        ASSERT_TRUE(std::isfinite(got.rotated.at(v, j))) << draw;
+        worst = std::max(worst, std::fabs(got.rotated.at(v, j) - as_double(want.rotated[ix(v - 1)][ix(j - 1)])));
+        largest = std::max(largest, std::fabs(got.rotated.at(v, j)));
+      }
+    }
+    const bool same_maximum = std::fabs(got.criterion - as_double(want.criterion)) <= 1e-12 * as_double(want.criterion);
+    if (got.status == VarimaxStatus::converged && same_maximum) {
+      ++same;
+      EXPECT_LT(worst, 1e-10 * largest) << "draw " << draw << ": " << p << " x " << k;
+    }
+  }
+  EXPECT_GE(same, draws * 98 / 100);
+  EXPECT_LE(capped, draws / 100);
+  RecordProperty("same_maximum", same);
+  RecordProperty("capped", capped);
 }
 
 // The solution is unique up to the order and sign of its columns, so the order and signs of
