@@ -45,19 +45,13 @@ constexpr int kMaxHalvings = 10;
 
 }  // namespace
 
-double varimax_criterion(const VarMatrix& table, int p, int k) {
-  Matrix z(p, k);
-  for (int i = 1; i <= p; ++i)
-    for (int j = 1; j <= k; ++j) z(i - 1, j - 1) = table[ix(i)][ix(j)];
-  return criterion_of(z);
-}
-
 VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOptions& options) {
   VarimaxResult result;
   const int p = loadings.var_count;
   const int k = components;
   if (k < 2 || k > loadings.component_count || p < 1 || p > kMaxVars ||
-      options.max_iterations < 1 || !(options.tolerance >= 0.0)) {
+      options.max_iterations < 1 || !(options.tolerance >= 0.0) ||
+      !(options.rotation_tolerance >= 0.0)) {
     return result;
   }
   result.var_count = p;

@@ -44,7 +44,7 @@ struct VarimaxOptions {
 };
 
 enum class VarimaxStatus {
-  converged,      ///< the criterion's relative change fell below the tolerance
+  converged,      ///< the criterion and the rotation stopped changing (both tolerances met)
   iteration_cap,  ///< stopped at max_iterations: the rotation is the last one reached
   no_data,        ///< K outside 2..the loadings' components, or options unusable: nothing rotated
 };
@@ -68,10 +68,6 @@ struct VarimaxResult {
 
 /// Rotates the first `components` columns of `loadings` (all n variables).
 VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOptions& options = {});
-
-/// The varimax criterion V of columns 1..K of `table` (rows 1..p), for the tests and the
-/// iteration.
-double varimax_criterion(const VarMatrix& table, int p, int k);
 
 /// Standardised component scores of sample s (1..m) for components 1..K: the score less the
 /// component's mean score, over the square root of its eigenvalue, so that each has mean 0 and
