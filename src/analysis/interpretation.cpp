@@ -30,15 +30,23 @@ std::optional<Interpretation> interpret_components(const AnalysisState& results,
 
 std::string format_interpretation(const AnalysisState& results, const ParallelAnalysisResult& line,
                                   const Interpretation& interpretation, const DataNames& names) {
+  // Appended piece by piece: GCC 12 takes "\n" + a returned string for an overlapping copy.
   std::string text = format_loadings_table(results, interpretation.loadings, names);
   if (results.matrix_kind != kCorrelation) {
-    text += "\n" + format_loading_correlations(interpretation.loadings, names);
+    text += '\n';
+    text += format_loading_correlations(interpretation.loadings, names);
   }
-  text += "\n" + format_retention(results, line);
-  text += "使う主成分の数: " + integer_to_text(interpretation.components) +
-          (interpretation.components_given ? " (指定)\n" : " (既定)\n");
-  text += "\n" + format_communalities(interpretation.loadings, interpretation.components, names);
-  if (interpretation.rotation) text += "\n" + format_varimax(*interpretation.rotation, names);
+  text += '\n';
+  text += format_retention(results, line);
+  text += "使う主成分の数: ";
+  text += integer_to_text(interpretation.components);
+  text += interpretation.components_given ? " (指定)\n" : " (既定)\n";
+  text += '\n';
+  text += format_communalities(interpretation.loadings, interpretation.components, names);
+  if (interpretation.rotation) {
+    text += '\n';
+    text += format_varimax(*interpretation.rotation, names);
+  }
   return text;
 }
 

@@ -153,7 +153,8 @@ TEST_P(VarimaxOnData, RotationAgreesWithKaisersPlaneByPlaneMethod) {
     }
     EXPECT_LT(worst, 1e-10);
     EXPECT_LT(worst_rotation, 1e-10);
-    counts += (counts.empty() ? "" : " ") + std::to_string(got.iterations);
+    if (!counts.empty()) counts += ' ';
+    counts += std::to_string(got.iterations);
     worst_of_all = std::max(worst_of_all, worst);
   }
   RecordProperty("iterations", counts);
@@ -182,7 +183,9 @@ TEST_P(VarimaxOnData, RotationKeepsTheVarianceAndTurnsTheScores) {
     EXPECT_LT(std::fabs(static_cast<double>(squares - kept)), 1e-13 * static_cast<double>(kept));
     for (int j = 1; j <= k; ++j) {
       EXPECT_DOUBLE_EQ(got.shares[ix(j)], got.sums_of_squares[ix(j)] / state_->eig_val[0]);
-      if (j > 1) EXPECT_GE(got.sums_of_squares[ix(j - 1)], got.sums_of_squares[ix(j)]);
+      if (j > 1) {
+        EXPECT_GE(got.sums_of_squares[ix(j - 1)], got.sums_of_squares[ix(j)]);
+      }
       long double sum = 0;
       for (int v = 1; v <= n_; ++v) sum += got.rotated.at(v, j);
       EXPECT_GT(sum, 0) << "column " << j;
@@ -509,7 +512,9 @@ TEST(Varimax, ACapReachedIsReportedNeverHidden) {
   EXPECT_NE(text.find("反復: 上限の 2 回に達しました。収束していません。\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("収束しました"), std::string::npos) << text;
   for (int a = 1; a <= 3; ++a) {
-    if (a > 1) EXPECT_GE(got.sums_of_squares[ix(a - 1)], got.sums_of_squares[ix(a)]);
+    if (a > 1) {
+      EXPECT_GE(got.sums_of_squares[ix(a - 1)], got.sums_of_squares[ix(a)]);
+    }
     for (int b = 1; b <= 3; ++b) {
       double dot = 0.0;
       for (int r = 1; r <= 3; ++r) dot += got.rotation[ix(r)][ix(a)] * got.rotation[ix(r)][ix(b)];
