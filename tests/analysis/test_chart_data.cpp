@@ -29,6 +29,7 @@
 #include "analysis/score_table.h"
 #include "core/data_names.h"
 #include "core/number_text.h"
+#include "data_set.h"
 
 namespace tesmera {
 namespace {
@@ -36,21 +37,6 @@ namespace {
 size_t ix(int i) { return static_cast<size_t>(i); }
 
 using Rows = std::vector<std::vector<double>>;
-
-Rows read_rows(const std::string& name) {
-  std::ifstream in(std::string(TESMERA_TEST_DATA) + "/datasets/" + name);
-  EXPECT_TRUE(in) << name;
-  Rows rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<double> row;
-    std::stringstream fields(line);
-    std::string field;
-    while (std::getline(fields, field, ',')) row.push_back(std::stod(field));
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 // Marks of m pupils in n subjects: two abilities and noise, in the subjects' own units.
 Rows marks(int m, int n, uint32_t seed) {
@@ -76,11 +62,11 @@ struct DataSet {
 };
 
 const DataSet kDataSets[] = {
-    {"iris", [] { return read_rows("iris.csv"); }},
-    {"usarrests", [] { return read_rows("usarrests.csv"); }},
-    {"swiss", [] { return read_rows("swiss.csv"); }},
-    {"longley", [] { return read_rows("longley.csv"); }},
-    {"lifecyclesavings", [] { return read_rows("lifecyclesavings.csv"); }},
+    {"iris", [] { return testing::published_rows("iris"); }},
+    {"usarrests", [] { return testing::published_rows("usarrests"); }},
+    {"swiss", [] { return testing::published_rows("swiss"); }},
+    {"longley", [] { return testing::published_rows("longley"); }},
+    {"lifecyclesavings", [] { return testing::published_rows("lifecyclesavings"); }},
     {"marks 40x6", [] { return marks(40, 6, 5); }},
     {"marks 3x2", [] { return marks(3, 2, 9); }},
     {"marks 1000x10", [] { return marks(1000, 10, 21); }},
@@ -183,6 +169,15 @@ TEST_P(ChartDataOnData, LoadingsSquareSumToTheEigenvalues) {
     const long double sd = moments(column(state_->x_raw, m_, v), column(state_->x_raw, m_, 1)).sd_a;
     const long double expected = GetParam().correlation ? 1.0L : sd * sd;
     EXPECT_NEAR(static_cast<double>(sum / expected), 1.0, 1e-10) << "variable " << v;
+    // The communality of all n components is that variance; of the first K, K terms of it.
+    EXPECT_NEAR(static_cast<double>(communalities(loadings, n_)[ix(v)] / expected), 1.0, 1e-10)
+        << "variable " << v;
+    for (int k = 0; k <= n_ + 1; ++k) {
+      long double part = 0.0L;
+      for (int j = 1; j <= std::min(k, n_); ++j) part += static_cast<long double>(loadings.at(v, j)) * loadings.at(v, j);
+      EXPECT_NEAR(communalities(loadings, k)[ix(v)], static_cast<double>(part), 1e-14 * static_cast<double>(expected))
+          << "variable " << v << ", K " << k;
+    }
   }
 }
 
@@ -201,6 +196,9 @@ TEST_P(ChartDataOnData, LoadingIsTheCorrelationOfVariableAndComponent) {
       const long double expected = GetParam().correlation ? mo.correlation : mo.correlation * mo.sd_a;
       const double spread = GetParam().correlation ? 1.0 : static_cast<double>(mo.sd_a);
       EXPECT_NEAR(loadings.at(v, k), static_cast<double>(expected), 1e-9 * spread)
+          << "variable " << v << ", component " << k;
+      // Beside it, for both kinds, the correlation itself.
+      EXPECT_NEAR(loadings.correlation[ix(v)][ix(k)], static_cast<double>(mo.correlation), 1e-9)
           << "variable " << v << ", component " << k;
     }
   }
@@ -466,6 +464,63 @@ TEST(ChartData, RetentionCounts) {
   line.var_count = 3;
   line.status = AnalysisOutcome::cancelled;
   EXPECT_EQ(parallel_count(*state, line), std::nullopt);
+}
+
+TEST(ChartData, CumulativeCountAndTheDefaultNumberOfComponents) {
+  struct Row {
+    const char* name;
+    std::vector<double> eigenvalues;
+    int cumulative;
+  };
+  // Contributions as the run computes them: eigenvalue over their sum, added up in order.
+  const Row rows[] = {
+      {"the first alone", {9.0, 0.6, 0.4}, 1},
+      {"exactly 80 % is enough", {4.0, 0.5, 0.5}, 1},
+      {"two needed", {5.0, 3.5, 1.5}, 2},
+      {"just below 80 % after two", {4.0, 3.9, 2.1}, 3},
+      {"equal eigenvalues need four of five", {1.0, 1.0, 1.0, 1.0, 1.0}, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto state = made_state(kCorrelation, row.eigenvalues);
+    for (int k = 1; k <= state->var_count; ++k) {
+      state->contrib[ix(k)] = state->eig_val[ix(k)] / state->eig_val[0];
+      state->cum_contrib[ix(k)] = state->cum_contrib[ix(k - 1)] + state->contrib[ix(k)];
+    }
+    EXPECT_EQ(cumulative_count(*state), row.cumulative);
+    EXPECT_NE(format_retention(*state, {}).find("累積寄与率 80% 以上: " + std::to_string(row.cumulative) + "\n"),
+              std::string::npos);
+    const RetentionCounts counts = retention_counts(*state, {});
+    EXPECT_EQ(counts.cumulative80, row.cumulative);
+    EXPECT_EQ(counts.kaiser, kaiser_count(*state));
+    EXPECT_EQ(counts.parallel, std::nullopt);
+  }
+  // Rounding that leaves the last cumulative contribution below the share still counts all.
+  auto state = made_state(kCorrelation, {1.0, 1.0});
+  state->cum_contrib[1] = 0.5;
+  state->cum_contrib[2] = 0.79;
+  EXPECT_EQ(cumulative_count(*state), 2);
+
+  struct Default {
+    std::optional<int> parallel;
+    int kaiser;
+    int n;
+    bool rotation;
+    int expected;
+  };
+  const Default defaults[] = {
+      {3, 1, 5, false, 3}, {3, 1, 5, true, 3},   // the parallel-analysis count
+      {0, 0, 5, false, 1}, {0, 2, 5, true, 2},   // at least 1, at least 2 to rotate
+      {1, 3, 4, true, 2},  {std::nullopt, 3, 4, false, 3},  // no line: the Kaiser count
+      {std::nullopt, 0, 2, true, 2}, {7, 1, 4, false, 4},   // never more than n
+  };
+  for (const Default& d : defaults) {
+    RetentionCounts counts;
+    counts.parallel = d.parallel;
+    counts.kaiser = d.kaiser;
+    EXPECT_EQ(default_components(counts, d.n, d.rotation), d.expected)
+        << d.parallel.value_or(-1) << " " << d.kaiser << " " << d.n << " " << d.rotation;
+  }
 }
 
 TEST(ChartData, ParallelCountOfRealLine) {
