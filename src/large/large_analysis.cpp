@@ -12,6 +12,8 @@ namespace tesmera::large {
 
 namespace {
 
+constexpr double kSignTie = 1e-8;
+
 std::string name_list(const std::vector<std::string>& names, const std::vector<std::size_t>& which) {
   std::string text;
   for (std::size_t v : which) {
@@ -37,9 +39,13 @@ void rank_and_sign(std::size_t n, std::vector<double>& values, std::vector<doubl
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t from = order[k];
     ranked[k] = values[from];
+    double top = 0.0;
+    for (std::size_t v = 0; v < n; ++v) top = std::max(top, std::fabs(vectors[v * n + from]));
+    // Components within rounding of the largest are a tie (a 2 x 2 correlation matrix has
+    // (1, -1)/sqrt 2 exactly): the first of them decides, so that rounding does not.
     std::size_t largest = 0;
-    for (std::size_t v = 1; v < n; ++v) {
-      if (std::fabs(vectors[v * n + from]) > std::fabs(vectors[largest * n + from])) largest = v;
+    while (largest + 1 < n && std::fabs(vectors[largest * n + from]) < top * (1.0 - kSignTie)) {
+      ++largest;
     }
     const double sign = vectors[largest * n + from] < 0.0 ? -1.0 : 1.0;
     for (std::size_t v = 0; v < n; ++v) ranked_vectors[v * n + k] = sign * vectors[v * n + from];

@@ -5,8 +5,9 @@
 // and the test for a matrix that cannot be analysed: a constant variable, or a smallest
 // eigenvalue below n * eps * the largest (the variables of its eigenvector are then named).
 //
-// The sign rule: each eigenvector's component of largest magnitude is positive (the first such
-// component on a tie). Applied to the exact engine's vectors it gives the same signs, so the
+// The sign rule: each eigenvector's component of largest magnitude is positive; components
+// within a relative 1e-8 of the largest magnitude count as a tie, and the first of them is
+// made positive. Applied to the exact engine's vectors it gives the same signs, so the
 // two engines agree on tables both can analyse.
 
 #include <cstddef>

@@ -340,6 +340,16 @@ TableError open_with(TableSource source, const TableChoice& choice,
   }
   table.group_column = columns.group_column;
   table.choice = choice;
+  table.shift.assign(table.variables.size(), 0.0);
+  for (const auto& cells : head.rows) {
+    const bool complete = std::all_of(table.variables.begin(), table.variables.end(),
+                                      [&](std::size_t c) { return cells[c].number.has_value(); });
+    if (!complete) continue;
+    for (std::size_t v = 0; v < table.variables.size(); ++v) {
+      table.shift[v] = *cells[table.variables[v]].number;
+    }
+    break;
+  }
 
   std::size_t start = table.format.byte_order_mark ? 3 : 0;
   if (table.format.header) {
@@ -739,7 +749,7 @@ void read_moment_block(const LargeTable& table, std::string_view raw, MomentBloc
       if (out.excluded_rows.size() < kListedExcludedRows) out.excluded_rows.push_back(data_row);
       continue;
     }
-    local.values.insert(local.values.end(), x.begin(), x.end());
+    for (std::size_t v = 0; v < n; ++v) local.values.push_back(x[v] - table.shift[v]);
   }
   block_moments(local.values.data(), n == 0 ? 0 : local.values.size() / n, n, out.moments);
 }
@@ -848,6 +858,7 @@ StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
     faults.open_quote_row = static_cast<std::uint64_t>(table.first_row) + records;
   }
   summary.moments.n = n;
+  for (std::size_t i = 0; i < n; ++i) summary.moments.mean[i] += table.shift[i];
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       summary.moments.comoment[i * n + j] = summary.moments.comoment[j * n + i];

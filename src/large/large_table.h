@@ -92,6 +92,11 @@ struct LargeTable {
   std::optional<std::size_t> label_column;
   std::optional<std::size_t> group_column;
   TableChoice choice;          ///< as asked (to read the table again as CP932)
+  /// Subtracted from every value before the moments (the first complete row of the first
+  /// part): far from the origin (values around 1e8, say) the means of the blocks would
+  /// otherwise be rounded to a unit of their magnitude, and so would their differences that
+  /// the merge multiplies.
+  std::vector<double> shift;
   std::size_t data_begin = 0;  ///< offset of the first record after the header
   int first_row = 1;           ///< the file row (as the reader numbers rows) of that record
 };
@@ -101,7 +106,8 @@ struct LargeTable {
 /// unknown column, ...); fewer than 2 variables is an error, more than 10 is not.
 TableError open_large_table(TableSource source, const TableChoice& choice, LargeTable& out);
 
-/// Count, means and co-moment matrix (sum of products of deviations from the means).
+/// Count, means and co-moment matrix (sum of products of deviations from the means). The
+/// stream's result carries the true means; a block's are of its shifted values.
 struct Moments {
   std::size_t n = 0;
   std::uint64_t count = 0;
