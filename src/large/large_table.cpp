@@ -125,6 +125,15 @@ TableError TableSource::open_file(const std::string& path, TableSource& out) {
 
 std::string_view TableSource::bytes() const { return {impl_->data, impl_->size}; }
 
+void TableSource::release_around(std::size_t begin, std::size_t end) const {
+  if (!impl_->mapped) return;
+  const std::size_t page = impl_->page;
+  const std::size_t first = begin / page * page;
+  const std::size_t last = std::min(impl_->size, (std::max(begin, end) / page + 1) * page);
+  if (last <= first) return;
+  (void)::madvise(const_cast<char*>(impl_->data) + first, last - first, MADV_DONTNEED);
+}
+
 void TableSource::release(std::size_t begin, std::size_t end) const {
   if (!impl_->mapped) return;
   const std::size_t page = impl_->page;
@@ -613,11 +622,22 @@ TextFault block_text(const LargeTable& table, std::string_view raw, std::string&
   return table.format.byte_order_mark ? TextFault::bad_utf8 : TextFault::not_utf8;
 }
 
+// Blocks are whole multiples of the block size from the start of the file, so that with the
+// default size every block is whole pages, given back exactly when done with.
 struct BlockBounds {
   std::vector<ScanState> start;  // the scanner's state at each block's first byte
   std::size_t blocks = 0;
   std::size_t size = 0;  // bytes of the data region
+  std::size_t data_begin = 0;
+  std::size_t block = 1;
   ScanState end = ScanState::record_start;
+
+  // Where block k begins in the data region.
+  std::size_t begin(std::size_t k) const {
+    if (k == 0) return 0;
+    const std::size_t absolute = k * block;
+    return absolute <= data_begin ? 0 : std::min(size, absolute - data_begin);
+  }
 };
 
 std::uint64_t pass_bytes(const LargeTable& table) {
@@ -630,7 +650,9 @@ StreamStatus find_block_starts(const LargeTable& table, const StreamOptions& opt
   const std::string_view data = table.source.bytes().substr(table.data_begin);
   const std::size_t block = std::max<std::size_t>(1, options.block_bytes);
   bounds.size = data.size();
-  bounds.blocks = (data.size() + block - 1) / block;
+  bounds.data_begin = table.data_begin;
+  bounds.block = block;
+  bounds.blocks = data.empty() ? 0 : (table.data_begin + data.size() + block - 1) / block;
   bounds.start.assign(bounds.blocks + 1, ScanState::record_start);
   const char separator = separator_char(table.format.separator);
   std::uint64_t done = 0;
@@ -639,14 +661,14 @@ StreamStatus find_block_starts(const LargeTable& table, const StreamOptions& opt
   const StreamStatus status = ordered_blocks<Transfer, NoLocal>(
       bounds.blocks, options.threads, options.cancel,
       [&](std::size_t k, Transfer& slot, NoLocal&) {
-        const std::size_t begin = k * block;
-        const std::size_t end = std::min(data.size(), begin + block);
+        const std::size_t begin = bounds.begin(k);
+        const std::size_t end = bounds.begin(k + 1);
         slot = scan_transfer(data.substr(begin, end - begin), separator);
         table.source.release(table.data_begin + begin, table.data_begin + end);
       },
       [&](std::size_t k, Transfer& slot) {
         bounds.start[k + 1] = slot[static_cast<std::size_t>(bounds.start[k])];
-        done += std::min(data.size(), (k + 1) * block) - k * block;
+        done += bounds.begin(k + 1) - bounds.begin(k);
         if (options.progress) options.progress(done, progress_total);
         return true;
       });
@@ -656,11 +678,10 @@ StreamStatus find_block_starts(const LargeTable& table, const StreamOptions& opt
 
 // The records of block k: [first, last) of the data region.
 std::pair<std::size_t, std::size_t> block_records(std::string_view data, const BlockBounds& bounds,
-                                                  std::size_t block, std::size_t k,
-                                                  char separator) {
-  const std::size_t begin = k * block;
+                                                  std::size_t k, char separator) {
+  const std::size_t begin = bounds.begin(k);
   const std::size_t first = next_record_start(data, begin, bounds.start[k], separator);
-  const std::size_t next = std::min(data.size(), begin + block);
+  const std::size_t next = bounds.begin(k + 1);
   const std::size_t last = k + 1 >= bounds.blocks
                                ? data.size()
                                : next_record_start(data, next, bounds.start[k + 1], separator);
@@ -669,6 +690,7 @@ std::pair<std::size_t, std::size_t> block_records(std::string_view data, const B
 
 // What one block of the first pass gives back.
 struct MomentBlock {
+  std::size_t first = 0;  // the first record's offset in the data region
   Moments moments;
   std::uint64_t records = 0;
   std::uint64_t data_rows = 0;
@@ -807,7 +829,6 @@ StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
     return s;
   }
   const std::string_view data = table.source.bytes().substr(table.data_begin);
-  const std::size_t block = std::max<std::size_t>(1, options.block_bytes);
   const char separator = separator_char(table.format.separator);
   const std::size_t n = table.variables.size();
   StreamSummary summary;
@@ -819,9 +840,10 @@ StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
   const StreamStatus status = ordered_blocks<MomentBlock, RowReader>(
       bounds.blocks, options.threads, options.cancel,
       [&](std::size_t k, MomentBlock& slot, RowReader& local) {
-        const auto [first, last] = block_records(data, bounds, block, k, separator);
+        const auto [first, last] = block_records(data, bounds, k, separator);
         read_moment_block(table, data.substr(first, last - first), slot, local);
-        table.source.release(table.data_begin + k * block, table.data_begin + (k + 1) * block);
+        slot.first = first;
+        table.source.release(table.data_begin + bounds.begin(k), table.data_begin + bounds.begin(k + 1));
       },
       [&](std::size_t k, MomentBlock& slot) {
         const std::uint64_t row0 = static_cast<std::uint64_t>(table.first_row) + records;
@@ -847,7 +869,10 @@ StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
         }
         summary.data_rows += slot.data_rows;
         records += slot.records;
-        done += std::min(data.size(), (k + 1) * block) - k * block;
+        done += bounds.begin(k + 1) - bounds.begin(k);
+        // The pages about the block's start, which the block before read its last record from
+        // and this one its first: both are done now.
+        table.source.release_around(table.data_begin + bounds.begin(k), table.data_begin + slot.first);
         if (options.progress) options.progress(done, total);
         // A text that is no UTF-8 is read again as CP932 from the start: nothing more to learn.
         return slot.text_fault != TextFault::not_utf8;
@@ -911,6 +936,7 @@ StreamStatus stream_moments(LargeTable& table, const StreamOptions& options,
 namespace {
 
 struct ScoreBlock {
+  std::size_t first = 0;
   std::vector<ScoredRow> rows;
   std::vector<std::uint64_t> data_row;  // each row's among the block's data rows
   std::uint64_t data_rows = 0;
@@ -934,7 +960,6 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
     return s;
   }
   const std::string_view data = table.source.bytes().substr(table.data_begin);
-  const std::size_t block = std::max<std::size_t>(1, options.block_bytes);
   const char separator = separator_char(table.format.separator);
   const std::size_t n = table.variables.size();
   const std::size_t width = table.column_names.size();
@@ -955,7 +980,8 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
         slot.data_rows = 0;
         slot.kept = 0;
         slot.failed = false;
-        const auto [first, last] = block_records(data, bounds, block, k, separator);
+        const auto [first, last] = block_records(data, bounds, k, separator);
+        slot.first = first;
         std::string_view text;
         if (block_text(table, data.substr(first, last - first), local.converted, text) !=
             TextFault::none) {
@@ -997,7 +1023,7 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
           }
           slot.rows.push_back(std::move(row));
         }
-        table.source.release(table.data_begin + k * block, table.data_begin + (k + 1) * block);
+        table.source.release(table.data_begin + bounds.begin(k), table.data_begin + bounds.begin(k + 1));
       },
       [&](std::size_t k, ScoreBlock& slot) {
         if (slot.failed) return false;
@@ -1007,7 +1033,10 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
         }
         data_rows += slot.data_rows;
         kept += slot.kept;
-        done += std::min(data.size(), (k + 1) * block) - k * block;
+        done += bounds.begin(k + 1) - bounds.begin(k);
+        // The pages about the block's start, which the block before read its last record from
+        // and this one its first: both are done now.
+        table.source.release_around(table.data_begin + bounds.begin(k), table.data_begin + slot.first);
         if (options.progress) options.progress(done, total);
         if (!sink(slot.rows)) {
           sink_failed = true;

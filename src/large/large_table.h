@@ -69,6 +69,9 @@ class TableSource {
   std::string_view bytes() const;
   /// The pages wholly inside [begin, end) are no longer needed by this process.
   void release(std::size_t begin, std::size_t end) const;
+  /// Every page that [begin, end] touches is no longer needed (a mapping of a file reads a
+  /// page again should it be touched after all).
+  void release_around(std::size_t begin, std::size_t end) const;
 
  private:
   struct Impl;

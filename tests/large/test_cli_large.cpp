@@ -42,11 +42,15 @@ CliRun run_cli(const Strings& args) {
 // missing cell when `gaps`.
 std::string table(int m, int n, bool gaps) {
   std::string text = "名前";
-  for (int v = 1; v <= n; ++v) text += ",x" + std::to_string(v);
+  for (int v = 1; v <= n; ++v) {
+    text += ",x";  // appended: GCC 12 misreads literal + to_string as an overlapping copy
+    text += std::to_string(v);
+  }
   text += "\n";
   unsigned state = 12345;
   for (int r = 1; r <= m; ++r) {
-    text += "s" + std::to_string(r);
+    text += 's';
+    text += std::to_string(r);
     for (int v = 1; v <= n; ++v) {
       state = state * 1103515245u + 12345u;
       text += ",";

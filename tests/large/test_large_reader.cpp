@@ -31,7 +31,9 @@ TEST(LargeReadNumber, AgreesWithTheReadersCellRule) {
       double value = 12345.0;
       const bool got = read_number(cell, mark, value);
       ASSERT_EQ(got, expected.has_value());
-      if (got) EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*expected));
+      if (got) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*expected));
+      }
     }
   }
 }
@@ -213,7 +215,15 @@ TEST(LargeReader, TheTextTurnsOutNotUtf8AfterItsFirstPart) {
   // Valid UTF-8 for more than the first part judged, then a CP932 label: read as CP932 all
   // through, as the table reader reads it.
   std::string utf8 = "l,a,b\n";
-  for (int r = 0; r < 3000; ++r) utf8 += "r" + std::to_string(r) + "," + std::to_string(r % 7) + "," + std::to_string(r % 5) + "\n";
+  for (int r = 0; r < 3000; ++r) {
+    utf8 += 'r';
+    utf8 += std::to_string(r);
+    utf8 += ',';
+    utf8 += std::to_string(r % 7);
+    utf8 += ',';
+    utf8 += std::to_string(r % 5);
+    utf8 += '\n';
+  }
   const std::optional<std::string> tail = utf8_to_cp932("田中,1,2\n");
   ASSERT_TRUE(tail);
   const std::string bytes = utf8 + *tail;
