@@ -8,12 +8,15 @@
 #include "analysis/refusals.h"
 #include "cli/cli_run.h"
 #include "cli/cli_tables.h"
+#include "cli/plot_client.h"
+#include "cli/plot_large.h"
 #include "core/analysis_state.h"
 #include "files/atomic_file.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/results_export.h"
 #include "large/large_analysis.h"
+#include "large/large_chart.h"
 #include "large/large_output.h"
 #include "matrix/usable_cpus.h"
 
@@ -71,12 +74,15 @@ class ProgressLine {
 };
 
 // The second pass: the scores file, and the samples kept in memory when few enough.
+// `drawn`, when given, are the rows a chart draws (ascending): their scores go there.
 int score_rows(const Options& options, const large::LargeTable& table,
                large::LargeResults& results, const large::StreamOptions& stream,
-               std::string& messages) {
+               std::string& messages, const std::vector<std::uint64_t>* drawn,
+               std::vector<large::ScoredRow>& drawn_rows) {
   const bool keep = results.sample_count <= large::kMaxListedSamples;
   const bool to_file = !options.scores_file.empty();
-  if (!keep && !to_file) return kExitOk;
+  if (!keep && !to_file && drawn == nullptr) return kExitOk;
+  std::size_t next_drawn = 0;
   large::StreamingCsv file;
   if (to_file) {
     if (int code = file.open(options.scores_file); code != 0) return file_error(code, messages);
@@ -96,6 +102,14 @@ int score_rows(const Options& options, const large::LargeTable& table,
           large::append_scores_csv(results, rows, text);
           write_code = file.write(text);
           if (write_code != 0) return false;
+        }
+        if (drawn != nullptr) {
+          for (const large::ScoredRow& row : rows) {
+            if (next_drawn < drawn->size() && (*drawn)[next_drawn] == row.index) {
+              drawn_rows.push_back(row);
+              ++next_drawn;
+            }
+          }
         }
         if (keep) {
           for (large::ScoredRow& row : rows) samples.push_back(std::move(row));
@@ -169,17 +183,38 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
     messages += "tesmera-cli: 大きな表なので、変量確認の一覧は書けません。\n";
     return kExitRefused;
   }
-  if (options.output == Output::plot) {
-    messages += "tesmera-cli: 大きな表のグラフは描けません。--json か --export で結果を書き出してください。\n";
-    return kExitRefused;
+  const bool plot = options.output == Output::plot;
+  if (plot && options.chart != ChartKind::scree &&
+      (static_cast<std::size_t>(std::max(options.components.first, options.components.second)) >
+       results.n)) {
+    messages += "tesmera-cli: " + render_result_text(RenderResult::bad_components) + "\n";
+    return kExitUsage;
   }
+  std::vector<std::uint64_t> drawn;
+  if (plot && options.chart != ChartKind::scree) drawn = large::plot_sample(results.sample_count);
+  std::vector<large::ScoredRow> drawn_rows;
   stream.progress = progress.callback("得点を計算中");
-  if (int status = score_rows(options, table, results, stream, messages); status != kExitOk) {
+  if (int status = score_rows(options, table, results, stream, messages,
+                              drawn.empty() ? nullptr : &drawn, drawn_rows);
+      status != kExitOk) {
     return status;
   }
 
   std::string text;
-  if (options.output == Output::json) {
+  const bool to_stdout = options.output_file.empty() || options.output_file == "-";
+  if (plot) {
+    const large::LargePlot chart = large::large_plot(
+        results, options.chart, options.components.first, options.components.second, drawn_rows);
+    const ImageFormat format =
+        to_stdout ? ImageFormat::svg
+                  : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
+    const RenderResult drawn_result =
+        render_large_with_own_helper(encode_large_plot(chart, format), text);
+    if (drawn_result != RenderResult::ok) {
+      messages += "tesmera-cli: " + render_result_text(drawn_result) + "\n";
+      return is_request_error(drawn_result) ? kExitUsage : kExitRefused;
+    }
+  } else if (options.output == Output::json) {
     text = large::large_results_json(results);
   } else if (options.output == Output::spreadsheet) {
     const int code = write_tables_export(options.export_file, large::large_export_tables(results));
@@ -190,12 +225,11 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   } else {
     text = large::large_summary_text(results);
   }
-  if (options.output != Output::json && options.encoding == TextEncoding::cp932) {
+  if (!plot && options.output != Output::json && options.encoding == TextEncoding::cp932) {
     std::optional<std::string> converted = utf8_to_cp932(text);
     if (!converted) return file_error(kErrGeneral, messages);
     text = std::move(*converted);
   }
-  const bool to_stdout = options.output_file.empty() || options.output_file == "-";
   int code = 0;
   if (!to_stdout) {
     code = save_file(options.output_file, text);

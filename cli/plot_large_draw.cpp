@@ -6,6 +6,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QResizeEvent>
 #include <QScatterSeries>
@@ -72,7 +74,10 @@ void add_scree(QChart* chart, const large::LargePlot& plot) {
 }
 
 void add_points(QChart* chart, const large::LargePlot& plot, double reach) {
-  double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
+  double xmin = plot.x.empty() ? 0.0 : plot.x.front();
+  double xmax = xmin;
+  double ymin = plot.y.empty() ? 0.0 : plot.y.front();
+  double ymax = ymin;
   for (std::size_t i = 0; i < plot.x.size(); ++i) {
     xmin = std::min(xmin, plot.x[i]);
     xmax = std::max(xmax, plot.x[i]);

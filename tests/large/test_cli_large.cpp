@@ -157,5 +157,33 @@ TEST(CliLarge, CheckAndOptionErrors) {
   }
 }
 
+TEST(CliLarge, ChartsDrawAFixedSampleAndSaySo) {
+#ifndef TESMERA_CLI_CHARTS
+  GTEST_SKIP() << "this build has no chart layer";
+#endif
+  testing::TempFolder folder;
+  const std::string path = folder.write("t.csv", table(6000, 3, false));
+  struct Case {
+    const char* kind;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"scores", "<title>主成分得点 (分散共分散行列、6000 行から無作為に選んだ 5000 行)</title>"},
+      {"biplot", "<title>バイプロット (分散共分散行列、6000 行から無作為に選んだ 5000 行)</title>"},
+      {"scree", "<title>スクリープロット (分散共分散行列)</title>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string svg = folder.file(std::string(c.kind) + ".svg");
+    const CliRun run = run_cli({"--table", "--plot", c.kind, "-o", svg, path});
+    ASSERT_EQ(run.status, 0) << run.messages;
+    const std::string image = testing::read_bytes(svg);
+    EXPECT_NE(image.find(c.title), std::string::npos);
+  }
+  const CliRun beyond = run_cli({"--table", "--plot", "scores", "--pc", "1,4", "-o",
+                                 folder.file("x.svg"), path});
+  EXPECT_EQ(beyond.status, cli::kExitUsage);
+}
+
 }  // namespace
 }  // namespace tesmera

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -12,6 +13,7 @@
 #include "analysis/analysis_run.h"
 #include "files/table_reader.h"
 #include "large/jacobi_cyclic.h"
+#include "large/large_chart.h"
 #include "large/large_analysis.h"
 #include "large_support.h"
 #include "quad_jacobi.h"
@@ -235,6 +237,28 @@ TEST(LargeAnalysis, RefusalsNameTheVariables) {
     const Analysed a = analyse(c.bytes, c.correlation, 64, 2);
     EXPECT_EQ(a.run.outcome, c.outcome);
     EXPECT_EQ(a.run.message, c.message);
+  }
+}
+
+TEST(LargeChart, TheSampleIsFixedDistinctAndInOrder) {
+  EXPECT_EQ(plot_sample(3), (std::vector<std::uint64_t>{0, 1, 2}));
+  EXPECT_EQ(plot_sample(kMaxPlotPoints).size(), kMaxPlotPoints);
+  for (std::uint64_t kept : {std::uint64_t{5001}, std::uint64_t{123456}, std::uint64_t{100000000}}) {
+    const std::vector<std::uint64_t> rows = plot_sample(kept);
+    ASSERT_EQ(rows.size(), kMaxPlotPoints);
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
+    EXPECT_LT(rows.back(), kept);
+    EXPECT_EQ(plot_sample(kept), rows);  // the same rows on every run
+  }
+  // Spread over the table, not bunched at one end: each tenth holds about a tenth.
+  const std::vector<std::uint64_t> rows = plot_sample(1000000);
+  for (int tenth = 0; tenth < 10; ++tenth) {
+    const auto count = std::count_if(rows.begin(), rows.end(), [&](std::uint64_t r) {
+      return r / 100000 == static_cast<std::uint64_t>(tenth);
+    });
+    EXPECT_GT(count, 400);
+    EXPECT_LT(count, 600);
   }
 }
 
