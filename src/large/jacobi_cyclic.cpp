@@ -1,7 +1,7 @@
 #include "large/jacobi_cyclic.h"
 
 #include <algorithm>
-#include <barrier>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -13,8 +13,35 @@ namespace {
 // The exact solver's eps (see matrix/eigen_jacobi.cpp for why it is 1e-15).
 constexpr double kRelativeTolerance = 1e-15;
 constexpr int kMaxSweeps = 100;
-// Below this order a step is a few microseconds: waiting for other threads would cost more.
-constexpr std::size_t kParallelOrder = 96;
+// Below this order a step is too short for threads: measured (bench_large.cpp), 4 threads took
+// longer than 1 at order 100, and about 0.8 times as long at 200.
+constexpr std::size_t kParallelOrder = 192;
+
+// The threads of a solve meet five times a step, a few microseconds apart: a waiting thread
+// spins a little before it sleeps, as a sleeping one takes longer to wake than the step lasts.
+class StepBarrier {
+ public:
+  explicit StepBarrier(unsigned threads) : threads_(threads) {}
+
+  void arrive_and_wait() {
+    const unsigned phase = phase_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == threads_) {
+      arrived_.store(0, std::memory_order_relaxed);
+      phase_.fetch_add(1, std::memory_order_release);
+      phase_.notify_all();
+      return;
+    }
+    for (int spin = 0; spin < 20000; ++spin) {
+      if (phase_.load(std::memory_order_acquire) != phase) return;
+    }
+    while (phase_.load(std::memory_order_acquire) == phase) phase_.wait(phase, std::memory_order_acquire);
+  }
+
+ private:
+  const unsigned threads_;
+  std::atomic<unsigned> arrived_{0};
+  std::atomic<unsigned> phase_{0};
+};
 
 struct Rotation {
   std::size_t p = 0;
@@ -80,7 +107,7 @@ class Solve {
     out.threshold = kRelativeTolerance;
     if (n_ > 1) {
       if (threads_ > 1) {
-        std::barrier sync(static_cast<std::ptrdiff_t>(threads_));
+        StepBarrier sync(threads_);
         std::vector<std::jthread> team;
         for (unsigned t = 1; t < threads_; ++t) team.emplace_back([&, t] { work(t, &sync); });
         work(0, &sync);
@@ -149,9 +176,20 @@ class Solve {
   }
 
   // The 2 x 2 blocks as the tangent form gives them, and the lower triangle from the upper one.
-  void finish_step(std::size_t first, std::size_t last) {
-    for (std::size_t i = first; i < last; ++i) {
-      for (std::size_t j = i + 1; j < n_; ++j) a_[j * n_ + i] = a_[i * n_ + j];
+  // In tiles, so that the writes down the columns stay in the cache. Thread t takes the tile
+  // rows t, t + threads, ...
+  void finish_step(unsigned t, unsigned threads) {
+    constexpr std::size_t kTile = 32;
+    const std::size_t tiles = (n_ + kTile - 1) / kTile;
+    for (std::size_t ti = t; ti < tiles; ti += threads) {
+      const std::size_t i0 = ti * kTile;
+      const std::size_t i1 = std::min(n_, i0 + kTile);
+      for (std::size_t j0 = i0; j0 < n_; j0 += kTile) {
+        const std::size_t j1 = std::min(n_, j0 + kTile);
+        for (std::size_t i = i0; i < i1; ++i) {
+          for (std::size_t j = std::max(j0, i + 1); j < j1; ++j) a_[j * n_ + i] = a_[i * n_ + j];
+        }
+      }
     }
   }
 
@@ -168,7 +206,7 @@ class Solve {
     return {count * t / threads, count * (t + 1) / threads};
   }
 
-  void work(unsigned t, std::barrier<>* sync) {
+  void work(unsigned t, StepBarrier* sync) {
     const unsigned threads = sync != nullptr ? threads_ : 1;
     auto wait = [&] {
       if (sync != nullptr) sync->arrive_and_wait();
@@ -208,7 +246,7 @@ class Solve {
       wait();
       if (t == 0) fix_pivots();
       wait();
-      finish_step(c0, c1);
+      finish_step(t, threads);
       wait();
     }
   }

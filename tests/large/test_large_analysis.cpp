@@ -164,7 +164,7 @@ std::vector<double> random_symmetric(std::size_t n, unsigned seed, bool graded) 
 }
 
 TEST(JacobiCyclic, TheSameBitsOnAnyNumberOfThreads) {
-  const std::size_t n = 130;  // above the order where the steps run in parallel
+  const std::size_t n = 200;  // above the order where the steps run in parallel
   const std::vector<double> a = random_symmetric(n, 5, false);
   const SymmetricEigen one = jacobi_cyclic(n, a, 1);
   const SymmetricEigen four = jacobi_cyclic(n, a, 4);
