@@ -99,6 +99,30 @@ TEST(CliLarge, TheEngineFollowsTheLimits) {
   }
 }
 
+TEST(CliLarge, AFileTooLongForTheExactReaderFirstComesBackToIt) {
+  // 1000 rows with long labels: beyond the size the exact reader is tried on first, within
+  // its limits once read, so the exact engine analyses it after all.
+  testing::TempFolder folder;
+  std::string text = "label,a,b\n";
+  for (int r = 1; r <= 1000; ++r) {
+    text += std::string(1100, 'x');
+    text += std::to_string(r);
+    text += ',';
+    text += std::to_string(r % 17);
+    text += ',';
+    text += std::to_string((r * r) % 23);
+    text += '\n';
+  }
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+  const std::string path = folder.write("long.csv", text);
+  const CliRun run = run_cli({"--table", "--json", path});
+  ASSERT_EQ(run.status, 0) << run.messages;
+  const Json json = Json::parse(run.out);
+  EXPECT_EQ(json["engine"], "exact");
+  EXPECT_EQ(json["sample_count"].get<int>(), 1000);
+  EXPECT_EQ(json["sample_labels"][999], std::string(1100, 'x') + "1000");
+}
+
 TEST(CliLarge, ScoresFileHasEveryKeptRowWithItsLabel) {
   testing::TempFolder folder;
   const std::string path = folder.write("t.csv", table(1500, 4, true));
@@ -145,7 +169,9 @@ TEST(CliLarge, CheckAndOptionErrors) {
     Strings args;
     const char* message;
   };
+  const std::string wide = folder.write("wide.csv", table(3, 501, false));
   const Case cases[] = {
+      {{"--table", "--json", wide}, "大きな表の変数は 500 個までです。"},
       {{"--table", "--threads", "0", path}, "--threads は 1 から 1024"},
       {{"--table", "--threads", "x", path}, "--threads は 1 から 1024"},
       {{"--scores", "s.csv", path}, "--scores は --table と一緒に"},
