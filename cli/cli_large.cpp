@@ -159,9 +159,12 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
     return table_failure(error, messages);
   }
   // Few enough rows and variables after all (rows left out): the exact engine's table, read
-  // by its own reader while it can be.
+  // by its own reader while it can be. That reader holds every cell, so not for a table of
+  // very many rows that nearly all lack a value.
+  constexpr std::uint64_t kMaxRowsForExactReader = 100000;
   if (summary.moments.count <= static_cast<std::uint64_t>(kMaxSamples) &&
-      table.variables.size() <= static_cast<std::size_t>(kMaxVars) && size <= kMaxTableBytes) {
+      table.variables.size() <= static_cast<std::size_t>(kMaxVars) && size <= kMaxTableBytes &&
+      summary.data_rows <= kMaxRowsForExactReader) {
     source = std::move(table.source);
     return kUseExactEngine;
   }
