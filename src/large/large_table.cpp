@@ -181,7 +181,76 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common cell: sign, at most 15 significant digits, a point (or the decimal comma) and a
+// small exponent. Its digits are an integer below 2^53 and its scale an exact power of ten, so
+// one multiplication or division gives the correctly rounded value, the bits from_chars gives.
+// False for everything else, which the slower ways read.
+bool read_simple_number(std::string_view cell, char point, double& value) {
+  const char* p = cell.data();
+  const char* const end = p + cell.size();
+  if (p == end) return false;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int fraction = 0;
+  bool any = false;
+  for (; p != end && is_digit(*p); ++p) {
+    any = true;
+    if (digits != 0 || *p != '0') ++significant;
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (significant > 15) return false;
+  }
+  if (p != end && *p == point) {
+    ++p;
+    for (; p != end && is_digit(*p); ++p) {
+      any = true;
+      if (digits != 0 || *p != '0') ++significant;
+      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++fraction;
+      if (significant > 15) return false;
+    }
+  }
+  if (!any) return false;
+  int exponent = 0;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool minus = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      minus = *p == '-';
+      ++p;
+    }
+    if (p == end) return false;
+    for (; p != end && is_digit(*p); ++p) {
+      exponent = exponent * 10 + (*p - '0');
+      if (exponent > 1000) return false;
+    }
+    if (minus) exponent = -exponent;
+  }
+  if (p != end) return false;
+  const int scale = exponent - fraction;
+  if (scale < -22 || scale > 22) return false;
+  double x = static_cast<double>(digits);
+  x = scale < 0 ? x / kPowersOfTen[static_cast<std::size_t>(-scale)]
+                : x * kPowersOfTen[static_cast<std::size_t>(scale)];
+  value = negative ? -x : x;
+  return true;
+}
+
+}  // namespace
+
 bool read_number(std::string_view cell, DecimalMark mark, double& value) {
+  if (read_simple_number(cell, mark == DecimalMark::comma ? ',' : '.', value)) return true;
   char swapped[64];
   if (cell.size() < sizeof swapped) {
     bool plain = true;

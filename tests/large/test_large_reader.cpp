@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <random>
 
 #include "core/analysis_state.h"
 #include "files/cp932.h"
@@ -18,12 +22,42 @@ namespace {
 
 using testing::stream;
 
+TEST(LargeReadNumber, AgreesBitForBitOnManyNumbers) {
+  // Written with 1 to 17 significant digits and exponents near the fast path's edges: every
+  // one read as the reader reads it.
+  std::mt19937_64 engine(42);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> power(-30, 30);
+  std::uniform_int_distribution<int> digits(1, 17);
+  char buf[64];
+  for (int i = 0; i < 20000; ++i) {
+    const double x = mantissa(engine) * std::pow(10.0, power(engine));
+    const auto end = std::to_chars(buf, buf + sizeof buf, x, i % 3 == 0 ? std::chars_format::fixed
+                                                             : std::chars_format::general,
+                                   digits(engine)).ptr;
+    const std::string cell(buf, end);
+    for (DecimalMark mark : {DecimalMark::point, DecimalMark::comma}) {
+      std::string text = cell;
+      if (mark == DecimalMark::comma) std::replace(text.begin(), text.end(), '.', ',');
+      const std::optional<double> expected = cell_number(text, mark);
+      double value = 0.0;
+      ASSERT_EQ(read_number(text, mark, value), expected.has_value()) << text;
+      if (expected) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*expected)) << text;
+      }
+    }
+  }
+}
+
 TEST(LargeReadNumber, AgreesWithTheReadersCellRule) {
   const char* cells[] = {"0", "1", "-1", "+1", "1.5", ".5", "5.", "-.5e3", "1e5", "1E-5", "1e",
                          "e5", "+-1", "1.2.3", "1e400", "-1e400", "1e-400", "-1e-400",
                          "4.9406564584124654e-324", "2.2250738585072011e-308", "123456789012345678901234567890",
                          "0.1000000000000000055511151231257827", "1,5", "1.5,", "--1", "", ".", "-",
-                         "１２", "－３", "1 ", "0x10", "inf", "nan", "1e+308", "1.7976931348623157e308"};
+                         "１２", "－３", "1 ", "0x10", "inf", "nan", "1e+308", "1.7976931348623157e308",
+                         "-0", "-0.0", "0e5", "000000000000000000000001.5", "1e22", "1e23",
+                         "123456789012345", "1234567890123456", "0.000000000000000000000001",
+                         "9007199254740993", "1e-22", "1.5e-23", "1e", "1e+", "+.e1"};
   for (DecimalMark mark : {DecimalMark::point, DecimalMark::comma}) {
     for (const char* cell : cells) {
       SCOPED_TRACE(cell);
