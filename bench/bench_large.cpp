@@ -64,9 +64,16 @@ void BM_LargeParse(benchmark::State& state) {
   }
   const double bytes = static_cast<double>(text.size()) * static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["MB/s/thread"] = benchmark::Counter(bytes / 1e6 / threads, benchmark::Counter::kIsRate);
+  state.counters["MB/s/thread"] =
+      benchmark::Counter(bytes / 1e6 / threads, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LargeParse)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeParse)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const std::vector<std::string>& number_cells() {
   static std::vector<std::string> cells;
@@ -75,7 +82,8 @@ const std::vector<std::string>& number_cells() {
   std::normal_distribution<double> normal(50.0, 30.0);
   char buf[40];
   for (int i = 0; i < 100000; ++i) {
-    const auto end = std::to_chars(buf, buf + sizeof buf, normal(engine), std::chars_format::general, 10).ptr;
+    const auto end =
+        std::to_chars(buf, buf + sizeof buf, normal(engine), std::chars_format::general, 10).ptr;
     cells.emplace_back(buf, end);
   }
   return cells;
@@ -156,11 +164,20 @@ void BM_JacobiCyclic(benchmark::State& state) {
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   std::vector<double> a(n * n);
   for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i; j < n; ++j) a[i * n + j] = a[j * n + i] = i == j ? 2.0 + uniform(engine) : uniform(engine) / 4.0;
+    for (std::size_t j = i; j < n; ++j)
+      a[i * n + j] = a[j * n + i] = i == j ? 2.0 + uniform(engine) : uniform(engine) / 4.0;
   for (auto _ : state) benchmark::DoNotOptimize(jacobi_cyclic(n, a, threads));
 }
 BENCHMARK(BM_JacobiCyclic)
-    ->Args({20, 1})->Args({100, 1})->Args({100, 4})->Args({200, 1})->Args({200, 8})
-    ->Args({500, 1})->Args({500, 4})->Args({500, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Args({20, 1})
+    ->Args({100, 1})
+    ->Args({100, 4})
+    ->Args({200, 1})
+    ->Args({200, 8})
+    ->Args({500, 1})
+    ->Args({500, 4})
+    ->Args({500, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -39,7 +39,8 @@ int table_failure(const TableError& e, std::string& messages) {
 class ProgressLine {
  public:
   ProgressLine(int fd, bool quiet)
-      : fd_(fd), on_(!quiet && fd >= 0 && ::isatty(fd) == 1),
+      : fd_(fd),
+        on_(!quiet && fd >= 0 && ::isatty(fd) == 1),
         start_(std::chrono::steady_clock::now()) {}
   ~ProgressLine() {
     if (shown_) (void)write_all(fd_, "\r                              \r", FileOps{});
@@ -75,10 +76,9 @@ class ProgressLine {
 
 // The second pass: the scores file, and the samples kept in memory when few enough.
 // `drawn`, when given, are the rows a chart draws (ascending): their scores go there.
-int score_rows(const Options& options, const large::LargeTable& table,
-               large::LargeResults& results, const large::StreamOptions& stream,
-               std::string& messages, const std::vector<std::uint64_t>* drawn,
-               std::vector<large::ScoredRow>& drawn_rows) {
+int score_rows(const Options& options, const large::LargeTable& table, large::LargeResults& results,
+               const large::StreamOptions& stream, std::string& messages,
+               const std::vector<std::uint64_t>* drawn, std::vector<large::ScoredRow>& drawn_rows) {
   const bool keep = results.sample_count <= large::kMaxListedSamples;
   const bool to_file = !options.scores_file.empty();
   if (!keep && !to_file && drawn == nullptr) return kExitOk;

@@ -10,11 +10,11 @@
 
 namespace tesmera::cli {
 
-/// Runs the large engine on `source` (handed back when the answer is kUseExactEngine) and writes what `options` ask for. Returns the exit
-/// status, or kUseLargeEngine's opposite, kUseExactEngine, when the table turned out to be
-/// within the exact engine's limits after all (rows left out for missing values), for the
-/// caller to read it as a small table. A progress line goes to `progress_fd` when that is a
-/// terminal and the reading takes more than a second.
+/// Runs the large engine on `source` (handed back when the answer is kUseExactEngine) and writes
+/// what `options` ask for. Returns the exit status, or kUseLargeEngine's opposite, kUseExactEngine,
+/// when the table turned out to be within the exact engine's limits after all (rows left out for
+/// missing values), for the caller to read it as a small table. A progress line goes to
+/// `progress_fd` when that is a terminal and the reading takes more than a second.
 int run_large_table(const Options& options, large::TableSource& source, int out_fd,
                     std::string& messages, int progress_fd);
 

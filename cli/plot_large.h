@@ -117,7 +117,8 @@ inline std::optional<large::LargePlot> decode_large_plot(std::string_view in, Im
   }
   if (plot.x.size() != plot.y.size() || plot.line.size() != plot.bars.size() ||
       (!plot.group.empty() && plot.group.size() != plot.x.size()) ||
-      plot.arrow_x.size() != plot.arrow_y.size() || plot.arrow_names.size() != plot.arrow_x.size()) {
+      plot.arrow_x.size() != plot.arrow_y.size() ||
+      plot.arrow_names.size() != plot.arrow_x.size()) {
     return std::nullopt;
   }
   for (std::uint32_t g : plot.group) {

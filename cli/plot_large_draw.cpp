@@ -12,7 +12,6 @@
 #include <QResizeEvent>
 #include <QScatterSeries>
 #include <QValueAxis>
-
 #include <algorithm>
 #include <cmath>
 
@@ -55,7 +54,9 @@ void add_scree(QChart* chart, const large::LargePlot& plot) {
   ax->setTitleText(text(plot.x_title));
   ax->setTitleFont(chart_font(10));
   ax->setLabelsFont(chart_font(categories.size() > 40 ? 6 : 9));
-  const double top = plot.bars.empty() ? 1.0 : std::max(1e-300, *std::max_element(plot.bars.begin(), plot.bars.end()));
+  const double top = plot.bars.empty()
+                         ? 1.0
+                         : std::max(1e-300, *std::max_element(plot.bars.begin(), plot.bars.end()));
   auto* ay = value_axis(text(plot.y_title), 0.0, top * 1.08);
   auto* ay2 = value_axis(QStringLiteral("累積寄与率"), 0.0, 1.0);
   chart->addAxis(ax, Qt::AlignBottom);
@@ -65,7 +66,8 @@ void add_scree(QChart* chart, const large::LargePlot& plot) {
   bars->attachAxis(ay);
   auto* line = new QLineSeries;
   line->setName(QStringLiteral("累積寄与率"));
-  for (std::size_t k = 0; k < plot.line.size(); ++k) line->append(static_cast<double>(k), plot.line[k]);
+  for (std::size_t k = 0; k < plot.line.size(); ++k)
+    line->append(static_cast<double>(k), plot.line[k]);
   chart->addSeries(line);
   line->attachAxis(ax);
   line->attachAxis(ay2);

@@ -34,7 +34,8 @@ class StepBarrier {
     for (int spin = 0; spin < 20000; ++spin) {
       if (phase_.load(std::memory_order_acquire) != phase) return;
     }
-    while (phase_.load(std::memory_order_acquire) == phase) phase_.wait(phase, std::memory_order_acquire);
+    while (phase_.load(std::memory_order_acquire) == phase)
+      phase_.wait(phase, std::memory_order_acquire);
   }
 
  private:
@@ -53,7 +54,8 @@ struct Rotation {
 };
 
 bool converged_element(double apq, double app, double aqq) {
-  return std::fabs(apq) <= kRelativeTolerance * std::sqrt(std::fabs(app)) * std::sqrt(std::fabs(aqq));
+  return std::fabs(apq) <=
+         kRelativeTolerance * std::sqrt(std::fabs(app)) * std::sqrt(std::fabs(aqq));
 }
 
 // The rotation that annihilates a(p,q), in the tangent form.
@@ -202,7 +204,8 @@ class Solve {
     }
   }
 
-  static std::pair<std::size_t, std::size_t> share(std::size_t count, unsigned t, unsigned threads) {
+  static std::pair<std::size_t, std::size_t> share(std::size_t count, unsigned t,
+                                                   unsigned threads) {
     return {count * t / threads, count * (t + 1) / threads};
   }
 
@@ -276,7 +279,8 @@ SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned thre
       return failed;
     }
   }
-  const unsigned used = n >= kParallelOrder ? std::max(1u, std::min(threads, static_cast<unsigned>(n / 32))) : 1u;
+  const unsigned used =
+      n >= kParallelOrder ? std::max(1u, std::min(threads, static_cast<unsigned>(n / 32))) : 1u;
   return Solve(n, std::move(a), used).run();
 }
 

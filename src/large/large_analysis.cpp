@@ -14,7 +14,8 @@ namespace {
 
 constexpr double kSignTie = 1e-8;
 
-std::string name_list(const std::vector<std::string>& names, const std::vector<std::size_t>& which) {
+std::string name_list(const std::vector<std::string>& names,
+                      const std::vector<std::size_t>& which) {
   std::string text;
   for (std::size_t v : which) {
     if (!text.empty()) text += ", ";
@@ -77,7 +78,8 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
     if (!(variance[i] > 0.0)) constant.push_back(i);
   }
   if (!constant.empty()) {
-    return {LargeOutcome::constant_variable, "変量 " + name_list(names, constant) + " は値が一定です。"};
+    return {LargeOutcome::constant_variable,
+            "変量 " + name_list(names, constant) + " は値が一定です。"};
   }
   r.sd.resize(n);
   for (std::size_t i = 0; i < n; ++i) r.sd[i] = std::sqrt(variance[i]);

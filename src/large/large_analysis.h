@@ -34,10 +34,10 @@ struct LargeResults {
   std::vector<std::uint64_t> excluded_rows;  ///< data row numbers, the first ones
   std::vector<std::string> variable_names;
   bool has_groups = false;
-  std::vector<double> mean;        ///< n
-  std::vector<double> sd;          ///< n, with the divisor m
-  std::vector<double> dispersion;  ///< n x n row-major
-  std::vector<double> eigenvalues; ///< descending
+  std::vector<double> mean;         ///< n
+  std::vector<double> sd;           ///< n, with the divisor m
+  std::vector<double> dispersion;   ///< n x n row-major
+  std::vector<double> eigenvalues;  ///< descending
   std::vector<double> contributions;
   std::vector<double> cumulative;
   std::vector<double> eigenvectors;  ///< n x n row-major: (v, k) is variable v of component k

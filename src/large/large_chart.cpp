@@ -12,14 +12,16 @@ namespace tesmera::large {
 
 namespace {
 
-std::string kind_name(const LargeResults& r) { return r.correlation ? "相関行列" : "分散共分散行列"; }
+std::string kind_name(const LargeResults& r) {
+  return r.correlation ? "相関行列" : "分散共分散行列";
+}
 
 // "主成分1 (93.8%)", as the exact engine's axis titles.
 std::string axis_title(const LargeResults& r, int k) {
   std::array<char, 32> buf{};
   const double percent = 100.0 * r.contributions[static_cast<std::size_t>(k - 1)];
-  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), percent,
-                                 std::chars_format::fixed, 1).ptr;
+  const auto end =
+      std::to_chars(buf.data(), buf.data() + buf.size(), percent, std::chars_format::fixed, 1).ptr;
   std::string title = "主成分";
   title += std::to_string(k);
   title += " (";
@@ -88,7 +90,8 @@ LargePlot large_plot(const LargeResults& r, ChartKind kind, int pc_x, int pc_y,
     plot.x.push_back(row.scores[kx]);
     plot.y.push_back(row.scores[ky]);
     if (r.has_groups) {
-      const auto [it, added] = group_index.emplace(row.group, static_cast<std::uint32_t>(plot.groups.size()));
+      const auto [it, added] =
+          group_index.emplace(row.group, static_cast<std::uint32_t>(plot.groups.size()));
       if (added) plot.groups.push_back(row.group);
       plot.group.push_back(it->second);
     }

@@ -1,8 +1,8 @@
 #include "large/large_output.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -41,7 +41,9 @@ std::string heading(std::size_t k) {
   return name;
 }
 
-std::string kind_name(const LargeResults& r) { return r.correlation ? "相関行列" : "分散共分散行列"; }
+std::string kind_name(const LargeResults& r) {
+  return r.correlation ? "相関行列" : "分散共分散行列";
+}
 
 std::string error_text(double value) {
   if (value == 0.0) return "0";
@@ -185,7 +187,8 @@ std::string large_check_text(const LargeResults& r) {
   }
   std::string text = "精度の確認\n";
   text += "行列: " + kind_name(r) + "\n";
-  text += "データ: " + std::to_string(r.sample_count) + " サンプル × " + std::to_string(n) + " 変量\n";
+  text +=
+      "データ: " + std::to_string(r.sample_count) + " サンプル × " + std::to_string(n) + " 変量\n";
   double worst_orthogonality = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     double residual = 0.0;
@@ -194,8 +197,9 @@ std::string large_check_text(const LargeResults& r) {
       for (std::size_t j = 0; j < n; ++j) sv += r.dispersion[i * n + j] * r.vector(j, k);
       residual = std::max(residual, std::fabs(sv - r.eigenvalues[k] * r.vector(i, k)));
     }
-    text += "主成分" + std::to_string(k + 1) + "の残差 max|Sv-λv|/max|S|: " +
-            error_text(scale > 0.0 ? residual / scale : residual) + "\n";
+    text += "主成分" + std::to_string(k + 1) +
+            "の残差 max|Sv-λv|/max|S|: " + error_text(scale > 0.0 ? residual / scale : residual) +
+            "\n";
     for (std::size_t l = k; l < n; ++l) {
       double dot = 0.0;
       for (std::size_t v = 0; v < n; ++v) dot += r.vector(v, k) * r.vector(v, l);
@@ -228,8 +232,7 @@ std::vector<ExportTable> large_export_tables(const LargeResults& r) {
   std::vector<ExportCell> names{std::string("変数名")};
   for (const std::string& name : r.variable_names) names.emplace_back(name);
   summary.rows.push_back(std::move(names));
-  summary.rows.push_back(
-      {std::string("欠損値で除いた行"), static_cast<double>(r.excluded_count)});
+  summary.rows.push_back({std::string("欠損値で除いた行"), static_cast<double>(r.excluded_count)});
   tables.push_back(std::move(summary));
 
   ExportTable matrix{kind, {""}, {}};
@@ -243,7 +246,8 @@ std::vector<ExportTable> large_export_tables(const LargeResults& r) {
 
   ExportTable values{"固有値", {"", "固有値", "寄与率", "累積寄与率"}, {}};
   for (std::size_t k = 0; k < n; ++k) {
-    values.rows.push_back({component_name(k), r.eigenvalues[k], r.contributions[k], r.cumulative[k]});
+    values.rows.push_back(
+        {component_name(k), r.eigenvalues[k], r.contributions[k], r.cumulative[k]});
   }
   tables.push_back(std::move(values));
 
@@ -286,7 +290,8 @@ std::string large_excluded_message(const LargeResults& r) {
   constexpr std::size_t kShown = 20;
   std::string text = "欠損値のため除いた行: ";
   const bool all = r.excluded_count <= kShown;
-  if (!all) text += std::to_string(r.excluded_count) + " 行 (最初の " + std::to_string(kShown) + " 行: ";
+  if (!all)
+    text += std::to_string(r.excluded_count) + " 行 (最初の " + std::to_string(kShown) + " 行: ";
   for (std::size_t i = 0; i < r.excluded_rows.size() && i < kShown; ++i) {
     if (i > 0) text += ", ";
     text += std::to_string(r.excluded_rows[i]);

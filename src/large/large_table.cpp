@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -184,9 +184,9 @@ std::string_view trim(std::string_view s) {
 namespace {
 
 // The powers of ten a double holds exactly.
-constexpr std::array<double, 23> kPowersOfTen = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The common cell: sign, at most 15 significant digits, a point (or the decimal comma) and a
 // small exponent. Its digits are an integer below 2^53 and its scale an exact power of ten, so
@@ -315,9 +315,9 @@ std::size_t head_end(std::string_view text, char separator) {
   std::size_t last_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     state = scan_step(state, text[i], separator);
-    const bool at_start = state == ScanState::record_start ||
-                          (state == ScanState::after_cr &&
-                           (i + 1 >= text.size() || text[i + 1] != '\n'));
+    const bool at_start =
+        state == ScanState::record_start ||
+        (state == ScanState::after_cr && (i + 1 >= text.size() || text[i + 1] != '\n'));
     if (!at_start) continue;
     last_start = i + 1;
     ++records;
@@ -709,6 +709,18 @@ struct BlockBounds {
   }
 };
 
+// Called in block order once block k is done, and every block before it: its pages, and those
+// before it that a later block's reading touched (the last record of a block reaches into the
+// next one, and a page fault maps its neighbours too, 64 KiB about it on Linux), are given back.
+// Without this, each block boundary would keep a few pages, and the memory would grow with
+// the table.
+void release_done(const LargeTable& table, const BlockBounds& bounds, std::size_t k) {
+  constexpr std::size_t kNeighbourhood = std::size_t{256} << 10;
+  const std::size_t begin = bounds.begin(k);
+  table.source.release_around(table.data_begin + (begin > kNeighbourhood ? begin - kNeighbourhood : 0),
+                              table.data_begin + bounds.begin(k + 1));
+}
+
 std::uint64_t pass_bytes(const LargeTable& table) {
   return table.source.bytes().size() - table.data_begin;
 }
@@ -738,6 +750,7 @@ StreamStatus find_block_starts(const LargeTable& table, const StreamOptions& opt
       [&](std::size_t k, Transfer& slot) {
         bounds.start[k + 1] = slot[static_cast<std::size_t>(bounds.start[k])];
         done += bounds.begin(k + 1) - bounds.begin(k);
+        release_done(table, bounds, k);
         if (options.progress) options.progress(done, progress_total);
         return true;
       });
@@ -759,7 +772,6 @@ std::pair<std::size_t, std::size_t> block_records(std::string_view data, const B
 
 // What one block of the first pass gives back.
 struct MomentBlock {
-  std::size_t first = 0;  // the first record's offset in the data region
   Moments moments;
   std::uint64_t records = 0;
   std::uint64_t data_rows = 0;
@@ -850,9 +862,9 @@ TableError text_fault_error(TextFault fault, const LargeTable& table) {
     case TextFault::bad_utf8:
       return make_error(TableErrorCode::bad_encoding, kUtf8Unreadable);
     case TextFault::bad_cp932:
-      return make_error(TableErrorCode::bad_encoding,
-                        table.format.encoding == TableEncoding::cp932 ? kNeitherEncoding
-                                                                      : kCp932Unreadable);
+      return make_error(TableErrorCode::bad_encoding, table.format.encoding == TableEncoding::cp932
+                                                          ? kNeitherEncoding
+                                                          : kCp932Unreadable);
     case TextFault::not_utf8:
     case TextFault::none:
       break;
@@ -881,17 +893,18 @@ struct Faults {
                             std::to_string(table.column_names.size()) + " と違います。");
     }
     if (bad_cell) {
-      return make_error(TableErrorCode::bad_cell,
-                        row_text(bad_cell->record) + "の列 " + table.column_names[bad_cell->column] +
-                            " の値 \"" + bad_cell->text + "\" は数値ではありません。");
+      return make_error(TableErrorCode::bad_cell, row_text(bad_cell->record) + "の列 " +
+                                                      table.column_names[bad_cell->column] +
+                                                      " の値 \"" + bad_cell->text +
+                                                      "\" は数値ではありません。");
     }
     return {};
   }
   bool any() const { return text != TextFault::none || open_quote_row || ragged || bad_cell; }
 };
 
-StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
-                          StreamSummary& out, Faults& faults) {
+StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options, StreamSummary& out,
+                          Faults& faults) {
   const std::uint64_t total = 2 * pass_bytes(table);
   BlockBounds bounds;
   if (StreamStatus s = find_block_starts(table, options, total, bounds); s != StreamStatus::ok) {
@@ -911,15 +924,16 @@ StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
       [&](std::size_t k, MomentBlock& slot, RowReader& local) {
         const auto [first, last] = block_records(data, bounds, k, separator);
         read_moment_block(table, data.substr(first, last - first), slot, local);
-        slot.first = first;
-        table.source.release(table.data_begin + bounds.begin(k), table.data_begin + bounds.begin(k + 1));
+        table.source.release(table.data_begin + bounds.begin(k),
+                             table.data_begin + bounds.begin(k + 1));
       },
       [&](std::size_t k, MomentBlock& slot) {
         const std::uint64_t row0 = static_cast<std::uint64_t>(table.first_row) + records;
         if (slot.text_fault != TextFault::none && faults.text == TextFault::none) {
           faults.text = slot.text_fault;
         }
-        if (slot.open_quote && !faults.open_quote_row) faults.open_quote_row = row0 + *slot.open_quote;
+        if (slot.open_quote && !faults.open_quote_row)
+          faults.open_quote_row = row0 + *slot.open_quote;
         if (slot.ragged && !faults.ragged) {
           faults.ragged = slot.ragged;
           faults.ragged->record += row0;
@@ -939,9 +953,7 @@ StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
         summary.data_rows += slot.data_rows;
         records += slot.records;
         done += bounds.begin(k + 1) - bounds.begin(k);
-        // The pages about the block's start, which the block before read its last record from
-        // and this one its first: both are done now.
-        table.source.release_around(table.data_begin + bounds.begin(k), table.data_begin + slot.first);
+        release_done(table, bounds, k);
         if (options.progress) options.progress(done, total);
         // A text that is no UTF-8 is read again as CP932 from the start: nothing more to learn.
         return slot.text_fault != TextFault::not_utf8;
@@ -964,8 +976,8 @@ StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
 
 }  // namespace
 
-StreamStatus stream_moments(LargeTable& table, const StreamOptions& options,
-                            StreamSummary& out, TableError& error) {
+StreamStatus stream_moments(LargeTable& table, const StreamOptions& options, StreamSummary& out,
+                            TableError& error) {
   Faults faults;
   StreamStatus status = moments_pass(table, options, out, faults);
   if (status == StreamStatus::failed && faults.text == TextFault::not_utf8) {
@@ -987,13 +999,13 @@ StreamStatus stream_moments(LargeTable& table, const StreamOptions& options,
     return StreamStatus::failed;
   }
   if (kept < 2) {
-    const std::string left_out = out.excluded_count == 0
-                                     ? std::string()
-                                     : " (欠損値のため除いた行 " +
-                                           std::to_string(out.excluded_count) + " 行)";
-    error = make_error(TableErrorCode::too_few_rows, "サンプルが " + std::to_string(kept) +
-                                                         " 行です" + left_out +
-                                                         "。サンプルは 2 行以上必要です。");
+    const std::string left_out =
+        out.excluded_count == 0
+            ? std::string()
+            : " (欠損値のため除いた行 " + std::to_string(out.excluded_count) + " 行)";
+    error =
+        make_error(TableErrorCode::too_few_rows, "サンプルが " + std::to_string(kept) + " 行です" +
+                                                     left_out + "。サンプルは 2 行以上必要です。");
     return StreamStatus::failed;
   }
   return StreamStatus::ok;
@@ -1005,7 +1017,6 @@ StreamStatus stream_moments(LargeTable& table, const StreamOptions& options,
 namespace {
 
 struct ScoreBlock {
-  std::size_t first = 0;
   std::vector<ScoredRow> rows;
   std::vector<std::uint64_t> data_row;  // each row's among the block's data rows
   std::uint64_t data_rows = 0;
@@ -1021,8 +1032,7 @@ struct ScoreLocal {
 }  // namespace
 
 StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
-                           const StreamOptions& options, const ScoreSink& sink,
-                           TableError& error) {
+                           const StreamOptions& options, const ScoreSink& sink, TableError& error) {
   const std::uint64_t total = 2 * pass_bytes(table);
   BlockBounds bounds;
   if (StreamStatus s = find_block_starts(table, options, total, bounds); s != StreamStatus::ok) {
@@ -1050,7 +1060,6 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
         slot.kept = 0;
         slot.failed = false;
         const auto [first, last] = block_records(data, bounds, k, separator);
-        slot.first = first;
         std::string_view text;
         if (block_text(table, data.substr(first, last - first), local.converted, text) !=
             TextFault::none) {
@@ -1092,20 +1101,20 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
           }
           slot.rows.push_back(std::move(row));
         }
-        table.source.release(table.data_begin + bounds.begin(k), table.data_begin + bounds.begin(k + 1));
+        table.source.release(table.data_begin + bounds.begin(k),
+                             table.data_begin + bounds.begin(k + 1));
       },
       [&](std::size_t k, ScoreBlock& slot) {
         if (slot.failed) return false;
         for (std::size_t r = 0; r < slot.rows.size(); ++r) {
-          if (!table.label_column) slot.rows[r].label = std::to_string(data_rows + slot.data_row[r] + 1);
+          if (!table.label_column)
+            slot.rows[r].label = std::to_string(data_rows + slot.data_row[r] + 1);
           slot.rows[r].index += kept;
         }
         data_rows += slot.data_rows;
         kept += slot.kept;
         done += bounds.begin(k + 1) - bounds.begin(k);
-        // The pages about the block's start, which the block before read its last record from
-        // and this one its first: both are done now.
-        table.source.release_around(table.data_begin + bounds.begin(k), table.data_begin + slot.first);
+        release_done(table, bounds, k);
         if (options.progress) options.progress(done, total);
         if (!sink(slot.rows)) {
           sink_failed = true;

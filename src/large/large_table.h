@@ -94,7 +94,7 @@ struct LargeTable {
   std::vector<std::size_t> variables;  ///< column indices, in order
   std::optional<std::size_t> label_column;
   std::optional<std::size_t> group_column;
-  TableChoice choice;          ///< as asked (to read the table again as CP932)
+  TableChoice choice;  ///< as asked (to read the table again as CP932)
   /// Subtracted from every value before the moments (the first complete row of the first
   /// part): far from the origin (values around 1e8, say) the means of the blocks would
   /// otherwise be rounded to a unit of their magnitude, and so would their differences that
@@ -127,7 +127,7 @@ void block_moments(const double* values, std::size_t rows, std::size_t n, Moment
 
 struct StreamSummary {
   Moments moments;
-  std::uint64_t data_rows = 0;      ///< rows under the header (blank lines are none)
+  std::uint64_t data_rows = 0;  ///< rows under the header (blank lines are none)
   std::uint64_t excluded_count = 0;
   std::vector<std::uint64_t> excluded_rows;  ///< data row numbers, the first ones
 };
@@ -137,8 +137,8 @@ enum class StreamStatus { ok, failed, cancelled };
 /// The first pass: every kept row's values into the moments. A table judged UTF-8 on its first
 /// part that turns out not to be is opened again as CP932 (as the reader would have read it)
 /// and read again.
-StreamStatus stream_moments(LargeTable& table, const StreamOptions& options,
-                            StreamSummary& out, TableError& error);
+StreamStatus stream_moments(LargeTable& table, const StreamOptions& options, StreamSummary& out,
+                            TableError& error);
 
 /// One kept row of the second pass.
 struct ScoredRow {
@@ -163,8 +163,7 @@ using ScoreSink = std::function<bool(std::vector<ScoredRow>& rows)>;
 /// The second pass. `sink` returning false stops it (reported as failed with `error` left
 /// empty: the sink knows why).
 StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
-                           const StreamOptions& options, const ScoreSink& sink,
-                           TableError& error);
+                           const StreamOptions& options, const ScoreSink& sink, TableError& error);
 
 /// Reads one cell as the table reader does: false when it is not a number (missing cells are
 /// the caller's to check first). The plain ASCII forms are read here directly, everything else

@@ -57,9 +57,9 @@ inline std::string csv_of(const std::vector<std::vector<double>>& rows) {
 
 /// m rows of n correlated variables: variable v is offset + unit_v * (common factor * load +
 /// own noise), unit_v spread geometrically from `low_unit` to `high_unit`.
-inline std::vector<std::vector<double>> correlated_rows(std::size_t m, std::size_t n,
-                                                        double offset, double low_unit,
-                                                        double high_unit, unsigned seed) {
+inline std::vector<std::vector<double>> correlated_rows(std::size_t m, std::size_t n, double offset,
+                                                        double low_unit, double high_unit,
+                                                        unsigned seed) {
   std::mt19937_64 engine(seed);
   std::normal_distribution<double> normal(0.0, 1.0);
   std::vector<std::vector<double>> rows(m, std::vector<double>(n));
@@ -69,7 +69,8 @@ inline std::vector<std::vector<double>> correlated_rows(std::size_t m, std::size
       const double t = n > 1 ? static_cast<double>(v) / static_cast<double>(n - 1) : 0.0;
       const double unit = low_unit * std::pow(high_unit / low_unit, t);
       const double load = 0.3 + 0.6 * static_cast<double>(v % 4) / 3.0;
-      row[v] = offset + unit * (common * load + normal(engine) * (0.5 + 0.1 * static_cast<double>(v)));
+      row[v] =
+          offset + unit * (common * load + normal(engine) * (0.5 + 0.1 * static_cast<double>(v)));
     }
   }
   return rows;

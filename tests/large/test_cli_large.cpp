@@ -2,8 +2,8 @@
 // --scores and --check write, and that a table within the limits keeps the exact engine.
 
 #include <gtest/gtest.h>
-#include <cstdio>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_run.h"
@@ -127,7 +127,8 @@ TEST(CliLarge, ScoresFileHasEveryKeptRowWithItsLabel) {
   testing::TempFolder folder;
   const std::string path = folder.write("t.csv", table(1500, 4, true));
   const std::string scores = folder.file("scores.csv");
-  const CliRun run = run_cli({"--table", "--json", "--correlation", "--threads", "3", "--scores", scores, path});
+  const CliRun run =
+      run_cli({"--table", "--json", "--correlation", "--threads", "3", "--scores", scores, path});
   ASSERT_EQ(run.status, 0) << run.messages;
   const Json json = Json::parse(run.out);
   EXPECT_EQ(json["engine"], "large");
@@ -135,7 +136,10 @@ TEST(CliLarge, ScoresFileHasEveryKeptRowWithItsLabel) {
   EXPECT_EQ(json["excluded_rows"][0].get<int>(), 7);
   EXPECT_NE(run.messages.find("欠損値のため除いた行: 214 行"), std::string::npos) << run.messages;
   const std::string text = testing::read_bytes(scores);
-  EXPECT_EQ(text.rfind("\xEF\xBB\xBF" "サンプル,第1主成分,第2主成分,第3主成分,第4主成分\r\n", 0), 0u);
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF"
+                       "サンプル,第1主成分,第2主成分,第3主成分,第4主成分\r\n",
+                       0),
+            0u);
   std::size_t lines = 0;
   for (char c : text) lines += c == '\n';
   EXPECT_EQ(lines, 1u + 1500u - 214u);
@@ -206,8 +210,8 @@ TEST(CliLarge, ChartsDrawAFixedSampleAndSaySo) {
     const std::string image = testing::read_bytes(svg);
     EXPECT_NE(image.find(c.title), std::string::npos);
   }
-  const CliRun beyond = run_cli({"--table", "--plot", "scores", "--pc", "1,4", "-o",
-                                 folder.file("x.svg"), path});
+  const CliRun beyond =
+      run_cli({"--table", "--plot", "scores", "--pc", "1,4", "-o", folder.file("x.svg"), path});
   EXPECT_EQ(beyond.status, cli::kExitUsage);
 }
 

@@ -13,8 +13,8 @@
 #include "analysis/analysis_run.h"
 #include "files/table_reader.h"
 #include "large/jacobi_cyclic.h"
-#include "large/large_chart.h"
 #include "large/large_analysis.h"
+#include "large/large_chart.h"
 #include "large_support.h"
 #include "quad_jacobi.h"
 
@@ -45,13 +45,15 @@ TEST(LargeAnalysis, AgreesWithTheExactEngineWithinItsLimits) {
     std::size_t m, n;
     double offset, low_unit, high_unit;
   };
-  const DataCase data[] = {{40, 3, 0.0, 1.0, 1.0},  {200, 5, 50.0, 0.1, 10.0},
-                           {1000, 10, 1e3, 1e-3, 1e3}, {25, 2, -5.0, 1.0, 3.0},
+  const DataCase data[] = {{40, 3, 0.0, 1.0, 1.0},
+                           {200, 5, 50.0, 0.1, 10.0},
+                           {1000, 10, 1e3, 1e-3, 1e3},
+                           {25, 2, -5.0, 1.0, 3.0},
                            {500, 8, 0.0, 1.0, 1.0}};
   unsigned seed = 11;
   for (const DataCase& d : data) {
-    const std::string bytes =
-        testing::csv_of(testing::correlated_rows(d.m, d.n, d.offset, d.low_unit, d.high_unit, seed++));
+    const std::string bytes = testing::csv_of(
+        testing::correlated_rows(d.m, d.n, d.offset, d.low_unit, d.high_unit, seed++));
     for (bool correlation : {false, true}) {
       SCOPED_TRACE(std::to_string(d.m) + " x " + std::to_string(d.n) +
                    (correlation ? " correlation" : " covariance"));
@@ -74,7 +76,8 @@ TEST(LargeAnalysis, AgreesWithTheExactEngineWithinItsLimits) {
       ASSERT_EQ(r.n, n);
       EXPECT_EQ(r.sample_count, d.m);
       for (std::size_t k = 0; k < n; ++k) {
-        EXPECT_NEAR(r.eigenvalues[k], values[k], 1e-12 * std::fabs(values[k])) << "component " << k + 1;
+        EXPECT_NEAR(r.eigenvalues[k], values[k], 1e-12 * std::fabs(values[k]))
+            << "component " << k + 1;
         for (std::size_t v = 0; v < n; ++v) {
           EXPECT_EQ(std::signbit(r.vector(v, k)), std::signbit(vectors[v * n + k]))
               << "component " << k + 1 << " variable " << v + 1;
@@ -83,8 +86,9 @@ TEST(LargeAnalysis, AgreesWithTheExactEngineWithinItsLimits) {
       }
       for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) {
-          EXPECT_NEAR(r.dispersion[i * n + j], state->s_mat[i + 1][j + 1],
-                      1e-13 * std::sqrt(std::fabs(r.dispersion[i * n + i] * r.dispersion[j * n + j])));
+          EXPECT_NEAR(
+              r.dispersion[i * n + j], state->s_mat[i + 1][j + 1],
+              1e-13 * std::sqrt(std::fabs(r.dispersion[i * n + i] * r.dispersion[j * n + j])));
         }
       }
     }
@@ -141,7 +145,8 @@ TEST(LargeAnalysis, EigenvaluesWithinOneBillionthOfTheQuadOracle) {
       ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
       for (std::size_t k = 0; k < 6; ++k) {
         const double truth = oracle::to_double(expected.values[k]);
-        EXPECT_NEAR(large.results.eigenvalues[k], truth, 1e-9 * std::fabs(truth)) << "component " << k + 1;
+        EXPECT_NEAR(large.results.eigenvalues[k], truth, 1e-9 * std::fabs(truth))
+            << "component " << k + 1;
       }
     }
   }
@@ -152,7 +157,9 @@ std::vector<double> random_symmetric(std::size_t n, unsigned seed, bool graded) 
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   std::vector<double> a(n * n);
   std::vector<double> d(n);
-  for (std::size_t i = 0; i < n; ++i) d[i] = graded ? std::pow(10.0, -3.0 + 6.0 * static_cast<double>(i) / static_cast<double>(n - 1)) : 1.0;
+  for (std::size_t i = 0; i < n; ++i)
+    d[i] = graded ? std::pow(10.0, -3.0 + 6.0 * static_cast<double>(i) / static_cast<double>(n - 1))
+                  : 1.0;
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i; j < n; ++j) {
       // Graded: D C D with C diagonally dominant, the eigenvalues spanning 12 orders.
@@ -219,7 +226,8 @@ TEST(LargeAnalysis, RefusalsNameTheVariables) {
     const int a = digit(engine);
     const int b = digit(engine);
     const int d = digit(engine);
-    dependent += std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(a + 2 * b) + "," + std::to_string(d) + "\n";
+    dependent += std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(a + 2 * b) +
+                 "," + std::to_string(d) + "\n";
     constant += std::to_string(a) + ",7," + std::to_string(d) + "\n";
   }
   const Case cases[] = {
@@ -243,7 +251,8 @@ TEST(LargeAnalysis, RefusalsNameTheVariables) {
 TEST(LargeChart, TheSampleIsFixedDistinctAndInOrder) {
   EXPECT_EQ(plot_sample(3), (std::vector<std::uint64_t>{0, 1, 2}));
   EXPECT_EQ(plot_sample(kMaxPlotPoints).size(), kMaxPlotPoints);
-  for (std::uint64_t kept : {std::uint64_t{5001}, std::uint64_t{123456}, std::uint64_t{100000000}}) {
+  for (std::uint64_t kept :
+       {std::uint64_t{5001}, std::uint64_t{123456}, std::uint64_t{100000000}}) {
     const std::vector<std::uint64_t> rows = plot_sample(kept);
     ASSERT_EQ(rows.size(), kMaxPlotPoints);
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));

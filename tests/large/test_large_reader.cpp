@@ -32,9 +32,11 @@ TEST(LargeReadNumber, AgreesBitForBitOnManyNumbers) {
   char buf[64];
   for (int i = 0; i < 20000; ++i) {
     const double x = mantissa(engine) * std::pow(10.0, power(engine));
-    const auto end = std::to_chars(buf, buf + sizeof buf, x, i % 3 == 0 ? std::chars_format::fixed
-                                                             : std::chars_format::general,
-                                   digits(engine)).ptr;
+    const auto end =
+        std::to_chars(buf, buf + sizeof buf, x,
+                      i % 3 == 0 ? std::chars_format::fixed : std::chars_format::general,
+                      digits(engine))
+            .ptr;
     const std::string cell(buf, end);
     for (DecimalMark mark : {DecimalMark::point, DecimalMark::comma}) {
       std::string text = cell;
@@ -43,21 +45,65 @@ TEST(LargeReadNumber, AgreesBitForBitOnManyNumbers) {
       double value = 0.0;
       ASSERT_EQ(read_number(text, mark, value), expected.has_value()) << text;
       if (expected) {
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*expected)) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*expected))
+            << text;
       }
     }
   }
 }
 
 TEST(LargeReadNumber, AgreesWithTheReadersCellRule) {
-  const char* cells[] = {"0", "1", "-1", "+1", "1.5", ".5", "5.", "-.5e3", "1e5", "1E-5", "1e",
-                         "e5", "+-1", "1.2.3", "1e400", "-1e400", "1e-400", "-1e-400",
-                         "4.9406564584124654e-324", "2.2250738585072011e-308", "123456789012345678901234567890",
-                         "0.1000000000000000055511151231257827", "1,5", "1.5,", "--1", "", ".", "-",
-                         "１２", "－３", "1 ", "0x10", "inf", "nan", "1e+308", "1.7976931348623157e308",
-                         "-0", "-0.0", "0e5", "000000000000000000000001.5", "1e22", "1e23",
-                         "123456789012345", "1234567890123456", "0.000000000000000000000001",
-                         "9007199254740993", "1e-22", "1.5e-23", "1e", "1e+", "+.e1"};
+  const char* cells[] = {"0",
+                         "1",
+                         "-1",
+                         "+1",
+                         "1.5",
+                         ".5",
+                         "5.",
+                         "-.5e3",
+                         "1e5",
+                         "1E-5",
+                         "1e",
+                         "e5",
+                         "+-1",
+                         "1.2.3",
+                         "1e400",
+                         "-1e400",
+                         "1e-400",
+                         "-1e-400",
+                         "4.9406564584124654e-324",
+                         "2.2250738585072011e-308",
+                         "123456789012345678901234567890",
+                         "0.1000000000000000055511151231257827",
+                         "1,5",
+                         "1.5,",
+                         "--1",
+                         "",
+                         ".",
+                         "-",
+                         "１２",
+                         "－３",
+                         "1 ",
+                         "0x10",
+                         "inf",
+                         "nan",
+                         "1e+308",
+                         "1.7976931348623157e308",
+                         "-0",
+                         "-0.0",
+                         "0e5",
+                         "000000000000000000000001.5",
+                         "1e22",
+                         "1e23",
+                         "123456789012345",
+                         "1234567890123456",
+                         "0.000000000000000000000001",
+                         "9007199254740993",
+                         "1e-22",
+                         "1.5e-23",
+                         "1e",
+                         "1e+",
+                         "+.e1"};
   for (DecimalMark mark : {DecimalMark::point, DecimalMark::comma}) {
     for (const char* cell : cells) {
       SCOPED_TRACE(cell);
@@ -125,7 +171,8 @@ void expect_moments_of(const std::vector<std::vector<double>>& rows, const Momen
     for (std::size_t v = 0; v < n; ++v) mean[v] += row[v];
   for (auto& x : mean) x /= static_cast<long double>(rows.size());
   for (std::size_t i = 0; i < n; ++i) {
-    EXPECT_NEAR(m.mean[i], static_cast<double>(mean[i]), 1e-13 * (1.0 + std::fabs(static_cast<double>(mean[i]))));
+    EXPECT_NEAR(m.mean[i], static_cast<double>(mean[i]),
+                1e-13 * (1.0 + std::fabs(static_cast<double>(mean[i]))));
     for (std::size_t j = 0; j < n; ++j) {
       long double c = 0.0L;
       long double scale = 0.0L;
@@ -133,12 +180,14 @@ void expect_moments_of(const std::vector<std::vector<double>>& rows, const Momen
         c += (row[i] - mean[i]) * (row[j] - mean[j]);
         scale += std::fabs((row[i] - mean[i]) * (row[j] - mean[j]));
       }
-      EXPECT_NEAR(m.comoment[i * n + j], static_cast<double>(c), 1e-13 * static_cast<double>(scale) + 1e-300);
+      EXPECT_NEAR(m.comoment[i * n + j], static_cast<double>(c),
+                  1e-13 * static_cast<double>(scale) + 1e-300);
     }
   }
 }
 
-std::vector<std::string> streamed_labels(const LargeTable& table, std::size_t block, unsigned threads) {
+std::vector<std::string> streamed_labels(const LargeTable& table, std::size_t block,
+                                         unsigned threads) {
   const std::size_t n = table.variables.size();
   ScoreSpec spec;
   spec.components = 1;
@@ -176,17 +225,19 @@ std::vector<TableCase> table_cases() {
        "plain,6,1\r\n\"tail\"after,7,7\r\n"},
       {"quoted numbers and a final line without its line end",
        "\"a\",\"b\",lab\n\"1.5\",2,\"r\n1\"\n3,\"4\",r2\n5,6,r3"},
-      {"CR only, blank lines and spaces around cells",
-       "a,b\r\r 1 ,2\r\r\r3,\t4\r5,6\r"},
-      {"a byte order mark and CRLF", "\xEF\xBB\xBF" "x,y\r\n1,2\r\n2,3\r\n4,4\r\n"},
+      {"CR only, blank lines and spaces around cells", "a,b\r\r 1 ,2\r\r\r3,\t4\r5,6\r"},
+      {"a byte order mark and CRLF",
+       "\xEF\xBB\xBF"
+       "x,y\r\n1,2\r\n2,3\r\n4,4\r\n"},
       {"semicolons with decimal commas", "a;b;c\n1,5;2;x\n2,25;-3,5;y\n4;5,125;z\n"},
       {"tabs and full-width digits", "a\tb\n１\t2\n3\t－4\n5\t6.5\n"},
       {"missing cells in every row but a few",
        "id,a,b,c\nr1,1,,3\nr2,NA,2,3\nr3,1,2,3\nr4, ,2,3\nr5,4,5,6\nr6,\"\",5,6\nr7,7,8,10\n"
        "r8,NA,NA,NA\nr9,2,2,1\n"},
       {"no header", "1,2\n3,5\n4,4\n"},
-      {"a long quoted field with doubled quotes",
-       "t,a,b\n\"" + std::string(200, 'q') + "\"\"\n\"\"" + std::string(50, ',') + "\",1,2\nu,2,5\nv,3,1\n"},
+      {"a long quoted field with doubled quotes", "t,a,b\n\"" + std::string(200, 'q') +
+                                                      "\"\"\n\"\"" + std::string(50, ',') +
+                                                      "\",1,2\nu,2,5\nv,3,1\n"},
   };
   // CP932: Japanese header and labels, as a Japanese spreadsheet saves them.
   const std::optional<std::string> cp932 =
@@ -200,8 +251,9 @@ TEST(LargeReader, ReadsEveryTableAsTheTableReaderWhateverTheBlocks) {
     SCOPED_TRACE(c.what);
     const ReaderData expected = read_with_reader(c.bytes);
     ASSERT_TRUE(expected.error.ok()) << expected.error.message;
-    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
-                              std::size_t{7}, std::size_t{16}, std::size_t{64}, kDefaultBlockBytes}) {
+    for (std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{7},
+          std::size_t{16}, std::size_t{64}, kDefaultBlockBytes}) {
       for (unsigned threads : {1u, 3u}) {
         SCOPED_TRACE("block " + std::to_string(block) + ", threads " + std::to_string(threads));
         testing::Streamed s = stream(c.bytes, block, threads);
@@ -290,7 +342,8 @@ TEST(LargeReader, OneAndEightThreadsGiveTheSameBits) {
   const auto& a = one.summary.moments;
   const auto& b = eight.summary.moments;
   EXPECT_EQ(std::memcmp(a.mean.data(), b.mean.data(), a.mean.size() * sizeof(double)), 0);
-  EXPECT_EQ(std::memcmp(a.comoment.data(), b.comoment.data(), a.comoment.size() * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(a.comoment.data(), b.comoment.data(), a.comoment.size() * sizeof(double)),
+            0);
 }
 
 TEST(LargeReader, CancelledBeforeItsBlocks) {
