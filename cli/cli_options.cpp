@@ -176,6 +176,21 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
         return usage_error("--group に列の名前がありません。");
       }
       options.group_column = value;
+    } else if (arg == "--scores" || arg.rfind("--scores=", 0) == 0) {
+      if (!value_of("--scores", value) || value.empty()) {
+        return usage_error("--scores に得点を書くファイルの名前がありません。");
+      }
+      options.scores_file = value;
+    } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
+      if (!value_of("--threads", value)) return usage_error("--threads にスレッドの数がありません。");
+      unsigned count = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+      if (ec != std::errc() || end != value.data() + value.size() || count < 1 || count > 1024) {
+        return usage_error("--threads は 1 から 1024 までの数です: " + value);
+      }
+      options.threads = count;
+    } else if (arg == "--quiet" || arg == "-q") {
+      options.quiet = true;
     } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
       if (!value_of(arg == "-o" ? "-o" : "--output", value) || value.empty()) {
         return usage_error("-o に出力ファイルの名前がありません。");
@@ -205,6 +220,9 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   if (!options.table &&
       (options.columns || options.label_column || options.no_label || options.group_column)) {
     return usage_error("--columns、--label、--no-label、--group は --table と一緒に指定します。");
+  }
+  if (!options.table && !options.scores_file.empty()) {
+    return usage_error("--scores は --table と一緒に指定します。");
   }
   if (options.label_column && options.no_label) {
     return usage_error("--label と --no-label は一緒に指定できません。");
@@ -252,7 +270,8 @@ std::string help_text() {
          "       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]\n"
          "                   [--rotate varimax] DATAFILE\n"
          "       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]\n"
-         "                   [--group NAME] [その他のオプション] TABLEFILE\n"
+         "                   [--group NAME] [--scores FILE.csv] [--threads N] [--quiet]\n"
+         "                   [その他のオプション] TABLEFILE\n"
          "       tesmera-cli --help | --version\n"
          "\n"
          "変量ファイル DATAFILE を読み、主成分分析の結果を書き出します。\n"
@@ -283,11 +302,15 @@ std::string help_text() {
          "  --export FILE    結果を表計算用に FILE に書く: .xlsx (シートごとに表) か .csv\n"
          "                   (BOM つき UTF-8、表を順に並べる)。負荷量などの表も含む\n"
          "  --table          DATAFILE を表として読む\n"
-         "  --columns LIST   変数にする列の名前をコンマ区切りで (既定は数値の列すべて。10 列まで)\n"
+         "  --columns LIST   変数にする列の名前をコンマ区切りで (既定は数値の列すべて)\n"
          "  --label NAME     サンプル名にする列 (既定は値がすべて異なる最初の文字の列)\n"
          "  --no-label       サンプル名を列から取らない (データの行番号になる)\n"
          "  --group NAME     グループにする列\n"
          "                   変数に欠損値 (空、NA) のある行は除き、その行番号を標準エラーに書く\n"
+         "  --scores FILE    (1000 行か 10 変数を超える大きな表) 残ったすべての行の主成分得点を\n"
+         "                   CSV の FILE に書く\n"
+         "  --threads N      大きな表を N スレッドで読む (既定は使える CPU の数)\n"
+         "  --quiet          大きな表を読む間の進み具合を標準エラーに書かない\n"
          "  --help           この説明を表示する\n"
          "  --version        バージョンを表示する\n"
          "\n"

@@ -39,6 +39,9 @@ struct Options {
   std::optional<std::string> label_column;          ///< --label
   bool no_label = false;                            ///< --no-label
   std::optional<std::string> group_column;          ///< --group
+  std::string scores_file;          ///< --scores: every kept row's scores (large tables)
+  std::optional<unsigned> threads;  ///< --threads: unset, the CPUs the process may use
+  bool quiet = false;               ///< --quiet: no progress line
 };
 
 enum class Action { run, help, version, usage_error };

@@ -13,6 +13,7 @@
 #include "app/listings.h"
 #include "analysis/refusals.h"
 #include "cli/cli_options.h"
+#include "cli/cli_large.h"
 #include "cli/cli_tables.h"
 #include "core/data_names.h"
 #include "files/atomic_file.h"
@@ -36,7 +37,7 @@ int file_error(int code, std::string& messages) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
-        const ChartRenderer& charts) {
+        const ChartRenderer& charts, int progress_fd) {
   ParsedArgs parsed = parse_args(args);
   switch (parsed.action) {
     case Action::usage_error:
@@ -60,8 +61,15 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   // The state is large (several tables of 1001 x 11): keep it off the stack.
   auto state = std::make_unique<AnalysisState>();
   DataNames names;
-  if (int status = read_data_set(options, *state, names, messages); status != kExitOk) {
-    return status;
+  {
+    large::TableSource large_table;
+    int status = read_data_set(options, *state, names, messages, large_table);
+    if (status == kUseLargeEngine) {
+      status = run_large_table(options, large_table, out_fd, messages, progress_fd);
+      if (status != kUseExactEngine) return status;
+      status = read_small_table(options, large_table.bytes(), *state, names, messages);
+    }
+    if (status != kExitOk) return status;
   }
   int code = 0;
   // K is checked against the data's own count of variables before anything is analysed.

@@ -23,9 +23,10 @@ using ChartRenderer =
     std::function<RenderResult(const ChartRequest&, const AnalysisState&, std::string& image)>;
 
 /// Runs with the arguments after the program name. Output goes to `out_fd` (or the -o file,
-/// unless it is "-"); messages for standard error are appended to `messages`. Returns the exit
+/// unless it is "-"); messages for standard error are appended to `messages`; the progress line
+/// of a large table goes straight to `progress_fd` (when it is a terminal). Returns the exit
 /// status.
 int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
-        const ChartRenderer& charts = render_with_own_helper);
+        const ChartRenderer& charts = render_with_own_helper, int progress_fd = -1);
 
 }  // namespace tesmera::cli

@@ -44,8 +44,29 @@ int table_failure(const TableError& e, std::string& messages) {
 
 }  // namespace
 
+int read_small_table(const Options& options, std::string_view bytes, AnalysisState& state,
+                     DataNames& names, std::string& messages) {
+  Table table;
+  TableError e;
+  if (e = parse_table(bytes, {}, table); !e.ok()) return table_failure(e, messages);
+  ColumnChoice choice;
+  if (e = column_choice(options, table, choice); !e.ok()) return table_failure(e, messages);
+  TableData data;
+  if (e = choose_columns(table, choice, data); !e.ok()) {
+    if (e.code == TableErrorCode::too_many_columns || e.code == TableErrorCode::too_many_rows) {
+      return kUseLargeEngine;
+    }
+    return table_failure(e, messages);
+  }
+  commit_table(data, state, names);
+  if (const std::string excluded = excluded_rows_message(names); !excluded.empty()) {
+    messages += excluded + "\n";
+  }
+  return kExitOk;
+}
+
 int read_data_set(const Options& options, AnalysisState& state, DataNames& names,
-                  std::string& messages) {
+                  std::string& messages, large::TableSource& large) {
   if (!options.table) {
     FileErrorDetail detail;
     const int code = options.data_file == "-"
@@ -60,21 +81,16 @@ int read_data_set(const Options& options, AnalysisState& state, DataNames& names
     return kExitOk;
   }
 
-  std::string bytes;
-  TableError e = options.data_file == "-" ? read_table_fd(STDIN_FILENO, bytes)
-                                          : read_table_bytes(options.data_file, bytes);
+  large::TableSource source;
+  TableError e = options.data_file == "-" ? large::TableSource::open_fd(STDIN_FILENO, source)
+                                          : large::TableSource::open_file(options.data_file, source);
   if (!e.ok()) return table_failure(e, messages);
-  Table table;
-  if (e = parse_table(bytes, {}, table); !e.ok()) return table_failure(e, messages);
-  ColumnChoice choice;
-  if (e = column_choice(options, table, choice); !e.ok()) return table_failure(e, messages);
-  TableData data;
-  if (e = choose_columns(table, choice, data); !e.ok()) return table_failure(e, messages);
-  commit_table(data, state, names);
-  if (const std::string excluded = excluded_rows_message(names); !excluded.empty()) {
-    messages += excluded + "\n";
+  if (source.bytes().size() <= kSmallTableBytes) {
+    const int status = read_small_table(options, source.bytes(), state, names, messages);
+    if (status != kUseLargeEngine) return status;
   }
-  return kExitOk;
+  large = std::move(source);
+  return kUseLargeEngine;
 }
 
 }  // namespace tesmera::cli

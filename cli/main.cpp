@@ -12,7 +12,8 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string messages;
-  int status = tesmera::cli::run(args, STDOUT_FILENO, messages);
+  int status = tesmera::cli::run(args, STDOUT_FILENO, messages,
+                                   tesmera::cli::render_with_own_helper, STDERR_FILENO);
   if (!messages.empty()) (void)tesmera::write_all(STDERR_FILENO, messages, tesmera::FileOps{});
   return status;
 }

@@ -79,8 +79,11 @@ std::optional<std::string> plot_helper_for(const std::string& self) {
   return std::nullopt;
 }
 
-RenderResult render_with_helper(const std::string& helper, const ChartRequest& request,
-                                const AnalysisState& results, std::string& image) {
+namespace {
+
+// Runs the helper with `input` on its standard input; its standard output is the image.
+RenderResult exchange_with_helper(const std::string& helper, std::string_view input,
+                                  std::string& image) {
   image.clear();
   int to_child[2] = {-1, -1};
   int from_child[2] = {-1, -1};
@@ -103,29 +106,10 @@ RenderResult render_with_helper(const std::string& helper, const ChartRequest& r
   to_read.reset();
   from_write.reset();
   if (spawned != 0) return RenderResult::no_renderer;
-
-  PlotRequest header{};
-  std::memcpy(header.magic, kPlotRequestMagic, sizeof header.magic);
-  header.state_size = sizeof(AnalysisState);
-  header.kind = static_cast<int32_t>(request.kind);
-  header.format = static_cast<int32_t>(request.format);
-  header.pc_x = request.pc_x;
-  header.pc_y = request.pc_y;
-  const std::string names = encode_plot_names(
-      request.names != nullptr ? *request.names
-                               : default_names(results.sample_count, results.var_count));
-  if (names.size() > kMaxPlotNamesSize) return RenderResult::draw_failed;
-  header.names_size = static_cast<uint32_t>(names.size());
   {
     const IgnoreSigpipe ignore;
     // The helper reads all of its input before it writes, so writing first cannot deadlock.
-    if (write_all(to_write.get(), std::string_view(reinterpret_cast<const char*>(&header), sizeof header),
-                  FileOps{}) == 0 &&
-        write_all(to_write.get(),
-                  std::string_view(reinterpret_cast<const char*>(&results), sizeof results),
-                  FileOps{}) == 0) {
-      (void)write_all(to_write.get(), names, FileOps{});
-    }
+    (void)write_all(to_write.get(), input, FileOps{});
     to_write.reset();
   }
   char chunk[65536];
@@ -161,14 +145,48 @@ RenderResult render_with_helper(const std::string& helper, const ChartRequest& r
   return RenderResult::ok;
 }
 
+std::optional<std::string> own_helper() {
+  std::string self(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (length <= 0) return std::nullopt;
+  self.resize(static_cast<size_t>(length));
+  return plot_helper_for(self);
+}
+
+}  // namespace
+
+RenderResult render_with_helper(const std::string& helper, const ChartRequest& request,
+                                const AnalysisState& results, std::string& image) {
+  image.clear();
+  PlotRequest header{};
+  std::memcpy(header.magic, kPlotRequestMagic, sizeof header.magic);
+  header.state_size = sizeof(AnalysisState);
+  header.kind = static_cast<int32_t>(request.kind);
+  header.format = static_cast<int32_t>(request.format);
+  header.pc_x = request.pc_x;
+  header.pc_y = request.pc_y;
+  const std::string names = encode_plot_names(
+      request.names != nullptr ? *request.names
+                               : default_names(results.sample_count, results.var_count));
+  if (names.size() > kMaxPlotNamesSize) return RenderResult::draw_failed;
+  header.names_size = static_cast<uint32_t>(names.size());
+  std::string input(reinterpret_cast<const char*>(&header), sizeof header);
+  input.append(reinterpret_cast<const char*>(&results), sizeof results);
+  input += names;
+  return exchange_with_helper(helper, input, image);
+}
+
+RenderResult render_large_with_own_helper(const std::string& request, std::string& image) {
+  image.clear();
+  const std::optional<std::string> helper = own_helper();
+  if (!helper) return RenderResult::no_renderer;
+  return exchange_with_helper(*helper, request, image);
+}
+
 RenderResult render_with_own_helper(const ChartRequest& request, const AnalysisState& results,
                                     std::string& image) {
   image.clear();
-  std::string self(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) return RenderResult::no_renderer;
-  self.resize(static_cast<size_t>(length));
-  const std::optional<std::string> helper = plot_helper_for(self);
+  const std::optional<std::string> helper = own_helper();
   if (!helper) return RenderResult::no_renderer;
   return render_with_helper(*helper, request, results, image);
 }

@@ -29,6 +29,10 @@ std::optional<std::string> plot_helper_for(const std::string& self);
 RenderResult render_with_helper(const std::string& helper, const ChartRequest& request,
                                 const AnalysisState& results, std::string& image);
 
+/// Draws a large table's chart (a request of encode_large_plot, plot_large.h) with this
+/// program's helper.
+RenderResult render_large_with_own_helper(const std::string& request, std::string& image);
+
 /// Draws the chart with this program's helper (plot_helper_for of /proc/self/exe).
 RenderResult render_with_own_helper(const ChartRequest& request, const AnalysisState& results,
                                     std::string& image);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "chart/chart_render.h"
+#include "cli/plot_large.h"
+#include "cli/plot_large_draw.h"
 #include "cli/plot_request.h"
 #include "files/atomic_file.h"
 
@@ -60,6 +63,23 @@ int main() {
   const size_t fixed = sizeof(cli::PlotRequest) + sizeof(AnalysisState);
   std::string input;
   if (!read_input(input, fixed + cli::kMaxPlotNamesSize)) return finish(RenderResult::draw_failed);
+  if (cli::is_large_plot(input)) {
+    ImageFormat format = ImageFormat::svg;
+    const std::optional<large::LargePlot> plot = cli::decode_large_plot(input, format);
+    if (!plot) return finish(RenderResult::draw_failed);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "tesmera-plot";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const QByteArray image = cli::draw_large_plot(*plot, format);
+    if (image.isEmpty()) return finish(RenderResult::draw_failed);
+    if (write_all(STDOUT_FILENO, std::string_view(image.constData(), static_cast<size_t>(image.size())),
+                  FileOps{}) != 0) {
+      return finish(RenderResult::draw_failed);
+    }
+    return finish(RenderResult::ok);
+  }
   cli::PlotRequest request{};
   if (input.size() < fixed) return finish(RenderResult::draw_failed);
   std::memcpy(&request, input.data(), sizeof request);

@@ -227,9 +227,13 @@ void append_csv_row(std::string& out, const std::vector<ExportCell>& cells) {
 
 std::string results_csv_text(const AnalysisState& state, const DataNames& names,
                              const Interpretation* interpretation) {
+  return tables_csv_text(results_tables(state, names, interpretation));
+}
+
+std::string tables_csv_text(const std::vector<ExportTable>& tables) {
   std::string out = "\xEF\xBB\xBF";
   bool first = true;
-  for (const ExportTable& table : results_tables(state, names, interpretation)) {
+  for (const ExportTable& table : tables) {
     if (!first) out += "\r\n";
     first = false;
     append_csv_row(out, {table.name});
@@ -305,11 +309,8 @@ bool write_sheet(lxw_workbook* workbook, const ExportTable& table) {
   return true;
 }
 
-}  // namespace
-
-int write_results_xlsx(const std::string& path, const AnalysisState& state,
-                       const DataNames& names, const FileOps& ops,
-                       const Interpretation* interpretation) {
+int write_tables_xlsx(const std::string& path, const std::vector<ExportTable>& tables,
+                      const FileOps& ops) {
   if (path.empty()) return kErrBadFileName;
   ScratchFolder scratch;
   if (!scratch.valid()) return kErrGeneral;
@@ -320,7 +321,7 @@ int write_results_xlsx(const std::string& path, const AnalysisState& state,
   lxw_workbook* workbook = workbook_new_opt(built.c_str(), &options);
   if (workbook == nullptr) return kErrGeneral;
   bool sheets_ok = true;
-  for (const ExportTable& table : results_tables(state, names, interpretation)) {
+  for (const ExportTable& table : tables) {
     if (!write_sheet(workbook, table)) {
       sheets_ok = false;
       break;
@@ -337,9 +338,22 @@ int write_results_xlsx(const std::string& path, const AnalysisState& state,
   return save_file(path, bytes, ops);
 }
 
+}  // namespace
+
+int write_results_xlsx(const std::string& path, const AnalysisState& state,
+                       const DataNames& names, const FileOps& ops,
+                       const Interpretation* interpretation) {
+  return write_tables_xlsx(path, results_tables(state, names, interpretation), ops);
+}
+
 int write_results_export(const std::string& path, const AnalysisState& state,
                          const DataNames& names, const FileOps& ops,
                          const Interpretation* interpretation) {
+  return write_tables_export(path, results_tables(state, names, interpretation), ops);
+}
+
+int write_tables_export(const std::string& path, const std::vector<ExportTable>& tables,
+                        const FileOps& ops) {
   auto ends_with = [&](std::string_view suffix) {
     if (path.size() < suffix.size()) return false;
     return std::equal(suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
@@ -347,8 +361,8 @@ int write_results_export(const std::string& path, const AnalysisState& state,
                         return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
                       });
   };
-  if (ends_with(".xlsx")) return write_results_xlsx(path, state, names, ops, interpretation);
-  if (ends_with(".csv")) return write_results_csv(path, state, names, ops, interpretation);
+  if (ends_with(".xlsx")) return write_tables_xlsx(path, tables, ops);
+  if (ends_with(".csv")) return save_file(path, tables_csv_text(tables), ops);
   return kErrBadFileName;
 }
 

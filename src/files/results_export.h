@@ -40,6 +40,13 @@ std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNa
 std::string results_csv_text(const AnalysisState& state, const DataNames& names,
                              const Interpretation* interpretation = nullptr);
 
+/// The CSV text of any tables, in the form of results_csv_text.
+std::string tables_csv_text(const std::vector<ExportTable>& tables);
+
+/// Any tables to `path`, as XLSX or CSV by the name's ending (see write_results_export).
+int write_tables_export(const std::string& path, const std::vector<ExportTable>& tables,
+                        const FileOps& ops = {});
+
 /// Writes the CSV text to `path` through the atomic save; 0 or the file error code.
 int write_results_csv(const std::string& path, const AnalysisState& state,
                       const DataNames& names, const FileOps& ops = {},

@@ -95,6 +95,7 @@ std::string results_json(const AnalysisState& state, const DataNames& given,
   // "Tesmera 1.00": the title and the version as the version box shows them.
   out["program"] = std::string(kProgramTitle) + " " + std::to_string(kVersionMajor) + "." +
                    std::to_string(kVersionMinor) + std::to_string(kVersionRevision);
+  out["engine"] = "exact";  // the large engine writes its own (large/large_output.h)
   out["matrix_kind"] = state.matrix_kind == kCorrelation ? "correlation" : "covariance";
   out["sample_count"] = state.sample_count;
   out["variable_count"] = state.var_count;

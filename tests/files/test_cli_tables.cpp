@@ -296,8 +296,10 @@ TEST(CliTableErrors, ExitStatusAndMessage) {
        {"nom"}},
       {"unknown group column", {"--table", "--json", "--group", "bloody", people},
        cli::kExitUsage, {"bloody"}},
-      {"eleven numeric columns", {"--table", "--json", eleven}, cli::kExitUsage,
-       {"11", "c1", "c11"}},
+      // Beyond ten variables the large engine reads the table: four rows of eleven variables
+      // cannot be analysed, and the refusal names the variables of the null space.
+      {"eleven numeric columns in four rows", {"--table", "--json", eleven}, cli::kExitRefused,
+       {"c1", "がほぼ一次従属です。"}},
       {"bad cell", {"--table", "--json", bad}, cli::kExitFileError, {"4行目", "b", "\"abc\""}},
       {"a missing table", {"--table", "--json", folder.file("none.csv")}, cli::kExitFileError,
        {}},

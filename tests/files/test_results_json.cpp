@@ -69,11 +69,12 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
 
     Strings keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (Strings{"program", "matrix_kind", "sample_count", "variable_count",
+    EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
                              "dispersion_matrix", "determinant", "eigenvalues", "contributions",
                              "cumulative_contributions", "eigenvectors", "scores"}));
     EXPECT_EQ(json["program"], "Tesmera 1.00");
+    EXPECT_EQ(json["engine"], "exact");
     EXPECT_EQ(json["matrix_kind"], correlation ? "correlation" : "covariance");
     EXPECT_EQ(json["sample_count"], 4);
     EXPECT_EQ(json["variable_count"], 3);
@@ -129,7 +130,7 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
 
     Strings keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (Strings{"program", "matrix_kind", "sample_count", "variable_count",
+    EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
                              "dispersion_matrix", "determinant", "eigenvalues", "contributions",
                              "cumulative_contributions", "eigenvectors", "scores", "loadings",

@@ -1,0 +1,183 @@
+// The large engine: the parse of a table in MB/s with 1, 2, 4 and 8 threads (the per-thread
+// figure is the "MB/s/thread" counter), the two ways to read a number (the standard library's
+// from_chars and fast_float), the whole engine from bytes to eigenpairs, and the cyclic Jacobi
+// solver at the orders the engine takes. The data are made here, seeded.
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#if __has_include(<fast_float/fast_float.h>)
+#include <fast_float/fast_float.h>
+#define TESMERA_HAVE_FAST_FLOAT 1
+#endif
+#include <random>
+#include <string>
+#include <vector>
+
+#include "large/jacobi_cyclic.h"
+#include "large/large_analysis.h"
+#include "large/large_table.h"
+
+namespace {
+
+using namespace tesmera::large;
+
+// rows x cols values with 10 significant digits, a header v1..vn, as the benchmark script's.
+const std::string& table_text(std::size_t rows, std::size_t cols) {
+  static std::string text;
+  static std::size_t made_rows = 0;
+  static std::size_t made_cols = 0;
+  if (made_rows == rows && made_cols == cols) return text;
+  text.clear();
+  std::mt19937_64 engine(20240611);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  for (std::size_t c = 0; c < cols; ++c) text += (c > 0 ? ",v" : "v") + std::to_string(c + 1);
+  text += '\n';
+  char buf[40];
+  for (std::size_t r = 0; r < rows; ++r) {
+    const double common = normal(engine);
+    for (std::size_t c = 0; c < cols; ++c) {
+      const double x = common * 0.5 * static_cast<double>(c + 1) +
+                       normal(engine) * static_cast<double>(c + 1) + 10.0 * static_cast<double>(c);
+      if (c > 0) text += ',';
+      const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 10).ptr;
+      text.append(buf, end);
+    }
+    text += '\n';
+  }
+  made_rows = rows;
+  made_cols = cols;
+  return text;
+}
+
+void BM_LargeParse(benchmark::State& state) {
+  const std::string& text = table_text(200000, 20);
+  const auto threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) {
+    LargeTable table;
+    (void)open_large_table(TableSource::from_bytes(text), {}, table);
+    StreamOptions options;
+    options.threads = threads;
+    StreamSummary summary;
+    tesmera::TableError error;
+    benchmark::DoNotOptimize(stream_moments(table, options, summary, error));
+  }
+  const double bytes = static_cast<double>(text.size()) * static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["MB/s/thread"] =
+      benchmark::Counter(bytes / 1e6 / threads, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LargeParse)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+const std::vector<std::string>& number_cells() {
+  static std::vector<std::string> cells;
+  if (!cells.empty()) return cells;
+  std::mt19937_64 engine(7);
+  std::normal_distribution<double> normal(50.0, 30.0);
+  char buf[40];
+  for (int i = 0; i < 100000; ++i) {
+    const auto end =
+        std::to_chars(buf, buf + sizeof buf, normal(engine), std::chars_format::general, 10).ptr;
+    cells.emplace_back(buf, end);
+  }
+  return cells;
+}
+
+void BM_NumberFromChars(benchmark::State& state) {
+  const auto& cells = number_cells();
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (const std::string& cell : cells) {
+      double x = 0.0;
+      std::from_chars(cell.data(), cell.data() + cell.size(), x);
+      sum += x;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(cells.size()) * state.iterations());
+}
+BENCHMARK(BM_NumberFromChars);
+
+#ifdef TESMERA_HAVE_FAST_FLOAT
+// The other candidate (Debian's libfast-float-dev): measured beside from_chars, which the
+// engine uses.
+void BM_NumberFastFloat(benchmark::State& state) {
+  const auto& cells = number_cells();
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (const std::string& cell : cells) {
+      double x = 0.0;
+      fast_float::from_chars(cell.data(), cell.data() + cell.size(), x);
+      sum += x;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(cells.size()) * state.iterations());
+}
+BENCHMARK(BM_NumberFastFloat);
+#endif
+
+// The engine's own cell rule: the form checked, then from_chars.
+void BM_NumberEngineRule(benchmark::State& state) {
+  const auto& cells = number_cells();
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (const std::string& cell : cells) {
+      double x = 0.0;
+      read_number(cell, tesmera::DecimalMark::point, x);
+      sum += x;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(cells.size()) * state.iterations());
+}
+BENCHMARK(BM_NumberEngineRule);
+
+void BM_LargeEngineWhole(benchmark::State& state) {
+  const std::string& text = table_text(200000, 20);
+  for (auto _ : state) {
+    LargeTable table;
+    (void)open_large_table(TableSource::from_bytes(text), {}, table);
+    StreamOptions options;
+    options.threads = static_cast<unsigned>(state.range(0));
+    StreamSummary summary;
+    tesmera::TableError error;
+    (void)stream_moments(table, options, summary, error);
+    std::vector<std::string> names(20, "v");
+    LargeResults results;
+    benchmark::DoNotOptimize(analyse_moments(summary, names, false, options.threads, results));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_LargeEngineWhole)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JacobiCyclic(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto threads = static_cast<unsigned>(state.range(1));
+  std::mt19937_64 engine(3);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> a(n * n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i; j < n; ++j)
+      a[i * n + j] = a[j * n + i] = i == j ? 2.0 + uniform(engine) : uniform(engine) / 4.0;
+  for (auto _ : state) benchmark::DoNotOptimize(jacobi_cyclic(n, a, threads));
+}
+BENCHMARK(BM_JacobiCyclic)
+    ->Args({20, 1})
+    ->Args({100, 1})
+    ->Args({100, 4})
+    ->Args({200, 1})
+    ->Args({200, 8})
+    ->Args({500, 1})
+    ->Args({500, 4})
+    ->Args({500, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "cli/cli_large.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+
+#include "analysis/refusals.h"
+#include "cli/cli_run.h"
+#include "cli/cli_tables.h"
+#include "cli/plot_client.h"
+#include "cli/plot_large.h"
+#include "core/analysis_state.h"
+#include "files/atomic_file.h"
+#include "files/cp932.h"
+#include "files/file_errors.h"
+#include "files/results_export.h"
+#include "large/large_analysis.h"
+#include "large/large_chart.h"
+#include "large/large_output.h"
+#include "matrix/usable_cpus.h"
+
+namespace tesmera::cli {
+
+namespace {
+
+int file_error(int code, std::string& messages) {
+  messages += file_error_message(code);
+  messages += '\n';
+  return kExitFileError;
+}
+
+int table_failure(const TableError& e, std::string& messages) {
+  messages += "tesmera-cli: " + e.message + "\n";
+  return e.usage ? kExitUsage : kExitFileError;
+}
+
+// "読み込み中 42%" on a terminal, rewritten in place, once the reading has taken a second.
+class ProgressLine {
+ public:
+  ProgressLine(int fd, bool quiet)
+      : fd_(fd),
+        on_(!quiet && fd >= 0 && ::isatty(fd) == 1),
+        start_(std::chrono::steady_clock::now()) {}
+  ~ProgressLine() {
+    if (shown_) (void)write_all(fd_, "\r                              \r", FileOps{});
+  }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  large::Progress callback(const char* what) {
+    if (!on_) return {};
+    return [this, what](std::uint64_t done, std::uint64_t total) {
+      if (total == 0) return;
+      const int percent = static_cast<int>(done * 100 / total);
+      if (percent == last_) return;
+      if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+      shown_ = true;
+      last_ = percent;
+      std::string line = "\r";
+      line += what;
+      line += ' ';
+      line += std::to_string(percent);
+      line += '%';
+      (void)write_all(fd_, line, FileOps{});
+    };
+  }
+
+ private:
+  int fd_;
+  bool on_;
+  bool shown_ = false;
+  int last_ = -1;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// The second pass: the scores file, and the samples kept in memory when few enough.
+// `drawn`, when given, are the rows a chart draws (ascending): their scores go there.
+int score_rows(const Options& options, const large::LargeTable& table, large::LargeResults& results,
+               const large::StreamOptions& stream, std::string& messages,
+               const std::vector<std::uint64_t>* drawn, std::vector<large::ScoredRow>& drawn_rows) {
+  const bool keep = results.sample_count <= large::kMaxListedSamples;
+  const bool to_file = !options.scores_file.empty();
+  if (!keep && !to_file && drawn == nullptr) return kExitOk;
+  std::size_t next_drawn = 0;
+  large::StreamingCsv file;
+  if (to_file) {
+    if (int code = file.open(options.scores_file); code != 0) return file_error(code, messages);
+    if (int code = file.write(large::scores_csv_header(results)); code != 0) {
+      return file_error(code, messages);
+    }
+  }
+  std::vector<large::ScoredRow> samples;
+  int write_code = 0;
+  std::string text;
+  TableError error;
+  const large::StreamStatus status = large::stream_scores(
+      table, large::score_spec(results), stream,
+      [&](std::vector<large::ScoredRow>& rows) {
+        if (to_file) {
+          text.clear();
+          large::append_scores_csv(results, rows, text);
+          write_code = file.write(text);
+          if (write_code != 0) return false;
+        }
+        if (drawn != nullptr) {
+          for (const large::ScoredRow& row : rows) {
+            if (next_drawn < drawn->size() && (*drawn)[next_drawn] == row.index) {
+              drawn_rows.push_back(row);
+              ++next_drawn;
+            }
+          }
+        }
+        if (keep) {
+          for (large::ScoredRow& row : rows) samples.push_back(std::move(row));
+        }
+        return true;
+      },
+      error);
+  if (write_code != 0) return file_error(write_code, messages);
+  if (status != large::StreamStatus::ok) {
+    if (!error.ok()) return table_failure(error, messages);
+    return file_error(kErrGeneral, messages);
+  }
+  if (to_file) {
+    if (int code = file.commit(); code != 0) return file_error(code, messages);
+  }
+  if (keep) results.samples = std::move(samples);
+  return kExitOk;
+}
+
+}  // namespace
+
+int run_large_table(const Options& options, large::TableSource& source, int out_fd,
+                    std::string& messages, int progress_fd) {
+  const std::size_t size = source.bytes().size();
+  large::TableChoice choice;
+  choice.columns = options.columns;
+  choice.label = options.label_column;
+  choice.no_label = options.no_label;
+  choice.group = options.group_column;
+  large::LargeTable table;
+  if (TableError e = large::open_large_table(std::move(source), choice, table); !e.ok()) {
+    return table_failure(e, messages);
+  }
+  if (table.variables.size() > large::kMaxLargeVariables) {
+    messages += "tesmera-cli: 変数に選んだ列が " + std::to_string(table.variables.size()) +
+                " 列あります。大きな表の変数は 500 個までです。\n";
+    return kExitUsage;
+  }
+
+  large::StreamOptions stream;
+  stream.threads = options.threads ? *options.threads : usable_cpus();
+  ProgressLine progress(progress_fd, options.quiet);
+  stream.progress = progress.callback("読み込み中");
+  large::StreamSummary summary;
+  TableError error;
+  if (large::stream_moments(table, stream, summary, error) != large::StreamStatus::ok) {
+    return table_failure(error, messages);
+  }
+  // Few enough rows and variables after all (rows left out): the exact engine's table, read
+  // by its own reader while it can be. That reader holds every cell, so not for a table of
+  // very many rows that nearly all lack a value.
+  constexpr std::uint64_t kMaxRowsForExactReader = 100000;
+  if (summary.moments.count <= static_cast<std::uint64_t>(kMaxSamples) &&
+      table.variables.size() <= static_cast<std::size_t>(kMaxVars) && size <= kMaxTableBytes &&
+      summary.data_rows <= kMaxRowsForExactReader) {
+    source = std::move(table.source);
+    return kUseExactEngine;
+  }
+
+  std::vector<std::string> names;
+  for (std::size_t c : table.variables) names.push_back(table.column_names[c]);
+  large::LargeResults results;
+  const large::LargeRun run =
+      large::analyse_moments(summary, names, options.correlation, stream.threads, results);
+  if (const std::string excluded = large::large_excluded_message(results); !excluded.empty()) {
+    messages += excluded + "\n";
+  }
+  if (run.outcome != large::LargeOutcome::done) {
+    messages += run.message + "\n";
+    return kExitRefused;
+  }
+  results.has_groups = table.group_column.has_value();
+  if (options.output == Output::variables) {
+    messages += "tesmera-cli: 大きな表なので、変量確認の一覧は書けません。\n";
+    return kExitRefused;
+  }
+  const bool plot = options.output == Output::plot;
+  if (plot && options.chart != ChartKind::scree &&
+      (static_cast<std::size_t>(std::max(options.components.first, options.components.second)) >
+       results.n)) {
+    messages += "tesmera-cli: " + render_result_text(RenderResult::bad_components) + "\n";
+    return kExitUsage;
+  }
+  std::vector<std::uint64_t> drawn;
+  if (plot && options.chart != ChartKind::scree) drawn = large::plot_sample(results.sample_count);
+  std::vector<large::ScoredRow> drawn_rows;
+  stream.progress = progress.callback("得点を計算中");
+  if (int status = score_rows(options, table, results, stream, messages,
+                              drawn.empty() ? nullptr : &drawn, drawn_rows);
+      status != kExitOk) {
+    return status;
+  }
+
+  std::string text;
+  const bool to_stdout = options.output_file.empty() || options.output_file == "-";
+  if (plot) {
+    const large::LargePlot chart = large::large_plot(
+        results, options.chart, options.components.first, options.components.second, drawn_rows);
+    const ImageFormat format =
+        to_stdout ? ImageFormat::svg
+                  : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
+    const RenderResult drawn_result =
+        render_large_with_own_helper(encode_large_plot(chart, format), text);
+    if (drawn_result != RenderResult::ok) {
+      messages += "tesmera-cli: " + render_result_text(drawn_result) + "\n";
+      return is_request_error(drawn_result) ? kExitUsage : kExitRefused;
+    }
+  } else if (options.output == Output::json) {
+    text = large::large_results_json(results);
+  } else if (options.output == Output::spreadsheet) {
+    const int code = write_tables_export(options.export_file, large::large_export_tables(results));
+    if (code != 0) return file_error(code, messages);
+    return kExitOk;
+  } else if (options.output == Output::check) {
+    text = large::large_check_text(results);
+  } else {
+    text = large::large_summary_text(results);
+  }
+  if (!plot && options.output != Output::json && options.encoding == TextEncoding::cp932) {
+    std::optional<std::string> converted = utf8_to_cp932(text);
+    if (!converted) return file_error(kErrGeneral, messages);
+    text = std::move(*converted);
+  }
+  int code = 0;
+  if (!to_stdout) {
+    code = save_file(options.output_file, text);
+  } else if (int err = write_all(out_fd, text, FileOps{}); err != 0) {
+    code = file_error_from_errno(err);
+  }
+  if (code != 0) return file_error(code, messages);
+  return kExitOk;
+}
+
+}  // namespace tesmera::cli

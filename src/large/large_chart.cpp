@@ -1,0 +1,132 @@
+#include "large/large_chart.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+
+namespace tesmera::large {
+
+namespace {
+
+std::string kind_name(const LargeResults& r) {
+  return r.correlation ? "相関行列" : "分散共分散行列";
+}
+
+// "主成分1 (93.8%)", as the exact engine's axis titles.
+std::string axis_title(const LargeResults& r, int k) {
+  std::array<char, 32> buf{};
+  const double percent = 100.0 * r.contributions[static_cast<std::size_t>(k - 1)];
+  const auto end =
+      std::to_chars(buf.data(), buf.data() + buf.size(), percent, std::chars_format::fixed, 1).ptr;
+  std::string title = "主成分";
+  title += std::to_string(k);
+  title += " (";
+  title.append(buf.data(), end);
+  title += "%)";
+  return title;
+}
+
+std::string sample_note(const LargeResults& r, std::size_t drawn) {
+  if (r.sample_count <= kMaxPlotPoints) return {};
+  std::string note = "、";
+  note += std::to_string(r.sample_count);
+  note += " 行から無作為に選んだ ";
+  note += std::to_string(drawn);
+  note += " 行";
+  return note;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> plot_sample(std::uint64_t kept) {
+  std::vector<std::uint64_t> rows;
+  if (kept <= kMaxPlotPoints) {
+    rows.resize(kept);
+    for (std::uint64_t i = 0; i < kept; ++i) rows[i] = i;
+    return rows;
+  }
+  // Floyd's selection: kMaxPlotPoints distinct rows, each set of them equally likely. The
+  // draws are taken from the raw generator (a distribution's algorithm differs between
+  // libraries; the modulo's bias is below 1e-12 for any table that fits a disk).
+  std::mt19937_64 engine(kPlotSampleSeed);
+  std::set<std::uint64_t> chosen;
+  for (std::uint64_t j = kept - kMaxPlotPoints; j < kept; ++j) {
+    const std::uint64_t t = engine() % (j + 1);
+    if (!chosen.insert(t).second) chosen.insert(j);
+  }
+  rows.assign(chosen.begin(), chosen.end());
+  return rows;
+}
+
+LargePlot large_plot(const LargeResults& r, ChartKind kind, int pc_x, int pc_y,
+                     const std::vector<ScoredRow>& sample) {
+  LargePlot plot;
+  plot.kind = kind;
+  const std::size_t n = r.n;
+  if (kind == ChartKind::scree) {
+    plot.title = "スクリープロット (" + kind_name(r) + ")";
+    plot.x_title = "主成分";
+    plot.y_title = "固有値";
+    plot.bars = r.eigenvalues;
+    plot.line = r.cumulative;
+    return plot;
+  }
+  if (pc_x < 1 || pc_y < 1 || static_cast<std::size_t>(pc_x) > n ||
+      static_cast<std::size_t>(pc_y) > n) {
+    return plot;
+  }
+  const auto kx = static_cast<std::size_t>(pc_x - 1);
+  const auto ky = static_cast<std::size_t>(pc_y - 1);
+  plot.title = (kind == ChartKind::scores ? "主成分得点 (" : "バイプロット (") + kind_name(r) +
+               sample_note(r, sample.size()) + ")";
+  plot.x_title = axis_title(r, pc_x);
+  plot.y_title = axis_title(r, pc_y);
+  std::map<std::string, std::uint32_t> group_index;
+  for (const ScoredRow& row : sample) {
+    plot.x.push_back(row.scores[kx]);
+    plot.y.push_back(row.scores[ky]);
+    if (r.has_groups) {
+      const auto [it, added] =
+          group_index.emplace(row.group, static_cast<std::uint32_t>(plot.groups.size()));
+      if (added) plot.groups.push_back(row.group);
+      plot.group.push_back(it->second);
+    }
+  }
+  if (kind == ChartKind::biplot) {
+    double reach = 0.0;
+    for (std::size_t v = 0; v < n; ++v) {
+      plot.arrow_x.push_back(r.loading(v, kx));
+      plot.arrow_y.push_back(r.loading(v, ky));
+      plot.arrow_names.push_back(r.variable_names[v]);
+      reach = std::max({reach, std::fabs(plot.arrow_x.back()), std::fabs(plot.arrow_y.back())});
+    }
+    // Covariance scores are of the raw values: centred on the mean's score first, as the
+    // exact engine's biplot does; correlation scores are centred already.
+    double shift_x = 0.0;
+    double shift_y = 0.0;
+    if (!r.correlation) {
+      for (std::size_t v = 0; v < n; ++v) {
+        shift_x += r.mean[v] * r.vector(v, kx);
+        shift_y += r.mean[v] * r.vector(v, ky);
+      }
+    }
+    double far = 0.0;
+    for (std::size_t i = 0; i < plot.x.size(); ++i) {
+      plot.x[i] -= shift_x;
+      plot.y[i] -= shift_y;
+      far = std::max({far, std::fabs(plot.x[i]), std::fabs(plot.y[i])});
+    }
+    const double scale = far > 0.0 && reach > 0.0 ? reach / far : 1.0;
+    for (std::size_t i = 0; i < plot.x.size(); ++i) {
+      plot.x[i] *= scale;
+      plot.y[i] *= scale;
+    }
+  }
+  return plot;
+}
+
+}  // namespace tesmera::large

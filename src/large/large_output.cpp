@@ -1,0 +1,384 @@
+#include "large/large_output.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "analysis/component_text.h"
+#include "core/number_text.h"
+#include "core/version.h"
+#include "files/atomic_file.h"
+#include "files/file_errors.h"
+
+namespace tesmera::large {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json number(double value) {
+  if (!std::isfinite(value)) return nullptr;
+  return value;
+}
+
+// Appended piece by piece: GCC 12 misreads a literal + std::to_string as an overlapping copy.
+std::string component_name(std::size_t k) {
+  std::string name = "第";
+  name += std::to_string(k + 1);
+  name += "主成分";
+  return name;
+}
+std::string heading(std::size_t k) {
+  std::string name = "主成分";
+  name += std::to_string(k + 1);
+  return name;
+}
+
+std::string kind_name(const LargeResults& r) {
+  return r.correlation ? "相関行列" : "分散共分散行列";
+}
+
+std::string error_text(double value) {
+  if (value == 0.0) return "0";
+  char buffer[32];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 2).ptr;
+  return std::string(buffer, end);
+}
+
+void append_csv_field(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string program_name() {
+  return std::string(kProgramTitle) + " " + std::to_string(kVersionMajor) + "." +
+         std::to_string(kVersionMinor) + std::to_string(kVersionRevision);
+}
+
+}  // namespace
+
+std::string large_results_json(const LargeResults& r) {
+  const std::size_t n = r.n;
+  Json out;
+  out["program"] = program_name();
+  out["engine"] = "large";
+  out["matrix_kind"] = r.correlation ? "correlation" : "covariance";
+  out["sample_count"] = r.sample_count;
+  out["variable_count"] = n;
+  out["variable_names"] = r.variable_names;
+  if (r.samples) {
+    Json labels = Json::array();
+    for (const ScoredRow& row : *r.samples) labels.push_back(row.label);
+    out["sample_labels"] = std::move(labels);
+  } else {
+    out["sample_labels"] = nullptr;
+  }
+  if (r.samples && r.has_groups) {
+    Json groups = Json::array();
+    for (const ScoredRow& row : *r.samples) groups.push_back(row.group);
+    out["groups"] = std::move(groups);
+  } else {
+    out["groups"] = nullptr;
+  }
+  out["excluded_rows"] = r.excluded_rows;
+  out["excluded_row_count"] = r.excluded_count;
+  Json matrix = Json::array();
+  for (std::size_t i = 0; i < n; ++i) {
+    Json row = Json::array();
+    for (std::size_t j = 0; j < n; ++j) row.push_back(number(r.dispersion[i * n + j]));
+    matrix.push_back(std::move(row));
+  }
+  out["dispersion_matrix"] = std::move(matrix);
+  out["determinant"] = number(r.determinant);
+  Json values = Json::array();
+  Json contributions = Json::array();
+  Json cumulative = Json::array();
+  Json vectors = Json::array();
+  Json loadings = Json::array();
+  for (std::size_t k = 0; k < n; ++k) {
+    values.push_back(number(r.eigenvalues[k]));
+    contributions.push_back(number(r.contributions[k]));
+    cumulative.push_back(number(r.cumulative[k]));
+    Json vector = Json::array();
+    Json loading = Json::array();
+    for (std::size_t v = 0; v < n; ++v) {
+      vector.push_back(number(r.vector(v, k)));
+      loading.push_back(number(r.loading(v, k)));
+    }
+    vectors.push_back(std::move(vector));
+    loadings.push_back(std::move(loading));
+  }
+  out["eigenvalues"] = std::move(values);
+  out["contributions"] = std::move(contributions);
+  out["cumulative_contributions"] = std::move(cumulative);
+  out["eigenvectors"] = std::move(vectors);
+  out["loadings"] = std::move(loadings);
+  if (r.samples) {
+    Json scores = Json::array();
+    for (const ScoredRow& row : *r.samples) {
+      Json s = Json::array();
+      for (double x : row.scores) s.push_back(number(x));
+      scores.push_back(std::move(s));
+    }
+    out["scores"] = std::move(scores);
+  } else {
+    out["scores"] = nullptr;
+  }
+  Json solver;
+  solver["sweeps"] = r.sweeps;
+  solver["rotations"] = r.rotations;
+  solver["max_relative_off_diagonal"] = number(r.max_relative_off_diagonal);
+  solver["threshold"] = r.threshold;
+  out["solver"] = std::move(solver);
+  return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string large_summary_text(const LargeResults& r) {
+  const std::size_t n = r.n;
+  std::string text = "大きな表の主成分分析 (" + kind_name(r) + ")\n";
+  text += "サンプル: " + std::to_string(r.sample_count) + "\n";
+  text += "変量: " + std::to_string(n) + "\n";
+  text += "欠損値のため除いた行: " + std::to_string(r.excluded_count) + "\n\n";
+  text += "主成分\t固有値\t寄与率\t累積寄与率\n";
+  for (std::size_t k = 0; k < n; ++k) {
+    text += heading(k) + "\t" + real_to_text(r.eigenvalues[k]) + "\t" +
+            real_to_text(r.contributions[k]) + "\t" + real_to_text(r.cumulative[k]) + "\n";
+  }
+  text += "\n負荷量 (" + kind_name(r) + "、固有ベクトル × √固有値)\n変数";
+  for (std::size_t k = 0; k < n; ++k) {
+    text += '\t';
+    text += heading(k);
+  }
+  text += "\n";
+  for (std::size_t v = 0; v < n; ++v) {
+    text += table_field(r.variable_names[v]);
+    for (std::size_t k = 0; k < n; ++k) {
+      text += '\t';
+      text += real_to_text(r.loading(v, k));
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string large_check_text(const LargeResults& r) {
+  const std::size_t n = r.n;
+  double scale = 0.0;
+  double trace = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    trace += r.dispersion[i * n + i];
+    for (std::size_t j = 0; j < n; ++j) scale = std::max(scale, std::fabs(r.dispersion[i * n + j]));
+  }
+  std::string text = "精度の確認\n";
+  text += "行列: " + kind_name(r) + "\n";
+  text +=
+      "データ: " + std::to_string(r.sample_count) + " サンプル × " + std::to_string(n) + " 変量\n";
+  double worst_orthogonality = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    double residual = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double sv = 0.0;
+      for (std::size_t j = 0; j < n; ++j) sv += r.dispersion[i * n + j] * r.vector(j, k);
+      residual = std::max(residual, std::fabs(sv - r.eigenvalues[k] * r.vector(i, k)));
+    }
+    text += "主成分" + std::to_string(k + 1) +
+            "の残差 max|Sv-λv|/max|S|: " + error_text(scale > 0.0 ? residual / scale : residual) +
+            "\n";
+    for (std::size_t l = k; l < n; ++l) {
+      double dot = 0.0;
+      for (std::size_t v = 0; v < n; ++v) dot += r.vector(v, k) * r.vector(v, l);
+      worst_orthogonality = std::max(worst_orthogonality, std::fabs(dot - (k == l ? 1.0 : 0.0)));
+    }
+  }
+  double sum = 0.0;
+  for (double value : r.eigenvalues) sum += value;
+  text += "固有ベクトルの直交性 max|V^T V-I|: " + error_text(worst_orthogonality) + "\n";
+  text += "対角和 trace S: " + real_to_text(trace) + "\n";
+  text += "固有値の和 Σλ: " + real_to_text(sum) + "\n";
+  text += "固有値の和と対角和の差 |Σλ-trace S|: " + error_text(std::fabs(sum - trace)) + "\n";
+  text += "ヤコビ法 (巡回) の掃引数: " + std::to_string(r.sweeps) + " (回転 " +
+          std::to_string(r.rotations) + ")\n";
+  text += "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|: " +
+          error_text(r.max_relative_off_diagonal) + " (収束の閾値 " + error_text(r.threshold) +
+          ")\n";
+  return text;
+}
+
+std::vector<ExportTable> large_export_tables(const LargeResults& r) {
+  const std::size_t n = r.n;
+  const std::string kind = kind_name(r);
+  std::vector<ExportTable> tables;
+  ExportTable summary{"概要", {}, {}};
+  summary.rows.push_back({std::string("行列種別"), kind});
+  summary.rows.push_back({std::string("説明変量"), static_cast<double>(n)});
+  summary.rows.push_back({std::string("サンプル"), static_cast<double>(r.sample_count)});
+  summary.rows.push_back({std::string("行列式"), r.determinant});
+  std::vector<ExportCell> names{std::string("変数名")};
+  for (const std::string& name : r.variable_names) names.emplace_back(name);
+  summary.rows.push_back(std::move(names));
+  summary.rows.push_back({std::string("欠損値で除いた行"), static_cast<double>(r.excluded_count)});
+  tables.push_back(std::move(summary));
+
+  ExportTable matrix{kind, {""}, {}};
+  for (const std::string& name : r.variable_names) matrix.header.push_back(name);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<ExportCell> row{r.variable_names[i]};
+    for (std::size_t j = 0; j < n; ++j) row.emplace_back(r.dispersion[i * n + j]);
+    matrix.rows.push_back(std::move(row));
+  }
+  tables.push_back(std::move(matrix));
+
+  ExportTable values{"固有値", {"", "固有値", "寄与率", "累積寄与率"}, {}};
+  for (std::size_t k = 0; k < n; ++k) {
+    values.rows.push_back(
+        {component_name(k), r.eigenvalues[k], r.contributions[k], r.cumulative[k]});
+  }
+  tables.push_back(std::move(values));
+
+  ExportTable vectors{"固有ベクトル", {""}, {}};
+  ExportTable loadings{"負荷量", {""}, {}};
+  for (std::size_t k = 0; k < n; ++k) {
+    vectors.header.push_back(component_name(k));
+    loadings.header.push_back(component_name(k));
+  }
+  for (std::size_t v = 0; v < n; ++v) {
+    std::vector<ExportCell> vrow{r.variable_names[v]};
+    std::vector<ExportCell> lrow{r.variable_names[v]};
+    for (std::size_t k = 0; k < n; ++k) {
+      vrow.emplace_back(r.vector(v, k));
+      lrow.emplace_back(r.loading(v, k));
+    }
+    vectors.rows.push_back(std::move(vrow));
+    loadings.rows.push_back(std::move(lrow));
+  }
+  tables.push_back(std::move(vectors));
+  tables.push_back(std::move(loadings));
+
+  if (r.samples) {
+    ExportTable scores{"主成分得点", {""}, {}};
+    if (r.has_groups) scores.header.push_back("グループ");
+    for (std::size_t k = 0; k < n; ++k) scores.header.push_back(component_name(k));
+    for (const ScoredRow& sample : *r.samples) {
+      std::vector<ExportCell> row{sample.label};
+      if (r.has_groups) row.emplace_back(sample.group);
+      for (double x : sample.scores) row.emplace_back(x);
+      scores.rows.push_back(std::move(row));
+    }
+    tables.push_back(std::move(scores));
+  }
+  return tables;
+}
+
+std::string large_excluded_message(const LargeResults& r) {
+  if (r.excluded_count == 0) return {};
+  constexpr std::size_t kShown = 20;
+  std::string text = "欠損値のため除いた行: ";
+  const bool all = r.excluded_count <= kShown;
+  if (!all)
+    text += std::to_string(r.excluded_count) + " 行 (最初の " + std::to_string(kShown) + " 行: ";
+  for (std::size_t i = 0; i < r.excluded_rows.size() && i < kShown; ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(r.excluded_rows[i]);
+  }
+  if (!all) text += ")";
+  return text;
+}
+
+std::string scores_csv_header(const LargeResults& r) {
+  std::string out = "\xEF\xBB\xBF";
+  out += "サンプル";
+  if (r.has_groups) out += ",グループ";
+  for (std::size_t k = 0; k < r.n; ++k) {
+    out += ',';
+    out += component_name(k);
+  }
+  out += "\r\n";
+  return out;
+}
+
+void append_scores_csv(const LargeResults& r, const std::vector<ScoredRow>& rows,
+                       std::string& out) {
+  std::array<char, 40> buf{};
+  for (const ScoredRow& row : rows) {
+    append_csv_field(out, row.label);
+    if (r.has_groups) {
+      out += ',';
+      append_csv_field(out, row.group);
+    }
+    for (double x : row.scores) {
+      out += ',';
+      if (!std::isfinite(x)) continue;
+      auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), x);
+      (void)ec;
+      out.append(buf.data(), end);
+    }
+    out += "\r\n";
+  }
+}
+
+StreamingCsv::StreamingCsv() = default;
+
+StreamingCsv::~StreamingCsv() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+}
+
+int StreamingCsv::open(const std::string& path) {
+  if (path.empty()) return kErrBadFileName;
+  path_ = path;
+  temp_ = path + ".XXXXXX";
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ < 0) return file_error_for_path(errno, path);
+  (void)::fchmod(fd_, 0644);
+  return 0;
+}
+
+int StreamingCsv::flush() {
+  if (buffer_.empty()) return 0;
+  const int err = write_all(fd_, buffer_, FileOps{});
+  buffer_.clear();
+  return err == 0 ? 0 : file_error_from_errno(err);
+}
+
+int StreamingCsv::write(std::string_view text) {
+  buffer_ += text;
+  if (buffer_.size() < (std::size_t{1} << 20)) return 0;
+  return flush();
+}
+
+int StreamingCsv::commit() {
+  if (int code = flush(); code != 0) return code;
+  if (::fsync(fd_) != 0) return file_error_from_errno(errno);
+  if (::close(fd_) != 0) {
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+    return file_error_from_errno(errno);
+  }
+  fd_ = -1;
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int code = file_error_from_errno(errno);
+    ::unlink(temp_.c_str());
+    return code;
+  }
+  return 0;
+}
+
+}  // namespace tesmera::large

@@ -1,0 +1,67 @@
+#pragma once
+// What the large engine's results become: JSON for programs, a summary listing for people, the
+// accuracy table, the spreadsheet tables, and the scores file of every kept row. Per-sample
+// lists (labels, groups, scores) appear only for tables of at most 1000 kept rows; beyond that
+// the scores go to their own file.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/results_export.h"
+#include "large/large_analysis.h"
+
+namespace tesmera::large {
+
+/// The JSON text (UTF-8, ended by a line end): the exact engine's keys with "engine": "large",
+/// plus "excluded_row_count" (excluded_rows lists the first 1000), "loadings" (one array per
+/// component) and "solver"; sample_labels, groups and scores are null beyond 1000 rows.
+std::string large_results_json(const LargeResults& results);
+
+/// Counts, eigenvalues with their ratios, and the loadings, as tab-separated text.
+std::string large_summary_text(const LargeResults& results);
+
+/// The accuracy table: residuals, orthogonality, trace, what the solver did.
+std::string large_check_text(const LargeResults& results);
+
+/// The summary, dispersion matrix, eigenvalues, eigenvectors, loadings and (up to 1000 rows)
+/// scores, for write_tables_export.
+std::vector<ExportTable> large_export_tables(const LargeResults& results);
+
+/// The rows left out, for standard error: the reader's line when few, else their count and
+/// the first of them; empty when none was.
+std::string large_excluded_message(const LargeResults& results);
+
+/// A CSV file written as it comes, made the file at `path` only when complete (temporary file
+/// beside it, flushed, renamed), so that a failure leaves a former file as it was.
+class StreamingCsv {
+ public:
+  StreamingCsv();
+  ~StreamingCsv();
+  StreamingCsv(const StreamingCsv&) = delete;
+  StreamingCsv& operator=(const StreamingCsv&) = delete;
+
+  /// 0 or the file error code.
+  int open(const std::string& path);
+  /// 0 or the file error code; text is buffered and written in large pieces.
+  int write(std::string_view text);
+  /// Flushes, syncs and renames; 0 or the file error code.
+  int commit();
+
+ private:
+  int flush();
+  std::string path_;
+  std::string temp_;
+  std::string buffer_;
+  int fd_ = -1;
+};
+
+/// The scores file's header: サンプル, グループ (with groups), 主成分1.. .
+std::string scores_csv_header(const LargeResults& results);
+
+/// Appends the CSV lines of `rows` (label, group, scores in the shortest exact form).
+void append_scores_csv(const LargeResults& results, const std::vector<ScoredRow>& rows,
+                       std::string& out);
+
+}  // namespace tesmera::large

@@ -1,0 +1,173 @@
+#pragma once
+// The large engine's reading side: a table of any length streamed from its file in blocks, in
+// parallel, never held whole. The format (separator, decimal mark, encoding, header) and the
+// columns are found as the table reader finds them (files/table_reader.h), on the first part of
+// the file; every cell is read by the reader's cell rules (trimmed, "" and NA missing, the
+// program's number form with full-width digits and a decimal comma).
+//
+// Blocks are fixed byte ranges of the file (block_bytes each, whatever the number of threads);
+// a record belongs to the block its first byte lies in. A first pass finds, for each block, how
+// each scanner state at its start maps to a state at its end (text_scan.h): composed in order
+// they give the exact quoting state at every block start, so a quoted line end across a block
+// boundary is read as the reader reads it. The second pass reads each block's records. Block
+// results are combined in block order, so the result does not depend on the number of threads.
+//
+// Rows: a row with a missing cell in a chosen variable is left out (listwise), counted, and the
+// first of them listed. Memory: the blocks being read (a few per thread) and what each block
+// gives back; never the table.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/table_reader.h"
+
+namespace tesmera::large {
+
+inline constexpr std::size_t kDefaultBlockBytes = std::size_t{1} << 20;
+/// How many of the rows left out are listed by number (all are counted).
+inline constexpr std::size_t kListedExcludedRows = 1000;
+/// The first part of the file the format and the column kinds are judged on.
+inline constexpr std::size_t kHeadBytes = std::size_t{256} << 10;
+inline constexpr std::size_t kHeadRows = 1000;
+
+/// Called with the bytes read so far and the bytes to read in all (each pass over the file
+/// counts the file once), from the reading threads but never two calls at a time.
+using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+struct StreamOptions {
+  unsigned threads = 1;
+  std::size_t block_bytes = kDefaultBlockBytes;
+  Progress progress;
+  /// Checked before each block; when set, the pass stops and reports that it was cancelled.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+/// The bytes of a table: a regular file mapped into memory (pages are given back as the
+/// blocks are done with), or a buffer for what cannot be mapped (a pipe).
+class TableSource {
+ public:
+  TableSource();
+  ~TableSource();
+  TableSource(TableSource&&) noexcept;
+  TableSource& operator=(TableSource&&) noexcept;
+  TableSource(const TableSource&) = delete;
+  TableSource& operator=(const TableSource&) = delete;
+
+  /// Opens the regular file at `path` (a pipe, socket, device or folder is refused at once).
+  static TableError open_file(const std::string& path, TableSource& out);
+  /// Maps `fd` when it is a regular file, else reads it to its end.
+  static TableError open_fd(int fd, TableSource& out);
+  static TableSource from_bytes(std::string bytes);
+
+  std::string_view bytes() const;
+  /// The pages wholly inside [begin, end) are no longer needed by this process.
+  void release(std::size_t begin, std::size_t end) const;
+  /// Every page that [begin, end] touches is no longer needed (a mapping of a file reads a
+  /// page again should it be touched after all).
+  void release_around(std::size_t begin, std::size_t end) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// The columns as the command line names them.
+struct TableChoice {
+  std::optional<std::vector<std::string>> columns;  ///< the variables, in order
+  std::optional<std::string> label;
+  bool no_label = false;
+  std::optional<std::string> group;
+};
+
+/// An opened table: its format, its columns and the choice made of them.
+struct LargeTable {
+  TableSource source;
+  TableFormat format;
+  std::vector<std::string> column_names;
+  std::vector<std::size_t> variables;  ///< column indices, in order
+  std::optional<std::size_t> label_column;
+  std::optional<std::size_t> group_column;
+  TableChoice choice;  ///< as asked (to read the table again as CP932)
+  /// Subtracted from every value before the moments (the first complete row of the first
+  /// part): far from the origin (values around 1e8, say) the means of the blocks would
+  /// otherwise be rounded to a unit of their magnitude, and so would their differences that
+  /// the merge multiplies.
+  std::vector<double> shift;
+  std::size_t data_begin = 0;  ///< offset of the first record after the header
+  int first_row = 1;           ///< the file row (as the reader numbers rows) of that record
+};
+
+/// Judges the format and the columns on the first part of `source` and picks the columns.
+/// Errors are the table reader's (a bad cell of a chosen column among the first rows, an
+/// unknown column, ...); fewer than 2 variables is an error, more than 10 is not.
+TableError open_large_table(TableSource source, const TableChoice& choice, LargeTable& out);
+
+/// Count, means and co-moment matrix (sum of products of deviations from the means). The
+/// stream's result carries the true means; a block's are of its shifted values.
+struct Moments {
+  std::size_t n = 0;
+  std::uint64_t count = 0;
+  std::vector<double> mean;      ///< n
+  std::vector<double> comoment;  ///< n x n row-major, symmetric
+};
+
+/// Adds `b` to `a` (Chan, Golub and LeVeque's pairwise update): exact in exact arithmetic, and
+/// stable, as neither needs the sums of squares.
+void merge_moments(Moments& a, const Moments& b);
+
+/// The moments of `rows` rows of n values (row-major), centred on their own means first.
+void block_moments(const double* values, std::size_t rows, std::size_t n, Moments& out);
+
+struct StreamSummary {
+  Moments moments;
+  std::uint64_t data_rows = 0;  ///< rows under the header (blank lines are none)
+  std::uint64_t excluded_count = 0;
+  std::vector<std::uint64_t> excluded_rows;  ///< data row numbers, the first ones
+};
+
+enum class StreamStatus { ok, failed, cancelled };
+
+/// The first pass: every kept row's values into the moments. A table judged UTF-8 on its first
+/// part that turns out not to be is opened again as CP932 (as the reader would have read it)
+/// and read again.
+StreamStatus stream_moments(LargeTable& table, const StreamOptions& options, StreamSummary& out,
+                            TableError& error);
+
+/// One kept row of the second pass.
+struct ScoredRow {
+  std::uint64_t index = 0;  ///< among the kept rows, from 0
+  std::string label;        ///< the label column's cell, or the data row number
+  std::string group;        ///< the group column's cell ("" without one)
+  std::vector<double> scores;
+};
+
+/// What the second pass computes: for each kept row x, the scores
+/// sum_v (x_v - shift_v) / scale_v * vectors(v, k) for every component k.
+struct ScoreSpec {
+  std::size_t components = 0;
+  std::vector<double> shift;    ///< n
+  std::vector<double> scale;    ///< n
+  std::vector<double> vectors;  ///< n x components row-major
+};
+
+/// Receives the scored rows of one block, block after block in file order.
+using ScoreSink = std::function<bool(std::vector<ScoredRow>& rows)>;
+
+/// The second pass. `sink` returning false stops it (reported as failed with `error` left
+/// empty: the sink knows why).
+StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
+                           const StreamOptions& options, const ScoreSink& sink, TableError& error);
+
+/// Reads one cell as the table reader does: false when it is not a number (missing cells are
+/// the caller's to check first). The plain ASCII forms are read here directly, everything else
+/// through the reader's own cell_number.
+bool read_number(std::string_view trimmed_cell, DecimalMark mark, double& value);
+
+}  // namespace tesmera::large

@@ -1,0 +1,275 @@
+// The large engine's analysis: the same eigenpairs as the exact engine on tables both can
+// analyse, eigenvalues to 1e-9 of a __float128 oracle on data far from the origin and in mixed
+// units, the cyclic solver the same on any number of threads, and the refusals that name the
+// variables.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "analysis/analysis_run.h"
+#include "files/table_reader.h"
+#include "large/jacobi_cyclic.h"
+#include "large/large_analysis.h"
+#include "large/large_chart.h"
+#include "large_support.h"
+#include "quad_jacobi.h"
+
+namespace tesmera::large {
+namespace {
+
+using oracle::Quad;
+
+struct Analysed {
+  LargeRun run;
+  LargeResults results;
+};
+
+Analysed analyse(const std::string& bytes, bool correlation, std::size_t block = 4096,
+                 unsigned threads = 4) {
+  testing::Streamed s = testing::stream(bytes, block, threads);
+  EXPECT_TRUE(s.open_error.ok()) << s.open_error.message;
+  EXPECT_EQ(s.status, StreamStatus::ok) << s.error.message;
+  std::vector<std::string> names;
+  for (std::size_t c : s.table.variables) names.push_back(s.table.column_names[c]);
+  Analysed a;
+  a.run = analyse_moments(s.summary, names, correlation, threads, a.results);
+  return a;
+}
+
+TEST(LargeAnalysis, AgreesWithTheExactEngineWithinItsLimits) {
+  struct DataCase {
+    std::size_t m, n;
+    double offset, low_unit, high_unit;
+  };
+  const DataCase data[] = {{40, 3, 0.0, 1.0, 1.0},
+                           {200, 5, 50.0, 0.1, 10.0},
+                           {1000, 10, 1e3, 1e-3, 1e3},
+                           {25, 2, -5.0, 1.0, 3.0},
+                           {500, 8, 0.0, 1.0, 1.0}};
+  unsigned seed = 11;
+  for (const DataCase& d : data) {
+    const std::string bytes = testing::csv_of(
+        testing::correlated_rows(d.m, d.n, d.offset, d.low_unit, d.high_unit, seed++));
+    for (bool correlation : {false, true}) {
+      SCOPED_TRACE(std::to_string(d.m) + " x " + std::to_string(d.n) +
+                   (correlation ? " correlation" : " covariance"));
+      auto state = std::make_unique<AnalysisState>();
+      DataNames names;
+      ASSERT_TRUE(read_table_text(bytes, {}, {}, *state, names).ok());
+      ASSERT_EQ(run_analysis(*state, correlation).outcome, AnalysisOutcome::done);
+      const std::size_t n = d.n;
+      std::vector<double> values(n);
+      std::vector<double> vectors(n * n);
+      for (std::size_t k = 0; k < n; ++k) {
+        values[k] = state->eig_val[k + 1];
+        for (std::size_t v = 0; v < n; ++v) vectors[v * n + k] = state->eig_vec[v + 1][k + 1];
+      }
+      rank_and_sign(n, values, vectors);  // the exact engine's vectors under the same sign rule
+
+      const Analysed large = analyse(bytes, correlation, 1000, 3);
+      ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
+      const LargeResults& r = large.results;
+      ASSERT_EQ(r.n, n);
+      EXPECT_EQ(r.sample_count, d.m);
+      for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(r.eigenvalues[k], values[k], 1e-12 * std::fabs(values[k]))
+            << "component " << k + 1;
+        for (std::size_t v = 0; v < n; ++v) {
+          EXPECT_EQ(std::signbit(r.vector(v, k)), std::signbit(vectors[v * n + k]))
+              << "component " << k + 1 << " variable " << v + 1;
+          EXPECT_NEAR(r.vector(v, k), vectors[v * n + k], 1e-9);
+        }
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+          EXPECT_NEAR(
+              r.dispersion[i * n + j], state->s_mat[i + 1][j + 1],
+              1e-13 * std::sqrt(std::fabs(r.dispersion[i * n + i] * r.dispersion[j * n + j])));
+        }
+      }
+    }
+  }
+}
+
+// The dispersion matrix of the values in __float128, rounded to double once.
+std::vector<std::vector<double>> quad_dispersion(const std::vector<std::vector<double>>& rows,
+                                                 bool correlation) {
+  const std::size_t n = rows.front().size();
+  const Quad m = static_cast<Quad>(rows.size());
+  std::vector<Quad> mean(n, 0);
+  for (const auto& row : rows)
+    for (std::size_t v = 0; v < n; ++v) mean[v] += row[v];
+  for (auto& x : mean) x /= m;
+  std::vector<std::vector<Quad>> c(n, std::vector<Quad>(n, 0));
+  for (const auto& row : rows)
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) c[i][j] += (row[i] - mean[i]) * (row[j] - mean[j]);
+  std::vector<std::vector<double>> s(n, std::vector<double>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      Quad x = c[i][j] / m;
+      if (correlation) {
+        // sqrt in quad by Newton's rule from the double root: no libquadmath call needed
+        const Quad p = (c[i][i] / m) * (c[j][j] / m);
+        Quad root = std::sqrt(static_cast<double>(p));
+        for (int it = 0; it < 4; ++it) root = (root + p / root) / 2;
+        x = i == j ? Quad(1) : x / root;
+      }
+      s[i][j] = static_cast<double>(x);
+    }
+  }
+  return s;
+}
+
+TEST(LargeAnalysis, EigenvaluesWithinOneBillionthOfTheQuadOracle) {
+  struct DataCase {
+    const char* what;
+    double offset, low_unit, high_unit;
+  };
+  const DataCase data[] = {{"offset 1e8, unit 1", 1e8, 1.0, 1.0},
+                           {"mixed units 1e-3 .. 1e3", 0.0, 1e-3, 1e3},
+                           {"offset and mixed units", 1e6, 1e-2, 1e2}};
+  unsigned seed = 101;
+  for (const DataCase& d : data) {
+    const auto rows = testing::correlated_rows(3000, 6, d.offset, d.low_unit, d.high_unit, seed++);
+    const std::string bytes = testing::csv_of(rows);
+    for (bool correlation : {false, true}) {
+      SCOPED_TRACE(std::string(d.what) + (correlation ? " correlation" : " covariance"));
+      const oracle::QuadEigen expected = oracle::quad_jacobi(quad_dispersion(rows, correlation));
+      ASSERT_TRUE(expected.converged);
+      const Analysed large = analyse(bytes, correlation, 2048, 4);
+      ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
+      for (std::size_t k = 0; k < 6; ++k) {
+        const double truth = oracle::to_double(expected.values[k]);
+        EXPECT_NEAR(large.results.eigenvalues[k], truth, 1e-9 * std::fabs(truth))
+            << "component " << k + 1;
+      }
+    }
+  }
+}
+
+std::vector<double> random_symmetric(std::size_t n, unsigned seed, bool graded) {
+  std::mt19937_64 engine(seed);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> a(n * n);
+  std::vector<double> d(n);
+  for (std::size_t i = 0; i < n; ++i)
+    d[i] = graded ? std::pow(10.0, -3.0 + 6.0 * static_cast<double>(i) / static_cast<double>(n - 1))
+                  : 1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i; j < n; ++j) {
+      // Graded: D C D with C diagonally dominant, the eigenvalues spanning 12 orders.
+      const double c = i == j ? static_cast<double>(n) : uniform(engine);
+      a[i * n + j] = a[j * n + i] = d[i] * c * d[j];
+    }
+  }
+  return a;
+}
+
+TEST(JacobiCyclic, TheSameBitsOnAnyNumberOfThreads) {
+  const std::size_t n = 200;  // above the order where the steps run in parallel
+  const std::vector<double> a = random_symmetric(n, 5, false);
+  const SymmetricEigen one = jacobi_cyclic(n, a, 1);
+  const SymmetricEigen four = jacobi_cyclic(n, a, 4);
+  ASSERT_TRUE(one.converged);
+  ASSERT_TRUE(four.converged);
+  EXPECT_EQ(one.sweeps, four.sweeps);
+  EXPECT_EQ(std::memcmp(one.values.data(), four.values.data(), n * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(one.vectors.data(), four.vectors.data(), n * n * sizeof(double)), 0);
+  // And it is an eigen decomposition: A v = lambda v to rounding.
+  double worst = 0.0;
+  for (std::size_t k = 0; k < n; k += 13) {
+    for (std::size_t i = 0; i < n; ++i) {
+      double av = 0.0;
+      for (std::size_t j = 0; j < n; ++j) av += a[i * n + j] * one.vectors[j * n + k];
+      worst = std::max(worst, std::fabs(av - one.values[k] * one.vectors[i * n + k]));
+    }
+  }
+  EXPECT_LT(worst, 1e-12 * static_cast<double>(n));
+}
+
+TEST(JacobiCyclic, GradedMatrixEveryEigenvalueToItself) {
+  const std::size_t n = 24;
+  const std::vector<double> a = random_symmetric(n, 9, true);
+  std::vector<std::vector<double>> rows(n, std::vector<double>(n));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) rows[i][j] = a[i * n + j];
+  const oracle::QuadEigen expected = oracle::quad_jacobi(rows);
+  ASSERT_TRUE(expected.converged);
+  SymmetricEigen got = jacobi_cyclic(n, a, 1);
+  ASSERT_TRUE(got.converged);
+  rank_and_sign(n, got.values, got.vectors);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double truth = oracle::to_double(expected.values[k]);
+    EXPECT_NEAR(got.values[k], truth, 1e-12 * std::fabs(truth)) << "eigenvalue " << k + 1;
+  }
+  EXPECT_GT(oracle::to_double(expected.values.front() / expected.values.back()), 1e10);
+}
+
+TEST(LargeAnalysis, RefusalsNameTheVariables) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool correlation;
+    LargeOutcome outcome;
+    const char* message;
+  };
+  std::string dependent = "a,b,c,d\n";
+  std::string constant = "a,b,c\n";
+  std::mt19937_64 engine(3);
+  std::uniform_int_distribution<int> digit(0, 99);
+  for (int r = 0; r < 50; ++r) {
+    const int a = digit(engine);
+    const int b = digit(engine);
+    const int d = digit(engine);
+    dependent += std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(a + 2 * b) +
+                 "," + std::to_string(d) + "\n";
+    constant += std::to_string(a) + ",7," + std::to_string(d) + "\n";
+  }
+  const Case cases[] = {
+      {"a linear combination", dependent, false, LargeOutcome::nearly_dependent,
+       "変量 a, b, c がほぼ一次従属です。"},
+      {"a linear combination, correlation", dependent, true, LargeOutcome::nearly_dependent,
+       "変量 a, b, c がほぼ一次従属です。"},
+      {"a constant variable", constant, false, LargeOutcome::constant_variable,
+       "変量 b は値が一定です。"},
+      {"a constant variable, correlation", constant, true, LargeOutcome::constant_variable,
+       "変量 b は値が一定です。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Analysed a = analyse(c.bytes, c.correlation, 64, 2);
+    EXPECT_EQ(a.run.outcome, c.outcome);
+    EXPECT_EQ(a.run.message, c.message);
+  }
+}
+
+TEST(LargeChart, TheSampleIsFixedDistinctAndInOrder) {
+  EXPECT_EQ(plot_sample(3), (std::vector<std::uint64_t>{0, 1, 2}));
+  EXPECT_EQ(plot_sample(kMaxPlotPoints).size(), kMaxPlotPoints);
+  for (std::uint64_t kept :
+       {std::uint64_t{5001}, std::uint64_t{123456}, std::uint64_t{100000000}}) {
+    const std::vector<std::uint64_t> rows = plot_sample(kept);
+    ASSERT_EQ(rows.size(), kMaxPlotPoints);
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
+    EXPECT_LT(rows.back(), kept);
+    EXPECT_EQ(plot_sample(kept), rows);  // the same rows on every run
+  }
+  // Spread over the table, not bunched at one end: each tenth holds about a tenth.
+  const std::vector<std::uint64_t> rows = plot_sample(1000000);
+  for (int tenth = 0; tenth < 10; ++tenth) {
+    const auto count = std::count_if(rows.begin(), rows.end(), [&](std::uint64_t r) {
+      return r / 100000 == static_cast<std::uint64_t>(tenth);
+    });
+    EXPECT_GT(count, 400);
+    EXPECT_LT(count, 600);
+  }
+}
+
+}  // namespace
+}  // namespace tesmera::large
