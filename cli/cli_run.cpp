@@ -28,8 +28,8 @@ namespace tesmera::cli {
 
 namespace {
 
-int file_error(int code, std::string& messages) {
-  messages += file_error_message(code);
+int file_error(int code, std::string& messages, const Texts& texts) {
+  messages += texts.translated(file_error_message(code));
   messages += '\n';
   return kExitFileError;
 }
@@ -37,18 +37,21 @@ int file_error(int code, std::string& messages) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
-        const ChartRenderer& charts) {
+        const ChartRenderer& charts, const Texts& texts) {
   ParsedArgs parsed = parse_args(args);
   switch (parsed.action) {
     case Action::usage_error:
-      messages += "tesmera-cli: " + parsed.error + "\n";
-      messages += "詳しくは tesmera-cli --help を見てください。\n";
+      messages += "tesmera-cli: " + texts.translated(parsed.error) + "\n";
+      messages +=
+          texts.translated(TESMERA_TR_NOOP("tesmera", "詳しくは tesmera-cli --help を見てください。"));
+      messages += "\n";
       return kExitUsage;
     case Action::help:
     case Action::version: {
-      std::string text = parsed.action == Action::help ? help_text() : version_text() + "\n";
+      std::string text =
+          parsed.action == Action::help ? texts.translated(help_text()) : version_text() + "\n";
       if (int err = write_all(out_fd, text, FileOps{}); err != 0) {
-        return file_error(file_error_from_errno(err), messages);
+        return file_error(file_error_from_errno(err), messages, texts);
       }
       return kExitOk;
     }
@@ -61,7 +64,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   // The state is large (several tables of 1001 x 11): keep it off the stack.
   auto state = std::make_unique<AnalysisState>();
   DataNames names;
-  if (int status = read_data_set(options, *state, names, messages); status != kExitOk) {
+  if (int status = read_data_set(options, *state, names, messages, texts); status != kExitOk) {
     return status;
   }
   int code = 0;
@@ -73,7 +76,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   } else {
     const AnalysisRun run = run_analysis(*state, options.correlation);
     if (run.outcome != AnalysisOutcome::done) {
-      messages += analysis_refusal_text(run.outcome);
+      messages += texts.translated(analysis_refusal_text(run.outcome));
       messages += '\n';
       return kExitRefused;
     }
@@ -89,7 +92,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       std::string image;
       const RenderResult result = charts ? charts(request, *state, image) : RenderResult::no_renderer;
       if (result != RenderResult::ok) {
-        messages += "tesmera-cli: " + render_result_text(result) + "\n";
+        messages += "tesmera-cli: " + texts.translated(render_result_text(result)) + "\n";
         return is_request_error(result) ? kExitUsage : kExitRefused;
       }
       text = std::move(image);
@@ -98,7 +101,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     } else if (options.output == Output::spreadsheet) {
       // A file of its own, never standard output: a workbook is no text for a terminal.
       code = write_results_export(options.export_file, *state, names);
-      if (code != 0) return file_error(code, messages);
+      if (code != 0) return file_error(code, messages, texts);
       return kExitOk;
     } else if (options.output == Output::check) {
       text = format_accuracy_table(check_accuracy(*state, run.solver));
@@ -117,14 +120,14 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       options.output != Output::json && encoding == TextEncoding::cp932) {
     text = utf8_to_cp932(*text);
   }
-  if (!text) return file_error(kErrGeneral, messages);
+  if (!text) return file_error(kErrGeneral, messages, texts);
 
   if (!to_stdout) {
     code = save_file(options.output_file, *text);
   } else if (int err = write_all(out_fd, *text, FileOps{}); err != 0) {
     code = file_error_from_errno(err);
   }
-  if (code != 0) return file_error(code, messages);
+  if (code != 0) return file_error(code, messages, texts);
   return kExitOk;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/analysis_state.h"
 #include "analysis/chart_kind.h"
+#include "core/texts.h"
 #include "cli/plot_client.h"
 
 namespace tesmera::cli {
@@ -23,9 +24,10 @@ using ChartRenderer =
     std::function<RenderResult(const ChartRequest&, const AnalysisState&, std::string& image)>;
 
 /// Runs with the arguments after the program name. Output goes to `out_fd` (or the -o file,
-/// unless it is "-"); messages for standard error are appended to `messages`. Returns the exit
-/// status.
+/// unless it is "-"); messages for standard error are appended to `messages`, and they and the
+/// text of --help are in the language of `texts` (the results are data, the same in every
+/// language). Returns the exit status.
 int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
-        const ChartRenderer& charts = render_with_own_helper);
+        const ChartRenderer& charts = render_with_own_helper, const Texts& texts = Texts());
 
 }  // namespace tesmera::cli

@@ -34,20 +34,20 @@ TableError column_choice(const Options& options, const Table& table, ColumnChoic
   return {};
 }
 
-int table_failure(const TableError& e, std::string& messages) {
-  messages += "tesmera-cli: " + e.message + "\n";
+int table_failure(const TableError& e, std::string& messages, const Texts& texts) {
+  messages += "tesmera-cli: " + texts.translated(e.message) + "\n";
   return e.usage ? kExitUsage : kExitFileError;
 }
 
 }  // namespace
 
 int read_data_set(const Options& options, AnalysisState& state, DataNames& names,
-                  std::string& messages) {
+                  std::string& messages, const Texts& texts) {
   if (!options.table) {
     const int code = options.data_file == "-" ? read_variables_fd(STDIN_FILENO, state)
                                               : read_variables_file(options.data_file, state);
     if (code != 0) {
-      messages += file_error_message(code);
+      messages += texts.translated(file_error_message(code));
       messages += '\n';
       return kExitFileError;
     }
@@ -58,16 +58,16 @@ int read_data_set(const Options& options, AnalysisState& state, DataNames& names
   std::string bytes;
   TableError e = options.data_file == "-" ? read_table_fd(STDIN_FILENO, bytes)
                                           : read_table_bytes(options.data_file, bytes);
-  if (!e.ok()) return table_failure(e, messages);
+  if (!e.ok()) return table_failure(e, messages, texts);
   Table table;
-  if (e = parse_table(bytes, {}, table); !e.ok()) return table_failure(e, messages);
+  if (e = parse_table(bytes, {}, table); !e.ok()) return table_failure(e, messages, texts);
   ColumnChoice choice;
-  if (e = column_choice(options, table, choice); !e.ok()) return table_failure(e, messages);
+  if (e = column_choice(options, table, choice); !e.ok()) return table_failure(e, messages, texts);
   TableData data;
-  if (e = choose_columns(table, choice, data); !e.ok()) return table_failure(e, messages);
+  if (e = choose_columns(table, choice, data); !e.ok()) return table_failure(e, messages, texts);
   commit_table(data, state, names);
   if (const std::string excluded = excluded_rows_message(names); !excluded.empty()) {
-    messages += excluded + "\n";
+    messages += texts.translated(excluded) + "\n";
   }
   return kExitOk;
 }

@@ -7,13 +7,14 @@
 #include "cli/cli_options.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
+#include "core/texts.h"
 
 namespace tesmera::cli {
 
 /// Reads the data file of `options` into `state` and `names`. Returns 0 or the exit status
 /// (usage error, file error), with the reason appended to `messages`; the rows of a table left
-/// out for a missing value are listed in `messages` too.
+/// out for a missing value are listed in `messages` too, in the language of `texts`.
 int read_data_set(const Options& options, AnalysisState& state, DataNames& names,
-                  std::string& messages);
+                  std::string& messages, const Texts& texts = Texts());
 
 }  // namespace tesmera::cli
