@@ -166,7 +166,7 @@ TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
   std::set<std::string> errors;
   for (const auto& args : bad_lines) {
     const cli::ParsedArgs parsed = cli::parse_args(args);
-    ASSERT_EQ(parsed.action, cli::Action::usage_error) << testing::PrintToString(args);
+    ASSERT_EQ(parsed.action, cli::Action::usage_error) << ::testing::PrintToString(args);
     errors.insert(parsed.error);
     std::string messages;
     EXPECT_EQ(cli::run(args, -1, messages, nullptr, kEnglish), cli::kExitUsage);
