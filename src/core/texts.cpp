@@ -58,6 +58,23 @@ bool match_from(std::string_view pattern, std::size_t p, std::string_view line, 
   return l == line.size();
 }
 
+// The template's text before its first placeholder and after its last: a line that does not
+// begin and end with them cannot come from it (which spares most lines the search).
+bool may_match(std::string_view pattern, std::string_view line) {
+  std::size_t first = pattern.size();
+  std::size_t last_end = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (placeholder_at(pattern, i) != 0) {
+      first = std::min(first, i);
+      last_end = i + 2;
+    }
+  }
+  const std::string_view head = pattern.substr(0, first);
+  const std::string_view tail = pattern.substr(last_end);
+  return line.size() >= head.size() + tail.size() && line.substr(0, head.size()) == head &&
+         line.substr(line.size() - tail.size()) == tail;
+}
+
 }  // namespace
 
 std::string fill_text(std::string_view text, std::initializer_list<std::string_view> args) {
@@ -104,7 +121,7 @@ std::string Texts::translated_line(std::string_view line) const {
   std::vector<std::optional<std::string_view>> best_values;
   for (std::size_t i = 0; i < table.count; ++i) {
     const std::string_view pattern = table.pairs[i].source;
-    if (!has_placeholder(pattern)) continue;
+    if (!has_placeholder(pattern) || !may_match(pattern, line)) continue;
     std::vector<std::optional<std::string_view>> values(9);
     if (!match_from(pattern, 0, line, 0, values)) continue;
     std::size_t literal = pattern.size();
