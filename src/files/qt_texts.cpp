@@ -30,14 +30,19 @@ QString translations_folder() {
 
 Translations::Translations(Language language, const QString& folder)
     : language_(language), core_(language) {
-  if (language == Language::japanese) {
-    complete_ = qt_.load(QStringLiteral("qtbase_ja"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    if (complete_) QCoreApplication::installTranslator(&qt_);
+  // Without its .qm the program speaks Japanese throughout rather than half in English.
+  if (language == Language::english && !program_.load(QStringLiteral("tesmera_en"), folder)) {
+    language_ = Language::japanese;
+    complete_ = false;
+  }
+  if (language_ == Language::japanese) {
+    const bool qt_japanese = qt_.load(QStringLiteral("qtbase_ja"),
+                                      QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (qt_japanese) QCoreApplication::installTranslator(&qt_);
+    complete_ = complete_ && qt_japanese;
     return;
   }
-  complete_ = program_.load(QStringLiteral("tesmera_en"), folder);
-  if (complete_) QCoreApplication::installTranslator(&program_);
+  QCoreApplication::installTranslator(&program_);
   // Last installed, first asked: the templates of the plain C++ layers before the .qm.
   QCoreApplication::installTranslator(&core_);
 }

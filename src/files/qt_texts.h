@@ -43,8 +43,9 @@ class Translations {
   Translations(const Translations&) = delete;
   Translations& operator=(const Translations&) = delete;
 
+  /// The language spoken: Japanese when English was asked for and tesmera_en.qm is not there.
   Language language() const { return language_; }
-  /// False when a file the language needs was not found (its texts then stay Japanese).
+  /// False when a file the language asked for needs was not found.
   bool complete() const { return complete_; }
 
  private:

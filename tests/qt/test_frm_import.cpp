@@ -239,6 +239,16 @@ TEST(FrmImportLanguage, EnglishCaptionsAndMessages) {
       EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u("キャンセル"));
     }
   }
+  {
+    // Without the .qm, Japanese throughout rather than half and half.
+    const Translations missing(Language::english, folder + u("/nowhere"));
+    EXPECT_FALSE(missing.complete());
+    EXPECT_EQ(missing.language(), Language::japanese);
+    FrmImport dialog(*state, names);
+    dialog.load("a,b\n1,2\nNA,3\n4,5\n", ImportSource::file);
+    EXPECT_EQ(child<QLabel>(&dialog, "lblSummary")->text(),
+              u("サンプル 2、変数 2。 欠損値のため除いた行: 2"));
+  }
   FrmImport untranslated(*state, names);
   EXPECT_EQ(untranslated.windowTitle(), u("表の読み込み"));
   EXPECT_EQ(child<QPushButton>(&untranslated, "cmdCancel")->text(), u("キャンセル"));
