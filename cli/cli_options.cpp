@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
+#include "core/analysis_state.h"
 #include "core/number_text.h"
 #include "core/texts.h"
 #include "core/version.h"
@@ -32,6 +34,15 @@ std::optional<std::vector<std::string>> column_names(const std::string& list) {
     if (comma == std::string::npos) return names;
     start = comma + 1;
   }
+}
+
+// A whole decimal number, nothing around it.
+std::optional<int> whole_number(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || stop != end || text.empty()) return std::nullopt;
+  return value;
 }
 
 bool ends_with_folded(const std::string& name, const std::string& ending) {
@@ -119,6 +130,26 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       }
       options.components = *pair;
       components_given = true;
+    } else if (arg == "--components" || arg.rfind("--components=", 0) == 0) {
+      if (!value_of("--components", value)) {
+        return usage_error(TESMERA_TR_NOOP("tesmera", "--components に主成分の数がありません。"));
+      }
+      const std::optional<int> count = whole_number(value);
+      if (!count || *count < 1 || *count > kMaxVars) {
+        return usage_error(fill_text(
+            TESMERA_TR_NOOP("tesmera", "--components は 1 から %1 までの主成分の数です: %2"),
+            {integer_to_text(kMaxVars), value}));
+      }
+      options.interpret_components = count;
+    } else if (arg == "--rotate" || arg.rfind("--rotate=", 0) == 0) {
+      if (!value_of("--rotate", value)) {
+        return usage_error(TESMERA_TR_NOOP("tesmera", "--rotate に回転の方法がありません。"));
+      }
+      if (value != "varimax") {
+        return usage_error(
+            fill_text(TESMERA_TR_NOOP("tesmera", "回転の方法は varimax です: %1"), {value}));
+      }
+      options.rotate = true;
     } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
       if (!value_of("--encoding", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--encoding に文字コードがありません。"));
       std::optional<TextEncoding> encoding = encoding_named(value);
@@ -171,6 +202,15 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   if (components_given && options.output != Output::plot) {
     return usage_error(TESMERA_TR_NOOP("tesmera", "--pc は --plot と一緒に指定します。"));
   }
+  if ((options.interpret_components || options.rotate) && !interprets_components(options.output)) {
+    return usage_error(TESMERA_TR_NOOP(
+        "tesmera", "--components と --rotate は --loadings、--json、--export と一緒に指定します。"));
+  }
+  if (options.rotate && options.interpret_components && *options.interpret_components < 2) {
+    return usage_error(
+        fill_text(TESMERA_TR_NOOP("tesmera", "--rotate には 2 個以上の主成分が必要です (--components %1)。"),
+                  {integer_to_text(*options.interpret_components)}));
+  }
   if (!options.table &&
       (options.columns || options.label_column || options.no_label || options.group_column)) {
     return usage_error(TESMERA_TR_NOOP("tesmera", "--columns、--label、--no-label、--group は --table と一緒に指定します。"));
@@ -200,6 +240,10 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   return parsed;
 }
 
+bool interprets_components(Output output) {
+  return output == Output::loadings || output == Output::json || output == Output::spreadsheet;
+}
+
 TextEncoding output_encoding(const Options& options) {
   if (options.encoding) return *options.encoding;
   return options.output == Output::report ? TextEncoding::cp932 : TextEncoding::utf8;
@@ -211,9 +255,12 @@ std::string help_text() {
          "       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]\n"
          "                   -o FILE.svg|FILE.png DATAFILE\n"
          "       tesmera-cli [--correlation] --check DATAFILE\n"
-         "       tesmera-cli [--correlation] --loadings [-o FILE] DATAFILE\n"
-         "       tesmera-cli [--correlation] --json [-o FILE] DATAFILE\n"
-         "       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv DATAFILE\n"
+         "       tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax]\n"
+         "                   [-o FILE] DATAFILE\n"
+         "       tesmera-cli [--correlation] --json [--components K] [--rotate varimax]\n"
+         "                   [-o FILE] DATAFILE\n"
+         "       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]\n"
+         "                   [--rotate varimax] DATAFILE\n"
          "       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]\n"
          "                   [--group NAME] [その他のオプション] TABLEFILE\n"
          "       tesmera-cli --help | --version\n"
@@ -234,11 +281,17 @@ std::string help_text() {
          "                   -o - のときは SVG を標準出力に書く\n"
          "  --pc I,J         scores と biplot で描く二つの主成分 (既定は 1,2)\n"
          "  --check          結果の精度の表を書く (残差、直交性、固有値の和と対角和など)\n"
-         "  --loadings       負荷量 (固有ベクトル × √固有値) の表と、カイザー基準と平行分析\n"
-         "                   による残す主成分の数を書く\n"
-         "  --json           結果を一つの JSON オブジェクトで書く (UTF-8。変数名とサンプル名つき)\n"
+         "  --loadings       負荷量 (固有ベクトル × √固有値) の表 (分散共分散行列のときは変数と\n"
+         "                   主成分の相関の表も)、カイザー基準・平行分析・累積寄与率 80% による\n"
+         "                   残す主成分の数、最初の K 個の主成分の共通性を書く\n"
+         "  --components K   共通性と回転に使う主成分の数 (1 から変数の数まで。既定は平行分析\n"
+         "                   による数。--loadings、--json、--export で使う)\n"
+         "  --rotate varimax 最初の K 個 (2 個以上) の負荷量をバリマックス回転 (カイザーの\n"
+         "                   正規化つき) し、回転後の負荷量、回転行列、二乗和、反復回数を書く\n"
+         "  --json           結果を一つの JSON オブジェクトで書く (UTF-8。変数名とサンプル名、\n"
+         "                   負荷量、共通性、残す主成分の数つき)\n"
          "  --export FILE    結果を表計算用に FILE に書く: .xlsx (シートごとに表) か .csv\n"
-         "                   (BOM つき UTF-8、表を順に並べる)\n"
+         "                   (BOM つき UTF-8、表を順に並べる)。負荷量などの表も含む\n"
          "  --table          DATAFILE を表として読む\n"
          "  --columns LIST   変数にする列の名前をコンマ区切りで (既定は数値の列すべて。10 列まで)\n"
          "  --label NAME     サンプル名にする列 (既定は値がすべて異なる最初の文字の列)\n"

@@ -4,9 +4,9 @@
 //               [-o FILE] DATAFILE
 //   tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J] -o FILE.svg|FILE.png|- DATAFILE
 //   tesmera-cli [--correlation] --check DATAFILE
-//   tesmera-cli [--correlation] --loadings [-o FILE] DATAFILE
-//   tesmera-cli [options] --json [-o FILE] DATAFILE
-//   tesmera-cli [options] --export FILE.xlsx|FILE.csv DATAFILE
+//   tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax] [-o FILE] DATAFILE
+//   tesmera-cli [options] --json [--components K] [--rotate varimax] [-o FILE] DATAFILE
+//   tesmera-cli [options] --export FILE.xlsx|FILE.csv [--components K] [--rotate varimax] DATAFILE
 // where DATAFILE is a variables file, or with --table [--columns NAME,...] [--label NAME |
 // --no-label] [--group NAME] a table with a header row.
 //   tesmera-cli --help | --version
@@ -32,6 +32,8 @@ struct Options {
   ChartKind chart = ChartKind::scree;    ///< for --plot
   std::pair<int, int> components{1, 2};  ///< for --plot scores|biplot
   std::string export_file;               ///< for --export: FILE.xlsx or FILE.csv
+  std::optional<int> interpret_components;  ///< --components K (1..10; checked against n later)
+  bool rotate = false;                      ///< --rotate varimax
   bool table = false;                    ///< --table: DATAFILE is a table
   std::optional<std::vector<std::string>> columns;  ///< --columns: the variables, in order
   std::optional<std::string> label_column;          ///< --label
@@ -49,6 +51,9 @@ struct ParsedArgs {
 
 /// Parses the arguments after the program name.
 ParsedArgs parse_args(const std::vector<std::string>& args);
+
+/// True for the outputs that carry the loadings, the retention counts and the rotation.
+bool interprets_components(Output output);
 
 /// The encoding the output is written in.
 TextEncoding output_encoding(const Options& options);

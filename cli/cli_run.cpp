@@ -7,9 +7,8 @@
 
 #include "analysis/accuracy_check.h"
 #include "analysis/analysis_run.h"
-#include "analysis/loadings.h"
+#include "analysis/interpretation.h"
 #include "analysis/parallel_analysis.h"
-#include "analysis/retention.h"
 #include "core/analysis_state.h"
 #include "app/listings.h"
 #include "analysis/refusals.h"
@@ -28,6 +27,9 @@ namespace tesmera::cli {
 
 namespace {
 
+constexpr const char* kSeeHelp =
+    TESMERA_TR_NOOP("tesmera", "詳しくは tesmera-cli --help を見てください。");
+
 int file_error(int code, std::string& messages, const Texts& texts) {
   messages += texts.translated(file_error_message(code));
   messages += '\n';
@@ -42,8 +44,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   switch (parsed.action) {
     case Action::usage_error:
       messages += "tesmera-cli: " + texts.translated(parsed.error) + "\n";
-      messages +=
-          texts.translated(TESMERA_TR_NOOP("tesmera", "詳しくは tesmera-cli --help を見てください。"));
+      messages += texts.translated(kSeeHelp);
       messages += "\n";
       return kExitUsage;
     case Action::help:
@@ -68,6 +69,19 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     return status;
   }
   int code = 0;
+  // K is checked against the data's own count of variables before anything is analysed.
+  if (options.interpret_components &&
+      !components_fit(*options.interpret_components, state->var_count, options.rotate)) {
+    messages += "tesmera-cli: " +
+                texts.translated(fill_text(
+                    TESMERA_TR_NOOP("tesmera", "--components は %1 から変数の数 %2 までです: %3"),
+                    {options.rotate ? "2" : "1", std::to_string(state->var_count),
+                     std::to_string(*options.interpret_components)})) +
+                "\n";
+    messages += texts.translated(kSeeHelp);
+    messages += "\n";
+    return kExitUsage;
+  }
 
   const TextEncoding encoding = output_encoding(options);
   std::optional<std::string> text;
@@ -79,6 +93,26 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       messages += texts.translated(analysis_refusal_text(run.outcome));
       messages += '\n';
       return kExitRefused;
+    }
+    // The loadings, the retention counts and the rotation, for the outputs that carry them.
+    std::optional<ParallelAnalysisResult> line;
+    std::optional<Interpretation> interpretation;
+    if (interprets_components(options.output)) {
+      line = parallel_analysis(*state);
+      InterpretationRequest request;
+      request.components = options.interpret_components;
+      request.rotate = options.rotate;
+      interpretation = interpret_components(*state, *line, request);
+      if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
+      if (interpretation->rotation &&
+          interpretation->rotation->status == VarimaxStatus::iteration_cap) {
+        messages += "tesmera-cli: " +
+                    texts.translated(fill_text(
+                        TESMERA_TR_NOOP("tesmera",
+                                        "バリマックス回転は反復の上限 %1 回に達し、収束していません。"),
+                        {std::to_string(interpretation->rotation->iterations)})) +
+                    "\n";
+      }
     }
     if (options.output == Output::plot) {
       ChartRequest request;
@@ -97,17 +131,16 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       }
       text = std::move(image);
     } else if (options.output == Output::json) {
-      text = results_json(*state, names);
+      text = results_json(*state, names, &*interpretation);
     } else if (options.output == Output::spreadsheet) {
       // A file of its own, never standard output: a workbook is no text for a terminal.
-      code = write_results_export(options.export_file, *state, names);
+      code = write_results_export(options.export_file, *state, names, {}, &*interpretation);
       if (code != 0) return file_error(code, messages, texts);
       return kExitOk;
     } else if (options.output == Output::check) {
       text = format_accuracy_table(check_accuracy(*state, run.solver));
     } else if (options.output == Output::loadings) {
-      text = format_loadings_table(*state, compute_loadings(*state), names) + "\n" +
-             format_retention(*state, parallel_analysis(*state));
+      text = format_interpretation(*state, *line, *interpretation, names);
     } else if (options.output == Output::report) {
       text = results_report_text(*state, encoding);
     } else {

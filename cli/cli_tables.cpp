@@ -11,6 +11,10 @@ namespace tesmera::cli {
 
 namespace {
 
+// How this program reads a table with a header row, told when a data file turns out to be one.
+constexpr std::string_view kCliTableHint =
+    TESMERA_TR_NOOP("tesmera", "見出しのある表は --table を付けると読み込めます。");
+
 // The command line's names for the columns, as the reader's choice.
 TableError column_choice(const Options& options, const Table& table, ColumnChoice& choice) {
   if (options.columns) {
@@ -44,10 +48,12 @@ int table_failure(const TableError& e, std::string& messages, const Texts& texts
 int read_data_set(const Options& options, AnalysisState& state, DataNames& names,
                   std::string& messages, const Texts& texts) {
   if (!options.table) {
-    const int code = options.data_file == "-" ? read_variables_fd(STDIN_FILENO, state)
-                                              : read_variables_file(options.data_file, state);
+    FileErrorDetail detail;
+    const int code = options.data_file == "-"
+                         ? read_variables_fd(STDIN_FILENO, state, FileOps{}, &detail)
+                         : read_variables_file(options.data_file, state, FileOps{}, &detail);
     if (code != 0) {
-      messages += texts.translated(file_error_message(code));
+      messages += texts.translated(file_error_message(code, detail, kCliTableHint));
       messages += '\n';
       return kExitFileError;
     }

@@ -57,9 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     TextSource whole(text);
     TextSource pieces(text, 1 + size % 7);
     VariablesData a, b;
-    int rc_whole = parse_variables(whole, a);
-    int rc_pieces = parse_variables(pieces, b);
+    FileErrorDetail where_whole, where_pieces;
+    int rc_whole = parse_variables(whole, a, where_whole);
+    int rc_pieces = parse_variables(pieces, b, where_pieces);
     check(rc_whole == rc && rc_pieces == rc, "the read depends on how the bytes arrive");
+    check(where_whole.kind == where_pieces.kind && where_whole.line == where_pieces.line &&
+              where_whole.field == where_pieces.field && where_whole.text == where_pieces.text,
+          "where a read failed depends on how the bytes arrive");
+    check(rc != 0 || where_whole.kind == FileErrorDetail::Kind::none,
+          "a read that succeeded tells of a failure");
+    check(where_whole.kind == FileErrorDetail::Kind::none ||
+              (where_whole.line >= 1 && where_whole.field >= 1 &&
+               !file_error_detail_text(where_whole).empty()),
+          "a failure's place is not a line and a field");
     if (rc == 0)
       check(a.sample_count == b.sample_count && a.var_count == b.var_count && a.values.size() == b.values.size() &&
                 std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0,

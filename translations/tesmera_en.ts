@@ -260,14 +260,45 @@
         <translation>The chart file name must end in .svg or .png: %1</translation>
     </message>
     <message>
+        <source>詳しくは tesmera-cli --help を見てください。</source>
+        <translation>See tesmera-cli --help for more.</translation>
+    </message>
+    <message>
+        <source>--components に主成分の数がありません。</source>
+        <translation>--components needs a number of components.</translation>
+    </message>
+    <message>
+        <source>--components は 1 から %1 までの主成分の数です: %2</source>
+        <translation>--components takes a number of components from 1 to %1: %2</translation>
+    </message>
+    <message>
+        <source>--rotate に回転の方法がありません。</source>
+        <translation>--rotate needs a rotation method.</translation>
+    </message>
+    <message>
+        <source>回転の方法は varimax です: %1</source>
+        <translation>The rotation method is varimax: %1</translation>
+    </message>
+    <message>
+        <source>--components と --rotate は --loadings、--json、--export と一緒に指定します。</source>
+        <translation>--components and --rotate go with --loadings, --json or --export.</translation>
+    </message>
+    <message>
+        <source>--rotate には 2 個以上の主成分が必要です (--components %1)。</source>
+        <translation>--rotate needs 2 or more components (--components %1).</translation>
+    </message>
+    <message>
         <source>使い方: tesmera-cli [--correlation] [--report | --listing | --variables]
                    [--encoding cp932|utf-8] [-o FILE] DATAFILE
        tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]
                    -o FILE.svg|FILE.png DATAFILE
        tesmera-cli [--correlation] --check DATAFILE
-       tesmera-cli [--correlation] --loadings [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --json [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv DATAFILE
+       tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --json [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]
+                   [--rotate varimax] DATAFILE
        tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]
                    [--group NAME] [その他のオプション] TABLEFILE
        tesmera-cli --help | --version
@@ -288,11 +319,17 @@ DATAFILE が - のときは標準入力から読みます。
                    -o - のときは SVG を標準出力に書く
   --pc I,J         scores と biplot で描く二つの主成分 (既定は 1,2)
   --check          結果の精度の表を書く (残差、直交性、固有値の和と対角和など)
-  --loadings       負荷量 (固有ベクトル × √固有値) の表と、カイザー基準と平行分析
-                   による残す主成分の数を書く
-  --json           結果を一つの JSON オブジェクトで書く (UTF-8。変数名とサンプル名つき)
+  --loadings       負荷量 (固有ベクトル × √固有値) の表 (分散共分散行列のときは変数と
+                   主成分の相関の表も)、カイザー基準・平行分析・累積寄与率 80% による
+                   残す主成分の数、最初の K 個の主成分の共通性を書く
+  --components K   共通性と回転に使う主成分の数 (1 から変数の数まで。既定は平行分析
+                   による数。--loadings、--json、--export で使う)
+  --rotate varimax 最初の K 個 (2 個以上) の負荷量をバリマックス回転 (カイザーの
+                   正規化つき) し、回転後の負荷量、回転行列、二乗和、反復回数を書く
+  --json           結果を一つの JSON オブジェクトで書く (UTF-8。変数名とサンプル名、
+                   負荷量、共通性、残す主成分の数つき)
   --export FILE    結果を表計算用に FILE に書く: .xlsx (シートごとに表) か .csv
-                   (BOM つき UTF-8、表を順に並べる)
+                   (BOM つき UTF-8、表を順に並べる)。負荷量などの表も含む
   --table          DATAFILE を表として読む
   --columns LIST   変数にする列の名前をコンマ区切りで (既定は数値の列すべて。10 列まで)
   --label NAME     サンプル名にする列 (既定は値がすべて異なる最初の文字の列)
@@ -309,9 +346,12 @@ DATAFILE が - のときは標準入力から読みます。
        tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]
                    -o FILE.svg|FILE.png DATAFILE
        tesmera-cli [--correlation] --check DATAFILE
-       tesmera-cli [--correlation] --loadings [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --json [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv DATAFILE
+       tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --json [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]
+                   [--rotate varimax] DATAFILE
        tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]
                    [--group NAME] [other options] TABLEFILE
        tesmera-cli --help | --version
@@ -322,25 +362,36 @@ With --table, reads a table TABLEFILE with a header row and one sample per row
 (CSV, TSV or separated by semicolons; UTF-8 or cp932). A TABLEFILE of - is
 standard input too.
 
-  --correlation    analyse the correlation matrix (default: the covariance matrix)
+  --correlation    analyse the correlation matrix (default: covariance matrix)
   --report         write the results report (default; encoding cp932 by default)
   --listing        write the listing of the results (encoding utf-8 by default)
   --variables      write the listing of the data (no analysis; utf-8 by default)
   --encoding ENC   encoding of the output: cp932 or utf-8
-  -o FILE          write to FILE (default: standard output, also for a FILE of -)
+  -o FILE          write to FILE (default: standard output, as for a FILE of -)
   --plot KIND      draw a chart into FILE: scree (scree plot), scores (component
                    scores), biplot (biplot). The ending of FILE, .svg or .png,
                    gives the format. With -o -, writes SVG to standard output
   --pc I,J         the two components drawn by scores and biplot (default 1,2)
   --check          write the table of accuracy (residuals, orthogonality, sum of
                    the eigenvalues against the trace, ...)
-  --loadings       write the loadings (eigenvector x sqrt(eigenvalue)) and the
-                   number of components to keep by the Kaiser rule and parallel
-                   analysis
+  --loadings       write the loadings (eigenvector x sqrt(eigenvalue)) (with the
+                   covariance matrix also the correlations of the variables with
+                   the components), the number of components to keep by the
+                   Kaiser rule, parallel analysis and 80% cumulative proportion,
+                   and the communalities of the first K components
+  --components K   the number of components for the communalities and the
+                   rotation (1 to the number of variables; default: the number
+                   from parallel analysis; used by --loadings, --json, --export)
+  --rotate varimax rotate the loadings of the first K components (2 or more)
+                   by varimax (with Kaiser normalization) and write the rotated
+                   loadings, the rotation matrix, the sums of squares and the
+                   number of iterations
   --json           write the results as one JSON object (UTF-8, with the names
-                   of the variables and samples)
+                   of the variables and samples, the loadings, the communalities
+                   and the numbers of components to keep)
   --export FILE    write the results for a spreadsheet into FILE: .xlsx (a sheet
-                   per table) or .csv (UTF-8 with a BOM, the tables in turn)
+                   per table) or .csv (UTF-8 with a BOM, the tables in turn),
+                   the tables of the loadings and the like included
   --table          read DATAFILE as a table
   --columns LIST   the columns to use as variables, separated by commas
                    (default: every numeric column; 10 at most)
@@ -357,8 +408,16 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
 </translation>
     </message>
     <message>
-        <source>詳しくは tesmera-cli --help を見てください。</source>
-        <translation>See tesmera-cli --help for more.</translation>
+        <source>--components は %1 から変数の数 %2 までです: %3</source>
+        <translation>--components goes from %1 to the number of variables, %2: %3</translation>
+    </message>
+    <message>
+        <source>バリマックス回転は反復の上限 %1 回に達し、収束していません。</source>
+        <translation>The varimax rotation reached its limit of %1 iterations and has not converged.</translation>
+    </message>
+    <message>
+        <source>見出しのある表は --table を付けると読み込めます。</source>
+        <translation>A table with a header row can be read with --table.</translation>
     </message>
 </context>
 <context>

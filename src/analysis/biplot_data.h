@@ -1,9 +1,9 @@
 #pragma once
-// What a biplot of two components draws, as plain numbers: one arrow per variable to its pair
-// of loadings, and the samples' scores brought into the arrows' range. Covariance scores come
-// from the raw, uncentred values, so they sit around the mean's score, away from the arrows'
-// origin: for that kind each component's mean score is subtracted first. The correlation
-// kind's scores are already centred and are only scaled.
+// What the score plot and the biplot of two components draw, as plain numbers. Covariance
+// scores come from the raw, uncentred values, so they sit around the mean's score, away from
+// the origin: the score plot shows them so unless asked to subtract each component's mean
+// score, and the biplot always subtracts it, so that its points lie around the arrows' origin.
+// The correlation kind's scores are already centred and are only scaled.
 
 #include <vector>
 
@@ -17,6 +17,23 @@ struct PlotPoint {
   double y = 0.0;
   friend bool operator==(const PlotPoint&, const PlotPoint&) = default;
 };
+
+/// The mean scores of components pc_x and pc_y over samples 1..m; (0, 0) with no samples or a
+/// component outside 1..n.
+PlotPoint mean_scores(const AnalysisState& results, int pc_x, int pc_y);
+
+struct ScorePlotData {
+  int pc_x = 1;
+  int pc_y = 2;
+  bool centred = false;  ///< the mean scores were subtracted
+  PlotPoint shift;       ///< what was subtracted from the scores: their means, or 0
+  std::vector<PlotPoint> points;  ///< one per sample: score - shift
+};
+
+/// The scores of components pc_x and pc_y (1..n), with their means subtracted when
+/// `subtract_means` is true; components outside 1..n give no points.
+ScorePlotData score_plot_data(const AnalysisState& results, int pc_x, int pc_y,
+                              bool subtract_means);
 
 struct BiplotData {
   int pc_x = 1;

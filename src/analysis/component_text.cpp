@@ -10,6 +10,12 @@ std::string matrix_kind_name(int16_t matrix_kind) {
   return matrix_kind == kCorrelation ? "相関行列" : "分散共分散行列";
 }
 
+std::string score_chart_title(int16_t matrix_kind, bool centred) {
+  std::string title = "主成分得点 (" + matrix_kind_name(matrix_kind);
+  if (matrix_kind != kCorrelation) title += centred ? ", 平均を引いた得点" : ", 平均を引かない得点";
+  return title + ")";
+}
+
 std::string component_heading(int k) { return "主成分" + integer_to_text(k); }
 
 double component_percent(const AnalysisState& results, int k) {

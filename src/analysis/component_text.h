@@ -12,6 +12,11 @@ namespace tesmera {
 /// "相関行列" or "分散共分散行列".
 std::string matrix_kind_name(int16_t matrix_kind);
 
+/// The score plot's title: "主成分得点 (相関行列)"; for the covariance kind, whose scores come
+/// from the raw values, also whether their means were subtracted:
+/// "主成分得点 (分散共分散行列, 平均を引いた得点)" or "主成分得点 (分散共分散行列, 平均を引かない得点)".
+std::string score_chart_title(int16_t matrix_kind, bool centred);
+
 /// "主成分3".
 std::string component_heading(int k);
 

@@ -23,34 +23,83 @@ Loadings compute_loadings(const AnalysisState& results) {
   const int n = std::clamp<int>(results.var_count, 0, kMaxVars);
   loadings.var_count = n;
   loadings.component_count = n;
+  loadings.total_variance = results.eig_val[0];
   for (int k = 1; k <= n; ++k) {
     loadings.zeroed[ix(k)] = results.eig_val[ix(k)] < 0.0;
     for (int v = 1; v <= n; ++v) loadings.value[ix(v)][ix(k)] = component_loading(results, v, k);
   }
+  for (int v = 1; v <= n; ++v) {
+    // The correlation kind analyses standardised variables: their loadings are the correlations.
+    const double variance = results.matrix_kind == kCorrelation ? 1.0 : results.s_mat[ix(v)][ix(v)];
+    const double sd = variance > 0.0 ? std::sqrt(variance) : 0.0;
+    for (int k = 1; k <= n; ++k) {
+      loadings.correlation[ix(v)][ix(k)] =
+          sd > 0.0 && std::isfinite(sd) ? loadings.value[ix(v)][ix(k)] / sd : 0.0;
+    }
+  }
   return loadings;
 }
 
-std::string format_loadings_table(const AnalysisState& results, const Loadings& loadings,
-                                  const DataNames& names) {
-  std::string text = "負荷量 (" + matrix_kind_name(results.matrix_kind) +
-                     "、固有ベクトル × √固有値)\n変数";
-  for (int k = 1; k <= loadings.component_count; ++k) {
+VarVector communalities(const Loadings& loadings, int components) {
+  VarVector h2{};
+  const int count = std::clamp(components, 0, loadings.component_count);
+  for (int v = 1; v <= loadings.var_count; ++v) {
+    double sum = 0.0;
+    for (int k = 1; k <= count; ++k) sum += loadings.at(v, k) * loadings.at(v, k);
+    h2[ix(v)] = sum;
+  }
+  return h2;
+}
+
+namespace {
+
+// A header row (変数, 主成分1, ...) and one row per variable of `table`.
+std::string loading_rows(const VarMatrix& table, int var_count, int component_count,
+                         const DataNames& names) {
+  std::string text = "変数";
+  for (int k = 1; k <= component_count; ++k) {
     text += '\t';
     text += component_heading(k);
   }
   text += '\n';
-  for (int v = 1; v <= loadings.var_count; ++v) {
+  for (int v = 1; v <= var_count; ++v) {
     text += table_field(variable_name(names, v));
-    for (int k = 1; k <= loadings.component_count; ++k) {
+    for (int k = 1; k <= component_count; ++k) {
       text += '\t';
-      text += real_to_text(loadings.at(v, k));
+      text += real_to_text(table[ix(v)][ix(k)]);
     }
     text += '\n';
   }
+  return text;
+}
+
+}  // namespace
+
+std::string format_loadings_table(const AnalysisState& results, const Loadings& loadings,
+                                  const DataNames& names) {
+  std::string text = "負荷量 (" + matrix_kind_name(results.matrix_kind) +
+                     "、固有ベクトル × √固有値)\n";
+  text += loading_rows(loadings.value, loadings.var_count, loadings.component_count, names);
   for (int k = 1; k <= loadings.component_count; ++k) {
     if (loadings.zeroed[ix(k)]) {
       text += component_heading(k) + " の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。\n";
     }
+  }
+  return text;
+}
+
+std::string format_loading_correlations(const Loadings& loadings, const DataNames& names) {
+  return "変数と主成分の相関 (負荷量 ÷ 標準偏差)\n" +
+         loading_rows(loadings.correlation, loadings.var_count, loadings.component_count, names);
+}
+
+std::string format_communalities(const Loadings& loadings, int components, const DataNames& names) {
+  const int count = std::clamp(components, 0, loadings.component_count);
+  const VarVector h2 = communalities(loadings, count);
+  const std::string span = count == 1 ? "主成分1" : "主成分1〜" + integer_to_text(count);
+  std::string text = "共通性 (" + span + " の負荷量の二乗和)\n変数\t共通性\n";
+  for (int v = 1; v <= loadings.var_count; ++v) {
+    text += table_field(variable_name(names, v)) + '\t' + real_to_text(h2[ix(v)]) + '\n';
   }
   return text;
 }

@@ -3,7 +3,9 @@
 // correlation kind a loading is the correlation of variable v with component k; for the
 // covariance kind it is in the variable's own units. A component whose eigenvalue came out
 // negative (rounding of a singular matrix) has no length: its loadings are 0 and it is marked,
-// never a NaN.
+// never a NaN. Beside them: each loading over its variable's standard deviation (for the
+// covariance kind the correlation of variable and component; for the correlation kind the
+// loading itself) and the communalities of the first K components.
 
 #include <array>
 #include <string>
@@ -18,6 +20,12 @@ struct Loadings {
   int component_count = 0;
   /// value[v][k], v and k 1-based as in the state; row and column 0 unused.
   VarMatrix value{};
+  /// correlation[v][k] = value[v][k] / sd(v), sd(v) the square root of the diagonal of the
+  /// dispersion matrix; 0 for a variable without spread.
+  VarMatrix correlation{};
+  /// The sum of the eigenvalues (the dispersion matrix's trace): the total variance that the
+  /// components share out.
+  double total_variance = 0.0;
   /// zeroed[k] is true when eigenvalue k was negative and its loadings were set to 0.
   std::array<bool, kMaxVars + 1> zeroed{};
 
@@ -33,10 +41,23 @@ double component_loading(const AnalysisState& results, int v, int k);
 /// components.
 Loadings compute_loadings(const AnalysisState& results);
 
+/// The communalities of the first `components` components (clamped to 0..component_count):
+/// h2[v] = sum over k <= K of L(v, k)^2, index 0 unused. With every component, a variable's
+/// communality is its variance (1 for the correlation kind).
+VarVector communalities(const Loadings& loadings, int components);
+
 /// The loadings as text, UTF-8: a title line naming the kind, a header row (変数, 主成分1, ...)
 /// and one row per variable (named from `names`), fields separated by tabs, each line ending in
 /// "\n"; then a note for each component whose eigenvalue was negative.
 std::string format_loadings_table(const AnalysisState& results, const Loadings& loadings,
                                   const DataNames& names);
+
+/// The correlations of variables and components (loading / standard deviation) in the same
+/// layout, under the title "変数と主成分の相関 (負荷量 ÷ 標準偏差)".
+std::string format_loading_correlations(const Loadings& loadings, const DataNames& names);
+
+/// The communalities of the first `components` components as text: a title line, a header row
+/// (変数, 共通性) and one row per variable.
+std::string format_communalities(const Loadings& loadings, int components, const DataNames& names);
 
 }  // namespace tesmera

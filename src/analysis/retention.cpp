@@ -39,6 +39,28 @@ std::optional<int> parallel_count(const AnalysisState& results,
   return count;
 }
 
+int cumulative_count(const AnalysisState& results, double share) {
+  const int n = var_count_of(results);
+  for (int k = 1; k <= n; ++k) {
+    if (results.cum_contrib[ix(k)] >= share) return k;
+  }
+  return n;
+}
+
+RetentionCounts retention_counts(const AnalysisState& results, const ParallelAnalysisResult& line) {
+  RetentionCounts counts;
+  counts.kaiser = kaiser_count(results);
+  counts.parallel = parallel_count(results, line);
+  counts.cumulative80 = cumulative_count(results);
+  return counts;
+}
+
+int default_components(const RetentionCounts& counts, int var_count, bool rotation) {
+  const int chosen = counts.parallel.value_or(counts.kaiser);
+  const int least = rotation ? 2 : 1;
+  return std::max(std::min(std::max(chosen, least), var_count), 1);
+}
+
 std::string kaiser_caption(const AnalysisState& results) {
   if (results.matrix_kind == kCorrelation) return "カイザー基準 (固有値 1)";
   char buffer[64];
@@ -61,6 +83,7 @@ std::string format_retention(const AnalysisState& results, const ParallelAnalysi
   } else {
     text += "平行分析: 線を描けませんでした。\n";
   }
+  text += "累積寄与率 80% 以上: " + integer_to_text(cumulative_count(results)) + "\n";
   return text;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // How many components stand out: the Kaiser rule (an eigenvalue above 1 for the correlation
-// kind, above the mean eigenvalue for the covariance kind) and parallel analysis (an eigenvalue
-// above the line of eigenvalues that independent variables of the same size would give).
+// kind, above the mean eigenvalue for the covariance kind), parallel analysis (an eigenvalue
+// above the line of eigenvalues that independent variables of the same size would give) and the
+// cumulative contribution (the fewest components that keep 80 % of the total variance).
 
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include "core/analysis_state.h"
 
 namespace tesmera {
+
+/// The share of the total variance that the cumulative rule asks the kept components for.
+inline constexpr double kCumulativeShare = 0.8;
 
 /// The Kaiser line of the results: 1 for the correlation kind, the mean eigenvalue
 /// (eig_val(0) / n) for the covariance kind.
@@ -22,6 +26,24 @@ int kaiser_count(const AnalysisState& results);
 /// the line was not drawn (its status is not done) or belongs to other counts.
 std::optional<int> parallel_count(const AnalysisState& results, const ParallelAnalysisResult& line);
 
+/// The fewest leading components whose cumulative contribution reaches `share` (a fraction);
+/// all n when rounding keeps the last one just below it.
+int cumulative_count(const AnalysisState& results, double share = kCumulativeShare);
+
+/// The three rules side by side.
+struct RetentionCounts {
+  int kaiser = 0;
+  std::optional<int> parallel;  ///< none when the parallel-analysis line was not drawn
+  int cumulative80 = 0;
+};
+
+RetentionCounts retention_counts(const AnalysisState& results, const ParallelAnalysisResult& line);
+
+/// The number of components to interpret when none was asked for: the parallel-analysis count
+/// (the Kaiser count when that line was not drawn), at least 1, at least 2 for a rotation (one
+/// component has nothing to rotate against), and at most `var_count`.
+int default_components(const RetentionCounts& counts, int var_count, bool rotation);
+
 /// The legend of the Kaiser line: "カイザー基準 (固有値 1)" or
 /// "カイザー基準 (固有値の平均 0.7125)" (four significant digits).
 std::string kaiser_caption(const AnalysisState& results);
@@ -29,7 +51,7 @@ std::string kaiser_caption(const AnalysisState& results);
 /// The caption of a parallel-analysis line: percentile, draws and seed.
 std::string parallel_caption(const ParallelAnalysisResult& line);
 
-/// Both counts as text, UTF-8, one "heading: count" line each, each ending in "\n"; the
+/// The three counts as text, UTF-8, one "heading: count" line each, each ending in "\n"; the
 /// parallel-analysis line says why there is no count when the line was not drawn.
 std::string format_retention(const AnalysisState& results, const ParallelAnalysisResult& line);
 

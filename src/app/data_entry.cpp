@@ -19,8 +19,10 @@ constexpr const char* kValueRefused = "変量が不正です。";
 constexpr const char* kErrorTitle = "error";
 
 // Results computed from other data must not be listed or saved with this data.
-void data_changed(AnalysisState& state) {
-  if (state.data_state == kHasResults) state.data_state = kHasData;
+void data_changed(AnalysisState& state, UiPorts& ports) {
+  if (state.data_state != kHasResults) return;
+  state.data_state = kHasData;
+  ports.results_cleared();
 }
 
 // The accepted sample count, or nothing when the user cancelled.
@@ -43,12 +45,12 @@ void enter_data(AnalysisState& state, UiPorts& ports,
                 const std::function<int16_t()>& var_count_option) {
   const std::optional<int16_t> count = ask_sample_count(state, ports);
   if (!count) return;
-  if (*count != state.sample_count) data_changed(state);
+  if (*count != state.sample_count) data_changed(state, ports);
   state.sample_count = *count;
 
   const int16_t var_count = var_count_option();
   if (var_count < 2 || var_count > kMaxVars) return;  // the option group always gives 2..10
-  if (var_count != state.var_count) data_changed(state);
+  if (var_count != state.var_count) data_changed(state, ports);
   state.var_count = var_count;
 
   for (int s = 1; s <= state.sample_count; ++s) {
@@ -68,13 +70,14 @@ void enter_data(AnalysisState& state, UiPorts& ports,
         }
         const double value = parse_leading_number(answer);
         if (std::bit_cast<uint64_t>(value) != std::bit_cast<uint64_t>(cell)) {
-          data_changed(state);
+          data_changed(state, ports);
         }
         cell = value;
         break;
       }
     }
   }
+  data_changed(state, ports);  // a completed entry is new data, even with the same values
   state.data_state = kHasData;
 }
 

@@ -40,6 +40,17 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, QRec
   return place(new QPushButton(QString::fromUtf8(caption), parent), name, geometry, tooltip);
 }
 
+// The frames of the option groups drawn as classic frames: an etched border whose top line runs
+// through the middle of the caption, so the options placed below the caption sit inside the
+// border, not on it. Only the drawing changes; the caption and every control keep their places.
+void draw_caption_on_border(QGroupBox* frame) {
+  const int half_caption = frame->fontMetrics().height() / 2;
+  frame->setStyleSheet(QStringLiteral("QGroupBox { border: 2px groove palette(mid); margin-top: %1px; }"
+                                      "QGroupBox::title { subcontrol-origin: margin;"
+                                      " subcontrol-position: top left; left: 6px; padding: 0px 2px; }")
+                           .arg(half_caption));
+}
+
 }  // namespace
 
 FrmInvMat::FrmInvMat(AnalysisState& state, QWidget* parent)
@@ -128,9 +139,14 @@ FrmInvMat::FrmInvMat(AnalysisState& state, DataNames& names, QWidget* parent)
 
   txtMat_ = place(new QPlainTextEdit(client_), "txtMat", twips_rect(120, 2880, 4815, 5535));
   txtMat_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab moves on, as in every other control; typed, it would replace a selected listing.
+  txtMat_->setTabChangesFocus(true);
   QPalette text_colours = txtMat_->palette();
   text_colours.setColor(QPalette::Text, Qt::blue);
   txtMat_->setPalette(text_colours);
+
+  draw_caption_on_border(fraMat_);
+  draw_caption_on_border(fraMatrix_);
 
   optMat_[0]->setChecked(true);
   optMatrix_[0]->setChecked(true);
@@ -178,8 +194,9 @@ void FrmInvMat::set_file_window_opener(std::function<void()> opener) {
 
 void FrmInvMat::set_chart_window(
     std::function<void()> opener,
-    std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower) {
-  ports_->set_chart_window(std::move(opener), std::move(follower));
+    std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower,
+    std::function<void()> clearer) {
+  ports_->set_chart_window(std::move(opener), std::move(follower), std::move(clearer));
 }
 
 void FrmInvMat::set_table_ports(std::unique_ptr<TablePorts> ports) {

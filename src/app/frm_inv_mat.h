@@ -51,10 +51,12 @@ class FrmInvMat : public QWidget {
   void set_file_window_opener(std::function<void()> opener);
 
   /// What the chart menu item calls when there are results (show the chart window or bring it
-  /// to the front), and what every successful run calls so that the chart window follows it.
+  /// to the front), what every successful run calls so that the chart window follows it, and
+  /// what is called when the results stop belonging to the data.
   void set_chart_window(
       std::function<void()> opener,
-      std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower);
+      std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower,
+      std::function<void()> clearer = {});
 
   /// What the table commands ask through (Qt's file dialogs, the clipboard and the import
   /// dialog until replaced; tests answer through their own).

@@ -1,5 +1,8 @@
 #include "app/main_commands.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "analysis/analysis_run.h"
 #include "app/busy_marker.h"
 #include "app/data_entry.h"
@@ -7,6 +10,8 @@
 #include "core/number_text.h"
 #include "analysis/refusals.h"
 #include "core/version.h"
+#include "files/cp932.h"
+#include "files/table_text.h"
 
 namespace tesmera {
 
@@ -110,9 +115,30 @@ void cmdInvWrite_Click(AnalysisState& state, UiPorts& ports) {
 
 void cmdQuit_Click(UiPorts& ports) { ports.quit_program(); }
 
-// Like the companion programs, a help text or editor that cannot be found is no concern of
-// the program: nothing is shown.
-void cmdHelp_Click(UiPorts& ports) { (void)ports.open_help(); }
+std::optional<std::string> help_text_of(std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    bytes.remove_prefix(kByteOrderMark.size());
+  }
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  return cp932_to_utf8(bytes);
+}
+
+void cmdHelp_Click(UiPorts& ports) {
+  // Like the companion programs, a help text that is not there is no concern of the program.
+  const std::string path = ports.help_file_path();
+  if (path.empty()) return;
+  ports.open_in_text_editor(path, [&ports, path] {
+    // Without an editor the text is read here and shown in a window of our own; a file that
+    // cannot be read or decoded now is as one not there.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (const std::optional<std::string> text = help_text_of(bytes)) {
+      ports.show_text_window(kHelpFileName, *text);
+    }
+  });
+}
 
 std::string version_text() {
   return std::string(kProgramTitle) + " " + integer_to_text(kVersionMajor) + "." +

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/analysis_state.h"
 #include "app/ui_ports.h"
@@ -32,10 +34,19 @@ void cmdInvDisplay_Click(const AnalysisState& state, UiPorts& ports);
 /// File window for saving the results report (needs results).
 void cmdInvWrite_Click(AnalysisState& state, UiPorts& ports);
 void cmdQuit_Click(UiPorts& ports);
+/// The help text kanvo.txt in the desktop's text editor or, when the desktop cannot open it, in
+/// the program's own window; a help text found nowhere is no concern of the program.
 void cmdHelp_Click(UiPorts& ports);
 void cmdVersion_Click(UiPorts& ports);
 /// The chart window of the results (needs results).
 void mnuChart_Click(const AnalysisState& state, UiPorts& ports);
+
+/// A help text's bytes as UTF-8: UTF-8 (a byte order mark dropped) or else code page 932, the
+/// code page of the program's own files; nothing when they are neither.
+std::optional<std::string> help_text_of(std::string_view bytes);
+
+/// The title of the help window: the help text's own name.
+inline constexpr const char* kHelpFileName = "kanvo.txt";
 
 /// The version box text: "Tesmera 1.00", CR LF, and the two-line rights notice.
 std::string version_text();

@@ -16,6 +16,7 @@
 #include "app/main_commands.h"
 #include "chart/frm_chart.h"
 #include "files/frm_file.h"
+#include "files/qt_look.h"
 #include "files/qt_texts.h"
 
 int main(int argc, char* argv[]) {
@@ -23,6 +24,11 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Tesmera"));
   QApplication::setDesktopFileName(QStringLiteral("org.example.Tesmera"));
   QApplication::setQuitOnLastWindowClosed(true);
+  // Message boxes, prompts and menus in the program's proportional Japanese face, at the
+  // desktop's size: without it Qt falls back to a fixed-width face for the Japanese text.
+  QFont box_font = QApplication::font();
+  box_font.setFamilies(tesmera::font_families());
+  QApplication::setFont(box_font);
 
   const tesmera::Translations translations(tesmera::language_from_environment(),
                                            tesmera::translations_folder());
@@ -36,6 +42,7 @@ int main(int argc, char* argv[]) {
   // A successful read sets the variable-count option to the file's count.
   tesmera::FrmFile file_window(*state, [&main_window, &names, &state](int16_t var_count) {
     main_window.set_var_count_option(var_count);
+    main_window.ports().results_cleared();  // the file's data is the current data now
     names = tesmera::default_names(state->sample_count, state->var_count);
   });
   main_window.set_file_window_opener([&file_window] { file_window.open_window(); });
@@ -63,7 +70,8 @@ int main(int argc, char* argv[]) {
       [&](const tesmera::AnalysisState& results, const tesmera::JacobiDiagnostics& diagnostics) {
         last_diagnostics = diagnostics;
         if (chart_window.isVisible()) chart_window.show_results(results, diagnostics, names);
-      });
+      },
+      [&] { chart_window.clear_results(); });
   tesmera::START(*state, main_window.ports());
   main_window.show();
   return QApplication::exec();

@@ -13,9 +13,11 @@ namespace {
 constexpr const char* kInformationTitle = "information";
 constexpr const char* kErrorTitle = "error";
 
-void import_and_follow(const AnalysisState& state, TablePorts& tables, std::string bytes,
-                       ImportSource source, const VarCountFollower& follow) {
-  if (tables.import_table(std::move(bytes), source) && follow) follow(state.var_count);
+void import_and_follow(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
+                       std::string bytes, ImportSource source, const VarCountFollower& follow) {
+  if (!tables.import_table(std::move(bytes), source)) return;
+  ui.results_cleared();  // the table's data is the current data now
+  if (follow) follow(state.var_count);
 }
 
 }  // namespace
@@ -35,7 +37,7 @@ void mnuOpenTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tab
     ui.error_box(e.message, kErrorTitle);
     return;
   }
-  import_and_follow(state, tables, std::move(bytes), ImportSource::file, follow);
+  import_and_follow(state, ui, tables, std::move(bytes), ImportSource::file, follow);
 }
 
 void mnuPasteTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
@@ -45,7 +47,7 @@ void mnuPasteTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& ta
     ui.information_box(kNoClipboardTableText, kInformationTitle);
     return;
   }
-  import_and_follow(state, tables, std::move(text), ImportSource::clipboard, follow);
+  import_and_follow(state, ui, tables, std::move(text), ImportSource::clipboard, follow);
 }
 
 void mnuExport_Click(const AnalysisState& state, const DataNames& names, UiPorts& ui,

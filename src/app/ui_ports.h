@@ -3,6 +3,7 @@
 // the tests implement them with a script of answers and a record of what was shown, so every
 // command can run without a display.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ class UiPorts {
   virtual ~UiPorts() = default;
 
   /// A modal one-line prompt with a prompt text, a title and a default answer. Cancel and an
-  /// empty answer are the same: both give "".
+  /// empty answer are the same: both give "". The answers are numbers: a window hands back the
+  /// full-width forms of an input method as ASCII ("１２" as "12").
   virtual std::string prompt(const std::string& prompt_text, const std::string& title,
                              const std::string& default_text) = 0;
 
@@ -38,8 +40,19 @@ class UiPorts {
   /// indicator never outlives the program.
   virtual void launch(const std::string& program, const std::vector<std::string>& arguments) = 0;
 
-  /// Opens the help text kanvo.txt in the desktop's text editor; false when it cannot.
-  virtual bool open_help() = 0;
+  /// Where the help text kanvo.txt is (the current folder first, then the program's data
+  /// folder), as the file system's bytes; "" when neither has it.
+  virtual std::string help_file_path() = 0;
+
+  /// Opens the file at `path` in the desktop's text editor and returns at once. When the
+  /// desktop cannot (no launcher, no program for text files), `when_it_fails` is called: at
+  /// once, or later from the event loop when the launcher reports it.
+  virtual void open_in_text_editor(const std::string& path,
+                                   std::function<void()> when_it_fails) = 0;
+
+  /// Shows `text` (UTF-8, lines ended by CR LF or LF) in a read-only window of the program's
+  /// own titled `title`; a second call replaces the text and brings the window to the front.
+  virtual void show_text_window(const std::string& title, const std::string& text) = 0;
 
   /// Ends the program at once: every window closed, nothing asked, nothing saved.
   virtual void quit_program() = 0;
@@ -52,6 +65,10 @@ class UiPorts {
   /// window can follow the results.
   virtual void analysis_completed(const AnalysisState& /*results*/,
                                   const JacobiDiagnostics& /*diagnostics*/) {}
+
+  /// Told when the results stop belonging to the data (data_state drops below 2), so that a
+  /// chart window stops showing them.
+  virtual void results_cleared() {}
 };
 
 }  // namespace tesmera

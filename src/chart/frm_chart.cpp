@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -56,7 +57,15 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("グラフ"));
   setFont(chart_font(9));
 
-  tabChart_ = new QTabWidget(this);
+  stkChart_ = new QStackedWidget(this);
+  stkChart_->setObjectName(QStringLiteral("stkChart"));
+  lblNoResults_ = new QLabel(QString::fromUtf8(kNoResultsText));
+  lblNoResults_->setObjectName(QStringLiteral("lblNoResults"));
+  lblNoResults_->setAlignment(Qt::AlignCenter);
+  lblNoResults_->setFont(chart_font(14));
+  lblNoResults_->setAutoFillBackground(true);
+  lblNoResults_->setStyleSheet(QStringLiteral("background: white; color: #404044;"));
+  tabChart_ = new QTabWidget;
   tabChart_->setObjectName(QStringLiteral("tabChart"));
   chvScree_ = new_chart_view("chvScree");
   chvScores_ = new_chart_view("chvScores");
@@ -87,6 +96,13 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   lblY->setBuddy(cboPcY_);
   chkLabels_ = new QCheckBox(QStringLiteral("サンプル名を表示"));
   chkLabels_->setObjectName(QStringLiteral("chkLabels"));
+  chkCentre_ = new QCheckBox(QStringLiteral("平均を引く"));
+  chkCentre_->setObjectName(QStringLiteral("chkCentre"));
+  chkCentre_->setToolTip(QStringLiteral("分散共分散行列の得点から各主成分の平均を引いて描きます"));
+  chkEqual_ = new QCheckBox(QStringLiteral("等尺"));
+  chkEqual_->setObjectName(QStringLiteral("chkEqual"));
+  chkEqual_->setToolTip(QStringLiteral("横軸と縦軸の 1 目盛りを同じ長さにします"));
+  chkEqual_->setChecked(true);
   cmdCopyScores_ = new QPushButton(QStringLiteral("得点をコピー(&C)"));
   cmdCopyScores_->setObjectName(QStringLiteral("cmdCopyScores"));
   pair_row->addWidget(lblX);
@@ -96,6 +112,8 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   pair_row->addWidget(cboPcY_);
   pair_row->addSpacing(12);
   pair_row->addWidget(chkLabels_);
+  pair_row->addWidget(chkCentre_);
+  pair_row->addWidget(chkEqual_);
   pair_row->addStretch(1);
   pair_row->addWidget(cmdCopyScores_);
 
@@ -111,7 +129,10 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   button_row->addWidget(cmdClose);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tabChart_, 1);
+  stkChart_->addWidget(tabChart_);
+  stkChart_->addWidget(lblNoResults_);
+  stkChart_->setCurrentWidget(lblNoResults_);
+  layout->addWidget(stkChart_, 1);
   layout->addLayout(pair_row);
   layout->addLayout(button_row);
 
@@ -121,6 +142,8 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   connect(cboPcX_, &QComboBox::currentIndexChanged, this, &FrmChart::cboPc_Change);
   connect(cboPcY_, &QComboBox::currentIndexChanged, this, &FrmChart::cboPc_Change);
   connect(chkLabels_, &QCheckBox::toggled, this, &FrmChart::cboPc_Change);
+  connect(chkCentre_, &QCheckBox::toggled, this, &FrmChart::cboPc_Change);
+  connect(chkEqual_, &QCheckBox::toggled, this, &FrmChart::cboPc_Change);
   connect(tabChart_, &QTabWidget::currentChanged, this, &FrmChart::tabChart_Change);
   connect(&watcher_, &QFutureWatcher<ParallelAnalysisResult>::finished, this,
           &FrmChart::parallel_line_done);
@@ -187,8 +210,28 @@ void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostic
   tblAccuracy_->resizeColumnToContents(0);
 
   cmdSave_->setEnabled(true);
+  stkChart_->setCurrentWidget(tabChart_);
   tabChart_Change(tabChart_->currentIndex());
   start_parallel_line();
+}
+
+void FrmChart::clear_results() {
+  // A line still being computed belongs to the results that are gone.
+  for (PendingLine& line : pending_) line.cancel->store(true);
+  line_pending_ = false;
+  results_.reset();
+  for (QChartView* view : {chvScree_, chvScores_, chvBiplot_}) replace_chart(view, new QChart);
+  tblAccuracy_->setRowCount(0);
+  {
+    const QSignalBlocker block_x(cboPcX_);
+    const QSignalBlocker block_y(cboPcY_);
+    cboPcX_->clear();
+    cboPcY_->clear();
+  }
+  stkChart_->setCurrentWidget(lblNoResults_);
+  lblStatus_->setText(QString::fromUtf8(kNoResultsText));
+  cmdSave_->setEnabled(false);
+  tabChart_Change(tabChart_->currentIndex());
 }
 
 void FrmChart::rebuild_pair_charts() {
@@ -197,8 +240,12 @@ void FrmChart::rebuild_pair_charts() {
   const int pc_y = cboPcY_->currentIndex() + 1;
   if (pc_x < 1 || pc_y < 1) return;
   const bool labels = chkLabels_->isChecked();
-  replace_chart(chvScores_, build_score_chart(*results_, names_, pc_x, pc_y, labels));
-  replace_chart(chvBiplot_, build_biplot_chart(*results_, names_, pc_x, pc_y, labels));
+  ScoreChartOptions options;
+  options.centred = chkCentre_->isChecked();
+  options.equal_scale = chkEqual_->isChecked();
+  replace_chart(chvScores_, build_score_chart(*results_, names_, pc_x, pc_y, labels, options));
+  replace_chart(chvBiplot_,
+                build_biplot_chart(*results_, names_, pc_x, pc_y, labels, options.equal_scale));
 }
 
 void FrmChart::start_parallel_line() {
@@ -225,7 +272,7 @@ void FrmChart::start_parallel_line() {
 void FrmChart::parallel_line_done() {
   const ParallelAnalysisResult line = watcher_.future().result();
   std::erase_if(pending_, [](const PendingLine& p) { return p.future.isFinished(); });
-  if (line.status == AnalysisOutcome::cancelled) return;
+  if (line.status == AnalysisOutcome::cancelled || !results_) return;
   line_pending_ = false;
   if (line.status == AnalysisOutcome::done) {
     if (chvScree_->chart() != nullptr) set_parallel_line(chvScree_->chart(), line);
@@ -246,11 +293,15 @@ bool FrmChart::parallel_line_pending() const { return line_pending_; }
 void FrmChart::cboPc_Change() { rebuild_pair_charts(); }
 
 void FrmChart::tabChart_Change(int index) {
-  const bool pair_tab = index == kTabScores || index == kTabBiplot;
+  const bool shown = results_ != nullptr;
+  const bool pair_tab = shown && (index == kTabScores || index == kTabBiplot);
   cboPcX_->setEnabled(pair_tab);
   cboPcY_->setEnabled(pair_tab);
   chkLabels_->setEnabled(pair_tab);
-  cmdCopyScores_->setEnabled(index == kTabScores && results_ != nullptr);
+  chkEqual_->setEnabled(pair_tab);
+  // Only the covariance kind's scores are uncentred, and only the score tab shows them so.
+  chkCentre_->setEnabled(shown && index == kTabScores && results_->matrix_kind != kCorrelation);
+  cmdCopyScores_->setEnabled(shown && index == kTabScores);
 }
 
 QWidget* FrmChart::tab_widget_for(int index) const {

@@ -3,7 +3,9 @@
 // parallel-analysis lines, principal component scores, biplot, accuracy table), each of which
 // can be saved as PNG or SVG; the score tab also copies the scores to the clipboard as
 // tab-separated text. The window keeps its own copy of the results, so it can stay open and
-// follow every new run: the caller hands each successful run to show_results().
+// follow every new run: the caller hands each successful run to show_results(), and tells it
+// through clear_results() when the results no longer belong to the data (data state below 2):
+// the window then shows "解がありません。" instead of the charts until the next run.
 // The parallel-analysis line is computed on a worker thread; the window stays responsive and
 // the line appears when it is ready (signal parallel_line_ready).
 
@@ -25,6 +27,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 
@@ -57,6 +60,13 @@ class FrmChart : public QWidget {
   /// names of its variables, samples and groups (the defaults when they do not fit the counts).
   void show_results(const AnalysisState& results, const JacobiDiagnostics& diagnostics,
                     const DataNames& names);
+
+  /// Forgets the results: every chart and the accuracy table are emptied and the window says
+  /// "解がありません。" (lblNoResults) until show_results() is called again.
+  void clear_results();
+
+  /// True while the window holds results to show.
+  bool has_results() const { return results_ != nullptr; }
 
   /// Writes tab `index` as it looks now: SVG when `path` ends in .svg, PNG when in .png.
   bool save_tab(int index, const QString& path, QString* error = nullptr);
@@ -99,6 +109,8 @@ class FrmChart : public QWidget {
   std::vector<PendingLine> pending_;
   QFutureWatcher<ParallelAnalysisResult> watcher_;
 
+  QStackedWidget* stkChart_ = nullptr;  ///< the tabs, or lblNoResults_ when there are no results
+  QLabel* lblNoResults_ = nullptr;
   QTabWidget* tabChart_ = nullptr;
   QChartView* chvScree_ = nullptr;
   QChartView* chvScores_ = nullptr;
@@ -107,6 +119,8 @@ class FrmChart : public QWidget {
   QComboBox* cboPcX_ = nullptr;
   QComboBox* cboPcY_ = nullptr;
   QCheckBox* chkLabels_ = nullptr;
+  QCheckBox* chkCentre_ = nullptr;  ///< 平均を引く: centred scores on the score tab
+  QCheckBox* chkEqual_ = nullptr;   ///< 等尺: equal units across and up (scores and biplot)
   QPushButton* cmdCopyScores_ = nullptr;
   QPushButton* cmdSave_ = nullptr;
   QLabel* lblStatus_ = nullptr;

@@ -7,7 +7,9 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QGraphicsLineItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
@@ -19,6 +21,7 @@
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QValueAxis>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +30,7 @@
 
 #include "analysis/biplot_data.h"
 #include "analysis/component_text.h"
+#include "analysis/label_placement.h"
 #include "analysis/retention.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
@@ -56,6 +60,7 @@ const QScatterSeries::MarkerShape kGroupShapes[] = {
     QScatterSeries::MarkerShapeCircle, QScatterSeries::MarkerShapeRectangle,
     QScatterSeries::MarkerShapeTriangle, QScatterSeries::MarkerShapeRotatedRectangle};
 const QMargins kChartMargins(8, 8, 8, 8);
+constexpr const char* kSquarePlotProperty = "tesmeraSquarePlot";
 
 void style_axis(QAbstractAxis* axis, const QString& title) {
   axis->setTitleText(title);
@@ -238,88 +243,120 @@ void follow_plot(QChart* chart, const std::function<void()>& update) {
   }
 }
 
-// Where a label goes relative to its point.
-enum class LabelPlace {
-  beside,   ///< a sample number next to its point
-  outward,  ///< a variable's name beyond its arrow's tip, away from the origin
-};
-
-struct LabelAnchor {
+// A label of a chart: a sample's name beside its point, or a variable's name at its arrow's tip.
+struct ChartLabel {
   QXYSeries* series;
-  int index;
+  int index;  ///< the anchor: point `index` of `series`
+  QString text;
+  bool arrow = false;
 };
 
-// Text at points of series, in pixels, following the plot area. Each label takes the first of a
-// few candidate spots that stays inside the plot area and overlaps no label placed before it
-// (else the first spot); a label whose point lies outside the plot area is hidden.
-void attach_labels(QChart* chart, const QList<LabelAnchor>& anchors, const QStringList& texts,
-                   const QFont& font, const QColor& color, LabelPlace place) {
+// What labels must keep clear of and avoid: the arrows (shaft and head) and the points.
+struct LabelObstacles {
+  QList<QLineSeries*> arrows;  ///< from the origin (point 0) to the tip (point 1)
+  QList<QScatterSeries*> points;
+};
+
+constexpr double kArrowHeadSize = 11.0;
+
+// Text at points of series, in pixels, placed again whenever the plot moves (place_labels:
+// the arrows' names first, then the samples'), each joined to its point by a thin leader line
+// when it had to go further out. A label that finds no room is hidden, as are all sample
+// labels when there are too many to read.
+void attach_labels(QChart* chart, const QList<ChartLabel>& labels, const LabelObstacles& obstacles) {
   QList<QGraphicsSimpleTextItem*> items;
-  for (const QString& text : texts) {
-    auto* item = new QGraphicsSimpleTextItem(text, chart);
-    item->setFont(font);
-    item->setBrush(color);
+  QList<QGraphicsLineItem*> leaders;
+  for (const ChartLabel& label : labels) {
+    auto* item = new QGraphicsSimpleTextItem(label.text, chart);
+    item->setFont(label.arrow ? chart_font(10.5) : chart_font(8));
+    item->setBrush(label.arrow ? kArrowColor.darker(130) : QColor(0x30, 0x30, 0x30));
     item->setZValue(11.0);
+    item->setVisible(false);
     items.append(item);
+    auto* leader = new QGraphicsLineItem(chart);
+    QPen pen(label.arrow ? kArrowColor : kGuideColor);
+    pen.setWidthF(0.8);
+    leader->setPen(pen);
+    leader->setZValue(9.0);
+    leader->setVisible(false);
+    leaders.append(leader);
   }
-  follow_plot(chart, [chart, anchors, items, place] {
+  const auto half_size = [](const ChartLabel& label) {
+    if (label.arrow) return 0.5 * kArrowHeadSize + 1.0;
+    const auto* scatter = qobject_cast<const QScatterSeries*>(label.series);
+    return 0.5 * (scatter != nullptr ? scatter->markerSize() : 7.0) + 0.5;
+  };
+  follow_plot(chart, [chart, labels, obstacles, items, leaders, half_size] {
     const QRectF area = chart->plotArea();
-    QList<QRectF> placed;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-      QXYSeries* series = anchors[i].series;
-      const QPointF p = chart->mapToPosition(series->at(anchors[i].index), series);
-      if (!area.contains(p)) {
-        items[i]->setVisible(false);
-        continue;
+    LabelScene scene;
+    scene.area = {area.left(), area.top(), area.right(), area.bottom()};
+    for (QLineSeries* arrow : obstacles.arrows) {
+      if (arrow->count() < 2) continue;
+      const QPointF from = chart->mapToPosition(arrow->at(0), arrow);
+      const QPointF to = chart->mapToPosition(arrow->at(1), arrow);
+      const double half = 0.5 * kArrowHeadSize + 1.0;  // as half_size of an arrow's label
+      scene.keep_clear.push_back({to.x() - half, to.y() - half, to.x() + half, to.y() + half});
+      scene.avoid_lines.push_back({{from.x(), from.y()}, {to.x(), to.y()}});
+    }
+    for (QScatterSeries* series : obstacles.points) {
+      const double half = 0.5 * series->markerSize() + 0.5;
+      for (const QPointF& point : series->points()) {
+        const QPointF p = chart->mapToPosition(point, series);
+        scene.avoid.push_back({p.x() - half, p.y() - half, p.x() + half, p.y() + half});
       }
+    }
+    // Arrows' names first: they are few and always shown.
+    std::vector<qsizetype> order;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+      if (labels[i].arrow) order.push_back(i);
+    }
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+      if (!labels[i].arrow) order.push_back(i);
+    }
+    std::vector<LabelRequest> requests;
+    for (qsizetype i : order) {
+      const ChartLabel& label = labels[i];
+      const QPointF p = chart->mapToPosition(label.series->at(label.index), label.series);
       const QRectF box = items[i]->boundingRect();
-      const double w = box.width();
-      const double h = box.height();
-      QList<QPointF> centres;
-      if (place == LabelPlace::outward) {
-        const QPointF d = p - chart->mapToPosition(QPointF(0.0, 0.0), series);
-        const double length = std::hypot(d.x(), d.y());
-        const QPointF u = length > 0.0 ? d / length : QPointF(1.0, 0.0);
-        const QPointF across(-u.y(), u.x());
-        const QPointF base = p + u * (5.0 + 0.5 * std::abs(u.x()) * w + 0.5 * std::abs(u.y()) * h);
-        centres << base;
-        for (int k = 1; k <= 4; ++k) centres << base + across * (k * h) << base - across * (k * h);
-      } else {
-        const double dx = 3.0 + 0.5 * w;
-        const double dy = 1.0 + 0.5 * h;
-        centres << p + QPointF(dx, -dy) << p + QPointF(-dx, -dy) << p + QPointF(dx, dy)
-                << p + QPointF(-dx, dy);
+      LabelRequest request{{p.x(), p.y()}, box.width(), box.height(), {}, label.arrow};
+      // Clear of the corner of the marker or the arrowhead around the anchor, and a little more.
+      request.clearance = std::sqrt(2.0) * half_size(label) + 1.5;
+      if (label.arrow) {
+        const QPointF d = p - chart->mapToPosition(label.series->at(0), label.series);
+        request.direction = {d.x(), d.y()};
       }
-      QRectF chosen;
-      for (const QPointF& c : centres) {
-        const QRectF rect(c.x() - 0.5 * w, c.y() - 0.5 * h, w, h);
-        const bool free = area.contains(rect) &&
-                          std::none_of(placed.begin(), placed.end(),
-                                       [&](const QRectF& other) { return other.intersects(rect); });
-        if (free) {
-          chosen = rect;
-          break;
-        }
+      requests.push_back(request);
+    }
+    const std::vector<PlacedLabel> placed = place_labels(requests, scene);
+    for (size_t k = 0; k < order.size(); ++k) {
+      const qsizetype i = order[k];
+      const PlacedLabel& at = placed[k];
+      items[i]->setVisible(at.shown);
+      leaders[i]->setVisible(at.shown && at.leader);
+      if (!at.shown) continue;
+      items[i]->setPos(QPointF(at.box.left, at.box.top) - items[i]->boundingRect().topLeft());
+      if (at.leader) {
+        leaders[i]->setLine(at.leader_from.x, at.leader_from.y, at.leader_to.x, at.leader_to.y);
       }
-      if (chosen.isNull()) chosen = QRectF(centres[0].x() - 0.5 * w, centres[0].y() - 0.5 * h, w, h);
-      placed.append(chosen);
-      items[i]->setPos(chosen.topLeft() - box.topLeft());
-      items[i]->setVisible(true);
     }
   });
 }
 
-void label_samples(QChart* chart, const std::vector<ScoreSeries>& drawn, const DataNames& names) {
-  QList<LabelAnchor> anchors;
-  QStringList texts;
+QList<ChartLabel> sample_labels(const std::vector<ScoreSeries>& drawn, const DataNames& names) {
+  QList<ChartLabel> labels;
   for (const ScoreSeries& part : drawn) {
     for (size_t i = 0; i < part.samples.size(); ++i) {
-      anchors.append({part.series, static_cast<int>(i)});
-      texts.append(QString::fromStdString(sample_label(names, part.samples[i])));
+      labels.append({part.series, static_cast<int>(i),
+                     QString::fromStdString(sample_label(names, part.samples[i])), false});
     }
   }
-  attach_labels(chart, anchors, texts, chart_font(8), QColor(0x30, 0x30, 0x30),
-                LabelPlace::beside);
+  return labels;
+}
+
+QList<QScatterSeries*> scatter_of(const std::vector<ScoreSeries>& drawn) {
+  QList<QScatterSeries*> series;
+  for (const ScoreSeries& part : drawn) series.append(part.series);
+  return series;
 }
 
 // Thin lines through the origin, drawn under the data. They end exactly at the axes' ends, and
@@ -354,8 +391,6 @@ void add_origin_lines(QChart* chart, QValueAxis* ax, QValueAxis* ay) {
     hide_from_legend(chart, line);
   }
 }
-
-constexpr const char* kSquarePlotProperty = "tesmeraSquarePlot";
 
 // Keeps a chart's plot area square whenever its view is resized: the view's resize comes before
 // the chart's layout, so setting the area here never re-enters the layout.
@@ -528,44 +563,53 @@ void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line) {
 }
 
 QChart* build_score_chart(const AnalysisState& results, const DataNames& names, int pc_x,
-                          int pc_y, bool labels) {
-  QChart* chart = new_chart(
-      QStringLiteral("主成分得点 (%1)").arg(kind_name(results)));
-  const int m = results.sample_count;
+                          int pc_y, bool labels, const ScoreChartOptions& options) {
+  // Only the covariance kind's scores sit away from the origin; the correlation kind's are
+  // centred already, and subtracting their rounding-sized means would only move them by it.
+  const bool centre = options.centred && results.matrix_kind != kCorrelation;
+  const ScorePlotData data = score_plot_data(results, pc_x, pc_y, centre);
+  QChart* chart = new_chart(QString::fromStdString(score_chart_title(results.matrix_kind, centre)));
   double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
-  for (int s = 1; s <= m; ++s) {
-    const double x = results.pc_score[ix(s)][ix(pc_x)];
-    const double y = results.pc_score[ix(s)][ix(pc_y)];
-    if (s == 1) {
-      xmin = xmax = x;
-      ymin = ymax = y;
+  for (size_t i = 0; i < data.points.size(); ++i) {
+    const PlotPoint p = data.points[i];
+    if (i == 0) {
+      xmin = xmax = p.x;
+      ymin = ymax = p.y;
     }
-    xmin = std::min(xmin, x);
-    xmax = std::max(xmax, x);
-    ymin = std::min(ymin, y);
-    ymax = std::max(ymax, y);
+    xmin = std::min(xmin, p.x);
+    xmax = std::max(xmax, p.x);
+    ymin = std::min(ymin, p.y);
+    ymax = std::max(ymax, p.y);
   }
-  const auto [x0, x1] = padded(xmin, xmax, 0.08);
-  const auto [y0, y1] = padded(ymin, ymax, 0.08);
+  auto [x0, x1] = padded(xmin, xmax, 0.08);
+  auto [y0, y1] = padded(ymin, ymax, 0.08);
+  if (options.equal_scale) {
+    // Both axes as long in units, around the middle of their points, on a square plot area.
+    const double span = std::max(x1 - x0, y1 - y0);
+    if (std::isfinite(span)) {
+      const double cx = 0.5 * x0 + 0.5 * x1;
+      const double cy = 0.5 * y0 + 0.5 * y1;
+      x0 = cx - 0.5 * span;
+      x1 = cx + 0.5 * span;
+      y0 = cy - 0.5 * span;
+      y1 = cy + 0.5 * span;
+      chart->setProperty(kSquarePlotProperty, true);
+    }
+  }
   auto* ax = value_axis(axis_title(results, pc_x), x0, x1);
   auto* ay = value_axis(axis_title(results, pc_y), y0, y1);
   chart->addAxis(ax, Qt::AlignBottom);
   chart->addAxis(ay, Qt::AlignLeft);
   add_origin_lines(chart, ax, ay);
 
-  std::vector<PlotPoint> points;
-  points.reserve(ix(m));
-  for (int s = 1; s <= m; ++s) {
-    points.push_back({results.pc_score[ix(s)][ix(pc_x)], results.pc_score[ix(s)][ix(pc_y)]});
-  }
   const std::vector<ScoreSeries> drawn =
-      add_score_series(chart, ax, ay, points, sample_sets(names, m), 255);
-  if (labels) label_samples(chart, drawn, names);
+      add_score_series(chart, ax, ay, data.points, sample_sets(names, results.sample_count), 255);
+  if (labels) attach_labels(chart, sample_labels(drawn, names), {{}, scatter_of(drawn)});
   return chart;
 }
 
 QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
-                           int pc_y, bool labels) {
+                           int pc_y, bool labels, bool equal_scale) {
   const BiplotData data = biplot_data(results, pc_x, pc_y);
   QChart* chart = new_chart(
       QStringLiteral("バイプロット (%1, %2 × %3)")
@@ -577,16 +621,15 @@ QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names,
   auto* ay = value_axis(axis_title(results, pc_y), -1.12 * reach, 1.12 * reach);
   chart->addAxis(ax, Qt::AlignBottom);
   chart->addAxis(ay, Qt::AlignLeft);
-  // One unit is as long across as up, so the angles between arrows mean something: the plot
-  // area is kept square (fit_plot_area) rather than the ranges widened after each layout, which
-  // would lay the chart out again from its own layout handler.
-  chart->setProperty(kSquarePlotProperty, true);
+  // One unit as long across as up, so the angles between arrows mean something: the ranges
+  // are equal and the plot area is kept square (fit_plot_area), rather than the ranges widened
+  // after each layout, which would lay the chart out again from its own layout handler.
+  chart->setProperty(kSquarePlotProperty, equal_scale);
   add_origin_lines(chart, ax, ay);
 
   const std::vector<ScoreSeries> drawn = add_score_series(
       chart, ax, ay, data.scores, sample_sets(names, results.sample_count), 170);
   for (const ScoreSeries& part : drawn) part.series->setMarkerSize(6.0);
-  if (labels) label_samples(chart, drawn, names);
 
   QList<QLineSeries*> arrows;
   QList<QGraphicsPolygonItem*> heads;
@@ -612,8 +655,7 @@ QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names,
     heads.append(head);
   }
   // Arrows that end at nearly the same spot share one label ("x1, x4").
-  QList<LabelAnchor> tips;
-  QStringList tip_texts;
+  QList<ChartLabel> tip_labels;
   QList<QPointF> ends;
   for (QLineSeries* arrow : arrows) {
     const QPointF end = arrow->at(1);
@@ -622,15 +664,15 @@ QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names,
       if (std::hypot(end.x() - ends[g].x(), end.y() - ends[g].y()) < 0.04 * reach) group = g;
     }
     if (group >= 0) {
-      tip_texts[group] += QStringLiteral(", ") + arrow->name();
+      tip_labels[group].text += QStringLiteral(", ") + arrow->name();
     } else {
-      tips.append({arrow, 1});
-      tip_texts.append(arrow->name());
+      tip_labels.append({arrow, 1, arrow->name(), true});
       ends.append(end);
     }
   }
-  attach_labels(chart, tips, tip_texts, chart_font(10.5), kArrowColor.darker(130),
-                LabelPlace::outward);
+  QList<ChartLabel> all_labels = tip_labels;
+  if (labels) all_labels += sample_labels(drawn, names);
+  attach_labels(chart, all_labels, {arrows, scatter_of(drawn)});
   // Arrowheads are drawn in pixels, so they follow the plot area.
   follow_plot(chart, [chart, arrows, heads] {
     for (qsizetype i = 0; i < arrows.size(); ++i) {
@@ -644,13 +686,115 @@ QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names,
       }
       const QPointF u = d / length;
       const QPointF normal(-u.y(), u.x());
-      const double size = std::min(11.0, 0.4 * length);
+      const double size = std::min(kArrowHeadSize, 0.4 * length);
       const QPointF base = to - u * size;
       heads[i]->setPolygon(QPolygonF({to, base + normal * (size * 0.45),
                                       base - normal * (size * 0.45)}));
     }
   });
   return chart;
+}
+
+namespace {
+
+// The families an SVG names for its text: the face the text was measured with first, then the
+// program's other faces and a generic one, for a renderer that lacks the first.
+QString svg_font_families(const QString& measured) {
+  QStringList names{measured};
+  for (const QString& face : font_families()) {
+    if (face != measured) names << face;
+  }
+  for (QString& name : names) {
+    if (name.contains(QLatin1Char(' ')) || !name.isSimpleText() ||
+        std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() > 0x7f; })) {
+      name = QLatin1Char('\'') + name + QLatin1Char('\'');
+    }
+  }
+  return names.join(QStringLiteral(", ")) + QStringLiteral(", sans-serif");
+}
+
+struct SvgTextRun {
+  qsizetype start = 0;  ///< offset of "<text"
+  qsizetype end = 0;    ///< offset just after "</text>"
+  QString start_tag;    ///< "<text ...>"
+  QString key;          ///< what must agree for two runs to be one line: y and the look
+  double x = 0.0;
+  double size = 0.0;
+  QString family;
+  QString text;
+};
+
+}  // namespace
+
+// Qt writes a line that mixes scripts (katakana, kanji, Latin) as one <text> per script, each
+// at the position its own layout gave it. Another renderer measures each run again, with its
+// own rounding and spacing, and draws gaps or overlaps where the runs meet. The runs of one
+// line, abutting one another, become one <text> at the first run's place, so the renderer lays
+// the line out as a whole; and each names the program's faces after the one it was measured in.
+QByteArray svg_with_whole_text_runs(const QByteArray& svg, int dpi) {
+  const QString source = QString::fromUtf8(svg);
+  QXmlStreamReader xml(source);
+  std::vector<SvgTextRun> runs;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text")) {
+      SvgTextRun run;
+      // The reader stands just past the start tag (it may have looked a character ahead).
+      run.start = source.lastIndexOf(QLatin1String("<text"), xml.characterOffset() - 1);
+      const qsizetype tag_end = source.indexOf(QLatin1Char('>'), run.start);
+      if (run.start < 0 || tag_end < 0) return svg;
+      run.start_tag = source.mid(run.start, tag_end - run.start + 1);
+      const QXmlStreamAttributes a = xml.attributes();
+      run.x = a.value(QLatin1String("x")).toDouble();
+      run.size = a.value(QLatin1String("font-size")).toDouble();
+      run.family = a.value(QLatin1String("font-family")).toString();
+      for (const char* name : {"y", "fill", "fill-opacity", "font-family", "font-size",
+                               "font-weight", "font-style"}) {
+        run.key += a.value(QLatin1String(name)).toString() + QLatin1Char('|');
+      }
+      run.text = xml.readElementText();
+      run.end = xml.characterOffset();
+      runs.push_back(run);
+    }
+  }
+  if (xml.hasError() || runs.empty()) return svg;
+
+  QImage device(1, 1, QImage::Format_ARGB32);  // measures at the resolution the text was set in
+  const int dots_per_metre = static_cast<int>(std::lround(dpi / 0.0254));
+  device.setDotsPerMeterX(dots_per_metre);
+  device.setDotsPerMeterY(dots_per_metre);
+  const auto advance = [&](const SvgTextRun& run) {
+    QFont font(run.family);
+    font.setPointSizeF(run.size * 72.0 / dpi);
+    return QFontMetricsF(font, &device).horizontalAdvance(run.text);
+  };
+  QString out;
+  out.reserve(source.size());
+  qsizetype copied = 0;
+  for (size_t i = 0; i < runs.size();) {
+    // Runs i..j-1 make one line: nothing but white space between them, the same line and look,
+    // each starting where the one before ends (within half a character).
+    size_t j = i + 1;
+    QString text = runs[i].text;
+    double end = runs[i].x + advance(runs[i]);
+    while (j < runs.size() && runs[j].key == runs[i].key &&
+           source.mid(runs[j - 1].end, runs[j].start - runs[j - 1].end).trimmed().isEmpty() &&
+           std::abs(runs[j].x - end) <= 0.5 * runs[i].size) {
+      text += runs[j].text;
+      end = runs[j].x + advance(runs[j]);
+      ++j;
+    }
+    QString tag = runs[i].start_tag;
+    const QString family_attribute = QStringLiteral("font-family=\"%1\"");
+    tag.replace(family_attribute.arg(runs[i].family),
+                family_attribute.arg(svg_font_families(runs[i].family).toHtmlEscaped()));
+    out += QStringView(source).mid(copied, runs[i].start - copied);
+    out += tag + text.toHtmlEscaped() + QStringLiteral("</text>");
+    copied = runs[j - 1].end;
+    i = j;
+  }
+  out += QStringView(source).mid(copied);
+  return out.toUtf8();
 }
 
 QByteArray widget_image(QWidget* widget, ImageFormat format, const QString& title) {
@@ -683,7 +827,7 @@ QByteArray widget_image(QWidget* widget, ImageFormat format, const QString& titl
     if (!painter.begin(&generator)) return {};
     widget->render(&painter);
     painter.end();
-    return bytes;
+    return svg_with_whole_text_runs(bytes, widget->logicalDpiY());
   }
   // Twice the screen size, for a sharp picture in documents.
   const qreal ratio = 2.0;

@@ -42,18 +42,34 @@ void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line);
 /// The caption of the parallel-analysis line: percentile, draws and seed.
 QString parallel_line_caption(const ParallelAnalysisResult& line);
 
+struct ScoreChartOptions {
+  /// Subtract each component's mean score (the covariance kind's scores come from the raw
+  /// values; the correlation kind's are centred already and are left as they are).
+  bool centred = false;
+  /// One unit as long across as up: both ranges equally long, on a square plot area.
+  bool equal_scale = true;
+};
+
 /// Scores of components `pc_x` and `pc_y` (1..n), each point labelled with its sample's label
-/// from `names` when `labels` is true. When `names` gives every sample a group, one series
-/// per group (serGroup1.., in the order the groups first appear, named for the group), each
-/// in its own colour, with a legend; otherwise one series, serScores, and no legend.
+/// from `names` when `labels` is true (placed clear of one another, left out when there are
+/// too many to read: see analysis/label_placement.h). The title says whether the covariance
+/// kind's means were subtracted. When `names` gives every sample a group, one series per group
+/// (serGroup1.., in the order the groups first appear, named for the group), each in its own
+/// colour, with a legend; otherwise one series, serScores, and no legend.
 QChart* build_score_chart(const AnalysisState& results, const DataNames& names, int pc_x,
-                          int pc_y, bool labels);
+                          int pc_y, bool labels, const ScoreChartOptions& options = {});
 
 /// The score plot scaled into the range of the loadings, with one arrow per variable labelled
 /// with its name from `names`: what biplot_data gives for the pair. Samples, labels and groups
-/// as in the score plot.
+/// as in the score plot; the names of the variables never cover one another or an arrowhead.
+/// With `equal_scale` the plot area is square, so one unit is as long across as up.
 QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
-                           int pc_y, bool labels);
+                           int pc_y, bool labels, bool equal_scale = true);
+
+/// An SVG from QSvgGenerator with the runs of each line of text joined into one <text> (Qt
+/// writes one per script), each naming the program's faces after the one it was measured in:
+/// text laid out at `dpi`. The bytes as they were when they cannot be read.
+QByteArray svg_with_whole_text_runs(const QByteArray& svg, int dpi);
 
 /// `widget` as it looks now, drawn in memory as SVG (with `title`) or as PNG at twice its size;
 /// empty when it cannot be drawn.

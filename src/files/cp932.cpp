@@ -5,6 +5,8 @@
 #include <array>
 #include <cerrno>
 
+#include "files/table_text.h"
+
 namespace tesmera {
 
 namespace {
@@ -62,6 +64,27 @@ std::optional<std::string> utf8_to_cp932(std::string_view text) {
 
 std::optional<std::string> cp932_to_utf8(std::string_view text) {
   return convert("UTF-8", "CP932", text);
+}
+
+std::string text_for_display(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  if (std::optional<std::string> decoded = cp932_to_utf8(bytes)) return *decoded;
+  // Neither: keep every whole UTF-8 character and show each stray byte as U+FFFD.
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view piece = bytes.substr(i, length);
+    if (piece.size() == length && is_valid_utf8(piece)) {
+      out += piece;
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace tesmera

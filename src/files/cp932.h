@@ -16,4 +16,9 @@ std::optional<std::string> utf8_to_cp932(std::string_view text);
 /// available.
 std::optional<std::string> cp932_to_utf8(std::string_view text);
 
+/// Bytes of unknown encoding (a field of a file, a file name) as UTF-8 text to show: UTF-8 as
+/// it is, else code page 932 when the bytes are that, else each byte that is not part of a
+/// UTF-8 character as U+FFFD. For display only: the bytes stay what names the file.
+std::string text_for_display(std::string_view bytes);
+
 }  // namespace tesmera

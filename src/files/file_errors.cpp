@@ -5,6 +5,8 @@
 #include <cerrno>
 
 #include "core/number_text.h"
+#include "core/analysis_state.h"
+#include "files/cp932.h"
 
 namespace tesmera {
 
@@ -94,6 +96,73 @@ std::string file_error_message(int code) {
   std::string text(prefix);
   text += integer_to_text(code);
   text += ')';
+  return text;
+}
+
+namespace {
+
+// Characters of a field that a message shows; a longer field is cut and ends with "…".
+constexpr std::size_t kShownCharacters = 40;
+
+// The field as one short line: decoded for display, line ends and other control characters
+// shown as U+FFFD (a quoted field may hold them), cut after kShownCharacters characters.
+std::string shown_field(std::string_view bytes) {
+  const std::string text = text_for_display(bytes);
+  std::string out;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (characters == kShownCharacters) {
+      out += "…";
+      break;
+    }
+    if (lead < 0x20 || lead == 0x7F) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(text, i, length);
+    }
+    ++characters;
+    i += length;
+  }
+  return out;
+}
+
+std::string at_line(int line) { return integer_to_text(line) + "行目"; }
+
+std::string at_field(const FileErrorDetail& d) {
+  return at_line(d.line) + " " + integer_to_text(d.field) + "番目の値 \"" + shown_field(d.text) +
+         "\"";
+}
+
+}  // namespace
+
+std::string file_error_detail_text(const FileErrorDetail& detail, std::string_view table_hint) {
+  using Kind = FileErrorDetail::Kind;
+  switch (detail.kind) {
+    case Kind::none:
+      break;
+    case Kind::not_a_number:
+      return at_field(detail) + " は数値ではありません。";
+    case Kind::header_row:
+      return at_field(detail) + " は見出しのようです。" + std::string(table_hint);
+    case Kind::sample_count:
+      return at_line(detail.line) + "のサンプル数 " + shown_field(detail.text) + " は 2～" +
+             integer_to_text(kMaxSamples) + " の範囲外です。";
+    case Kind::var_count:
+      return at_line(detail.line) + "の変量数 " + shown_field(detail.text) + " は 2～" +
+             integer_to_text(kMaxVars) + " の範囲外です。";
+  }
+  return {};
+}
+
+std::string file_error_message(int code, const FileErrorDetail& detail,
+                               std::string_view table_hint) {
+  std::string text = file_error_message(code);
+  if (const std::string more = file_error_detail_text(detail, table_hint); !more.empty()) {
+    text += '\n';
+    text += more;
+  }
   return text;
 }
 

@@ -2,6 +2,7 @@
 // File error codes (the run-time numbers of the file layer) and the text of their message box.
 
 #include <string>
+#include <string_view>
 
 namespace tesmera {
 
@@ -38,5 +39,34 @@ int file_error_for_path(int errnum, const std::string& path);
 
 /// The message box text: the prefix for `code`, the code as integer text, and ")".
 std::string file_error_message(int code);
+
+/// Where a read failed and what it found there, as plain data; the code alone says only which
+/// kind of failure it was.
+struct FileErrorDetail {
+  enum class Kind {
+    none,          ///< nothing more to say than the code
+    not_a_number,  ///< the field at line/field is not a number (code 13)
+    sample_count,  ///< the sample count `text` lies outside 2..1000 (code 9 or 6)
+    var_count,     ///< the variable count `text` lies outside 2..10 (code 9, 340 or 6)
+    header_row,    ///< line 1 holds names, not counts: a table with a header (code 13)
+  };
+  Kind kind = Kind::none;
+  int line = 0;      ///< line of the field, from 1
+  int field = 0;     ///< place of the field on its line, from 1
+  std::string text;  ///< the field as the file holds it (its bytes, any encoding)
+};
+
+/// How the program's window reads a table with a header, told with a header-row detail.
+inline constexpr std::string_view kTableImportHint =
+    "見出しのある表は「ファイル」メニューの「表を読み込む」で読み込めます。";
+
+/// The second line of the message: where and what, in Japanese; empty for Kind::none. A header
+/// row ends with `table_hint`, how this program reads such a table.
+std::string file_error_detail_text(const FileErrorDetail& detail,
+                                   std::string_view table_hint = kTableImportHint);
+
+/// file_error_message, then a line end and the detail's line when there is one.
+std::string file_error_message(int code, const FileErrorDetail& detail,
+                               std::string_view table_hint = kTableImportHint);
 
 }  // namespace tesmera

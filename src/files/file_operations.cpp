@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "files/file_errors.h"
 #include "files/results_report.h"
@@ -28,10 +29,14 @@ class DescriptorSource : public ByteSource {
 };
 
 // Parses into a scratch data set; the state changes only when the whole read succeeded.
-int read_from(int fd, AnalysisState& state, const FileOps& ops) {
+int read_from(int fd, AnalysisState& state, const FileOps& ops, FileErrorDetail* detail) {
   DescriptorSource source(fd, ops);
   VariablesData data;
-  if (int rc = parse_variables(source, data); rc != 0) return rc;
+  FileErrorDetail found;
+  if (int rc = parse_variables(source, data, found); rc != 0) {
+    if (detail) *detail = std::move(found);
+    return rc;
+  }
   commit_variables(data, state);
   return 0;
 }
@@ -41,7 +46,8 @@ int read_from(int fd, AnalysisState& state, const FileOps& ops) {
 // Only a regular file is a variables file. A pipe, a socket or a device would make the read
 // wait for a writer that may never come, or never end; it is refused at once with the code a
 // folder already gets (75): the path names something that cannot be read as a file.
-int read_variables_file(const std::string& path, AnalysisState& state, const FileOps& ops) {
+int read_variables_file(const std::string& path, AnalysisState& state, const FileOps& ops,
+                        FileErrorDetail* detail) {
   if (path.empty()) return kErrBadFileName;
   // O_NONBLOCK: opening a pipe with no writer returns at once instead of waiting for one; the
   // kind of file is then judged on the open descriptor itself, so nothing can be swapped in
@@ -62,7 +68,7 @@ int read_variables_file(const std::string& path, AnalysisState& state, const Fil
     // A regular file never blocks, but the reads should see the usual blocking descriptor.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    rc = read_from(fd, state, ops);
+    rc = read_from(fd, state, ops, detail);
   }
   ::close(fd);  // a read-only descriptor has nothing left to report at close
   return rc;
@@ -72,8 +78,9 @@ int read_variables_file(const std::string& path, AnalysisState& state) {
   return read_variables_file(path, state, FileOps{});
 }
 
-int read_variables_fd(int fd, AnalysisState& state, const FileOps& ops) {
-  return read_from(fd, state, ops);
+int read_variables_fd(int fd, AnalysisState& state, const FileOps& ops,
+                      FileErrorDetail* detail) {
+  return read_from(fd, state, ops, detail);
 }
 
 int write_variables_file(const std::string& path, const AnalysisState& state,
@@ -96,10 +103,11 @@ int write_results_report(const std::string& path, const AnalysisState& state) {
   return write_results_report(path, state, FileOps{});
 }
 
-int perform_file_operation(AnalysisState& state, const std::string& path) {
+int perform_file_operation(AnalysisState& state, const std::string& path,
+                           FileErrorDetail* detail) {
   switch (state.file_mode) {
     case kFileRead:
-      return read_variables_file(path, state);
+      return read_variables_file(path, state, FileOps{}, detail);
     case kFileSaveVariables:
       return write_variables_file(path, state);
     case kFileSaveReport:

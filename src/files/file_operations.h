@@ -6,6 +6,7 @@
 
 #include "core/analysis_state.h"
 #include "files/atomic_file.h"
+#include "files/file_errors.h"
 
 namespace tesmera {
 
@@ -22,17 +23,21 @@ int write_variables_file(const std::string& path, const AnalysisState& state);
 int write_results_report(const std::string& path, const AnalysisState& state);
 
 /// Carries out the operation that state.file_mode names (1 read, 2 save variables, 3 save
-/// report) on `path`; an unknown mode gives the general error code 5.
-int perform_file_operation(AnalysisState& state, const std::string& path);
+/// report) on `path`; an unknown mode gives the general error code 5. A failed read tells in
+/// `detail`, when given, where it stopped and what it found.
+int perform_file_operation(AnalysisState& state, const std::string& path,
+                           FileErrorDetail* detail = nullptr);
 
 /// The same operations through a given seam to the system (tests inject faults through it).
-int read_variables_file(const std::string& path, AnalysisState& state, const FileOps& ops);
+int read_variables_file(const std::string& path, AnalysisState& state, const FileOps& ops,
+                        FileErrorDetail* detail = nullptr);
 int write_variables_file(const std::string& path, const AnalysisState& state,
                          const FileOps& ops);
 int write_results_report(const std::string& path, const AnalysisState& state,
                          const FileOps& ops);
 
 /// Reads a variables file from an open descriptor (standard input, say), which stays open.
-int read_variables_fd(int fd, AnalysisState& state, const FileOps& ops = {});
+int read_variables_fd(int fd, AnalysisState& state, const FileOps& ops = {},
+                      FileErrorDetail* detail = nullptr);
 
 }  // namespace tesmera

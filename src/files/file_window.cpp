@@ -1,10 +1,13 @@
 #include "files/file_window.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
 
@@ -127,10 +130,61 @@ std::size_t volume_index_for(const std::vector<std::string>& roots, std::string_
   return best;
 }
 
-int file_window_ok(AnalysisState& state, const std::string& path, ErrorBoxPort& box) {
-  const int code = perform_file_operation(state, path);
-  if (code != 0) box.show_file_error(code);
+int file_window_ok(AnalysisState& state, const std::string& path, FileWindowPort& port) {
+  const bool save = state.file_mode == kFileSaveVariables || state.file_mode == kFileSaveReport;
+  struct stat info{};
+  // Only a regular file is replaced (through a link, the file it names); a folder or a device
+  // fails or is written as it is, and a name not yet there is simply created.
+  if (save && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!port.confirm_overwrite(text_for_display(name))) return kOverwriteDeclined;
+  }
+  FileErrorDetail detail;
+  const int code = perform_file_operation(state, path, &detail);
+  if (code != 0) port.show_file_error(code, file_error_detail_text(detail));
   return code;
+}
+
+std::string file_window_title(int16_t file_mode) {
+  std::string title = "ﾌｧｲﾙ読込・保存";
+  switch (file_mode) {
+    case kFileRead:
+      return title + " (変量読込)";
+    case kFileSaveVariables:
+      return title + " (変量保存)";
+    case kFileSaveReport:
+      return title + " (解の保存)";
+    default:
+      return title;
+  }
+}
+
+std::string path_for_display(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos <= bytes.size()) {
+    const std::size_t end = std::min(bytes.find('/', pos), bytes.size());
+    out += text_for_display(bytes.substr(pos, end - pos));
+    if (end == bytes.size()) break;
+    out += '/';
+    pos = end + 1;
+  }
+  return out;
+}
+
+std::string path_bytes_for_text(std::string_view text, const std::vector<ShownPath>& known) {
+  for (const ShownPath& k : known) {
+    if (k.text.empty()) continue;
+    if (text == k.text) return k.bytes;
+    const std::string_view head = text.substr(0, k.text.size());
+    if (head != k.text) continue;
+    const std::string_view rest = text.substr(k.text.size());
+    // The known folder, then a separator: unless the folder's text ends with one already.
+    if (k.text.back() == '/' || rest.front() == '/') return k.bytes + std::string(rest);
+  }
+  return std::string(text);
 }
 
 }  // namespace tesmera

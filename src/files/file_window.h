@@ -1,9 +1,11 @@
 #pragma once
 // The plain logic behind the file window (frmFile): joining a folder and a file name, listing a
 // folder, the directory list (the folder's ancestors from the root, then its subfolders), which
-// drive holds a folder, and the OK command. The window only shows what these give it.
+// drive holds a folder, the title, the bytes of the path behind its text, and the OK command with
+// its overwrite question. The window only shows what these give it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,16 +46,45 @@ FolderListing list_folder(const std::string& folder);
 /// `folder` itself or one of its ancestors; roots.size() when none does.
 std::size_t volume_index_for(const std::vector<std::string>& roots, std::string_view folder);
 
-/// Where the file window shows a file error.
-class ErrorBoxPort {
+/// What the file window shows and asks while its OK command runs.
+class FileWindowPort {
  public:
-  virtual ~ErrorBoxPort() = default;
-  /// Shows the message of `code` and returns when the user has closed it.
-  virtual void show_file_error(int code) = 0;
+  virtual ~FileWindowPort() = default;
+  /// Shows the message of `code`, with `detail` (where and what went wrong; may be empty) as
+  /// its second line, and returns when the user has closed it.
+  virtual void show_file_error(int code, const std::string& detail) = 0;
+  /// Asks whether a save may replace `name` (the file's name as shown), which is already
+  /// there; true for はい. Answers いいえ when the user closes the question.
+  virtual bool confirm_overwrite(const std::string& name) = 0;
 };
 
-/// The OK command: carries out the operation of state.file_mode on `path`; a failure is shown
-/// through `box`. Returns 0 or the failure's code.
-int file_window_ok(AnalysisState& state, const std::string& path, ErrorBoxPort& box);
+/// What file_window_ok returns when the user kept the existing file: nothing done, no error.
+inline constexpr int kOverwriteDeclined = -1;
+
+/// The OK command: carries out the operation of state.file_mode on `path` (its bytes as the
+/// file system takes them). A save over an existing file asks first and does nothing when the
+/// answer is いいえ (kOverwriteDeclined); a failure is shown through `port` with what the read
+/// found. Returns 0, kOverwriteDeclined or the failure's code.
+int file_window_ok(AnalysisState& state, const std::string& path, FileWindowPort& port);
+
+/// The window's title: its caption, then the operation that OK will carry out, so a read never
+/// looks like a save ("ﾌｧｲﾙ読込・保存 (変量保存)"); the caption alone for an unknown mode.
+std::string file_window_title(int16_t file_mode);
+
+/// A path as the bytes the file system gave (any encoding) and as its text is shown.
+struct ShownPath {
+  std::string bytes;
+  std::string text;  ///< UTF-8, from path_for_display
+};
+
+/// The path as text to show: each part between separators through text_for_display, so that a
+/// name in code page 932 among UTF-8 ones reads right. For display only.
+std::string path_for_display(std::string_view bytes);
+
+/// The bytes of the path that the text box holds (`text`, UTF-8). Where the text is the shown
+/// form of a known path (the chosen file), or begins with that of a known folder followed by a
+/// separator, the known bytes stand for that part, so a name that is not UTF-8 reaches the
+/// file system as it came; the rest is the text's own bytes. `known` is tried in order.
+std::string path_bytes_for_text(std::string_view text, const std::vector<ShownPath>& known);
 
 }  // namespace tesmera

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,7 +13,10 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <filesystem>
+#include <system_error>
 
+#include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_window.h"
 #include "files/qt_look.h"
@@ -33,7 +35,22 @@ QByteArray to_bytes(const std::string& s) {
   return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::string to_std(const QString& s) { return QFile::encodeName(s).toStdString(); }
+std::string to_std(const QByteArray& b) {
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+std::string to_std(const QString& s) { return to_std(QFile::encodeName(s)); }
+
+QString shown(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// The folder `path` names less its last part; empty at the root.
+std::string parent_of(const std::string& path) {
+  const std::string::size_type end = path.find_last_not_of('/');
+  if (end == std::string::npos) return {};
+  const std::string::size_type slash = path.find_last_of('/', end);
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 
 // Draws the directory list as a tree: each line shifted right by its level.
 class IndentDelegate : public QStyledItemDelegate {
@@ -54,13 +71,26 @@ class IndentDelegate : public QStyledItemDelegate {
   }
 };
 
-class MessageBoxErrorPort : public ErrorBoxPort {
+class MessageBoxPort : public FileWindowPort {
  public:
-  explicit MessageBoxErrorPort(QWidget* parent) : parent_(parent) {}
-  void show_file_error(int code) override {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("error"),
-                    QString::fromStdString(file_error_message(code)), QMessageBox::Ok, parent_);
+  explicit MessageBoxPort(QWidget* parent) : parent_(parent) {}
+  void show_file_error(int code, const std::string& detail) override {
+    QString text = shown(file_error_message(code));
+    if (!detail.empty()) text += QLatin1Char('\n') + shown(detail);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("error"), text, QMessageBox::Ok,
+                    parent_);
     box.exec();
+  }
+  bool confirm_overwrite(const std::string& name) override {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("確認"),
+                    shown(name) + QStringLiteral(" は既にあります。上書きしますか？"),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    // Named here, so the buttons read the same whether or not Qt's translation is there.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
   }
 
  private:
@@ -76,7 +106,7 @@ FrmFile::FrmFile(AnalysisState& state, std::function<void(int16_t)> on_read_succ
       state_(state),
       on_read_success_(std::move(on_read_success)) {
   setObjectName(QStringLiteral("frmFile"));
-  setWindowTitle(QStringLiteral("ﾌｧｲﾙ読込・保存"));
+  setWindowTitle(shown(file_window_title(state_.file_mode)));
   setFont(program_font(9));
   // The main window's icon; where the resource is not linked in, a window with no icon of its
   // own shows its parent's, else the application's.
@@ -122,7 +152,7 @@ FrmFile::FrmFile(AnalysisState& state, std::function<void(int16_t)> on_read_succ
 
   connect(drvFile_, &QComboBox::activated, this, &FrmFile::drvFile_Change);
   connect(dirFile_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    if (item) change_folder_or_report(QFile::decodeName(item->data(kBytesRole).toByteArray()));
+    if (item) change_folder_or_report(to_std(item->data(kBytesRole).toByteArray()));
   });
   connect(filFile_, &QListWidget::itemClicked, this, &FrmFile::filFile_Click);
   connect(filFile_, &QListWidget::itemSelectionChanged, this, &FrmFile::filFile_Click);
@@ -134,6 +164,8 @@ FrmFile::FrmFile(AnalysisState& state, std::function<void(int16_t)> on_read_succ
 }
 
 void FrmFile::open_window() {
+  // The main window sets file_mode just before: the title says what OK will now do.
+  setWindowTitle(shown(file_window_title(state_.file_mode)));
   if (isVisible()) {
     if (isMinimized()) showNormal();
     raise();
@@ -142,13 +174,14 @@ void FrmFile::open_window() {
   }
   fill_drives();
   drive_folders_.clear();
-  QString start = QDir::currentPath();
-  int start_error = change_folder(start);
+  // The current folder as the bytes the system gives; one that is gone has no path at all.
+  std::error_code ec;
+  const std::string start = std::filesystem::current_path(ec).string();
+  const int start_error = ec ? kErrPathNotFound : change_folder(start);
   if (start_error != 0) {
     // The current folder cannot be listed: show the nearest ancestor that can.
-    QDir up(start);
-    while (up.cdUp() && change_folder(up.absolutePath()) != 0) {
-    }
+    std::string up = ec ? std::string("/") : parent_of(start);
+    while (!up.empty() && change_folder(up) != 0) up = parent_of(up);
   }
   txtFile_->clear();
   setGeometry(twips(870), twips(1215), twips(5535), twips(5655));
@@ -173,17 +206,17 @@ void FrmFile::fill_drives() {
   drive_index_ = -1;
 }
 
-void FrmFile::select_drive_of(const QString& path) {
+void FrmFile::select_drive_of(const std::string& path) {
   std::vector<std::string> roots;
   for (int i = 0; i < drvFile_->count(); ++i) roots.push_back(to_std(drvFile_->itemData(i).toString()));
-  const std::size_t i = volume_index_for(roots, to_std(path));
+  const std::size_t i = volume_index_for(roots, path);
   drive_index_ = i < roots.size() ? static_cast<int>(i) : -1;
   drvFile_->setCurrentIndex(drive_index_);
-  if (drive_index_ >= 0) drive_folders_.insert(drvFile_->itemData(drive_index_).toString(), path);
+  if (drive_index_ >= 0)
+    drive_folders_.insert(drvFile_->itemData(drive_index_).toString(), to_bytes(path));
 }
 
-int FrmFile::change_folder(const QString& path) {
-  const std::string folder = to_std(path);
+int FrmFile::change_folder(const std::string& folder) {
   FolderListing listing = list_folder(folder);
   if (listing.error != 0) return listing.error;
 
@@ -194,40 +227,43 @@ int FrmFile::change_folder(const QString& path) {
   dirFile_->clear();
   QListWidgetItem* here = nullptr;
   for (const DirListEntry& entry : entries) {
-    auto* item = new QListWidgetItem(entry.open ? open_icon : closed_icon,
-                                     QFile::decodeName(to_bytes(entry.label)), dirFile_);
+    const QString label = shown(text_for_display(entry.label));
+    auto* item = new QListWidgetItem(entry.open ? open_icon : closed_icon, label, dirFile_);
+    item->setToolTip(label);  // a long name is cut off in the narrow list
     item->setData(kBytesRole, to_bytes(entry.path));
     item->setData(kLevelRole, entry.level);
     if (entry.open) here = item;
   }
   dirFile_->setCurrentItem(here);
 
-  std::string shown = "/";
+  std::string shown_path = "/";
   for (const DirListEntry& entry : entries)
-    if (entry.open) shown = entry.path;
-  folder_ = QFile::decodeName(to_bytes(shown));
+    if (entry.open) shown_path = entry.path;
+  folder_bytes_ = shown_path;
+  folder_ = shown(path_for_display(folder_bytes_));
   files_ = std::move(listing.files);
-  select_drive_of(folder_);
+  select_drive_of(folder_bytes_);
   dirFile_Change();
   return 0;
 }
 
-bool FrmFile::change_folder_or_report(const QString& path) {
+bool FrmFile::change_folder_or_report(const std::string& path) {
   const int code = change_folder(path);
   if (code != 0) show_file_error(code);
   return code == 0;
 }
 
 void FrmFile::show_file_error(int code) {
-  MessageBoxErrorPort box(this);
-  box.show_file_error(code);
+  MessageBoxPort box(this);
+  box.show_file_error(code, {});
 }
 
 void FrmFile::drvFile_Change(int index) {
   if (index < 0 || index >= drvFile_->count()) return;
   if (index == drive_index_) return;
-  const QString root = drvFile_->itemData(index).toString();
-  const QString remembered = drive_folders_.value(root, root);
+  const QString root_text = drvFile_->itemData(index).toString();
+  const std::string root = to_std(root_text);
+  const std::string remembered = to_std(drive_folders_.value(root_text, to_bytes(root)));
   int code = change_folder(remembered);
   if (code != 0 && remembered != root) code = change_folder(root);
   if (code != 0) {
@@ -241,29 +277,40 @@ void FrmFile::dirFile_Change() {
   const QSignalBlocker block(filFile_);
   filFile_->clear();
   for (const std::string& name : files_) {
-    auto* item = new QListWidgetItem(QFile::decodeName(to_bytes(name)), filFile_);
+    const QString text = shown(text_for_display(name));
+    auto* item = new QListWidgetItem(text, filFile_);
+    item->setToolTip(text);  // a long name is cut off in the narrow list
     item->setData(kBytesRole, to_bytes(name));
   }
+  chosen_file_.clear();
   txtFile_->setText(folder_);
 }
 
 void FrmFile::filFile_Click() {
   const auto selected = filFile_->selectedItems();
   if (selected.isEmpty()) return;
-  const QByteArray name = selected.front()->data(kBytesRole).toByteArray();
-  txtFile_->setText(QFile::decodeName(
-      to_bytes(join_folder_file(to_std(folder_), name.toStdString()))));
+  const std::string name = to_std(selected.front()->data(kBytesRole).toByteArray());
+  chosen_file_ = join_folder_file(folder_bytes_, name);
+  txtFile_->setText(shown(path_for_display(chosen_file_)));
+}
+
+std::string FrmFile::path_bytes() const {
+  std::vector<ShownPath> known;
+  if (!chosen_file_.empty()) known.push_back({chosen_file_, path_for_display(chosen_file_)});
+  known.push_back({folder_bytes_, to_std(folder_.toUtf8())});
+  return path_bytes_for_text(to_std(txtFile_->text().toUtf8()), known);
 }
 
 void FrmFile::cmdCancel_Click() { close(); }
 
 void FrmFile::cndOK_Click() {
   const int16_t mode = state_.file_mode;
-  const std::string path = to_std(txtFile_->text());
-  MessageBoxErrorPort box(this);
+  const std::string path = path_bytes();
+  MessageBoxPort box(this);
   QPointer<FrmFile> self(this);
   const int code = file_window_ok(state_, path, box);
-  if (!self || code != 0) return;  // a failure keeps the window open with its path
+  // A failure, or いいえ to the overwrite question, keeps the window open with its path.
+  if (!self || code != 0) return;
   if (mode == kFileRead && on_read_success_) on_read_success_(state_.var_count);
   if (self) close();
 }
@@ -291,7 +338,7 @@ bool FrmFile::eventFilter(QObject* watched, QEvent* event) {
   if (watched == dirFile_ && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
     if (QListWidgetItem* item = dirFile_->currentItem())
-      change_folder_or_report(QFile::decodeName(item->data(kBytesRole).toByteArray()));
+      change_folder_or_report(to_std(item->data(kBytesRole).toByteArray()));
     return true;
   }
   if (watched == parentWidget() && event->type() == QEvent::Hide && isVisible() &&

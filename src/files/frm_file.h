@@ -3,8 +3,11 @@
 // file_mode and calls open_window(); the user picks a drive, a folder and a file (or types a
 // path) and presses OK, which runs the operation of the file_mode in force at that moment and
 // closes the window; a failure shows the file error box and leaves the window open with its
-// path. The window is not modal and never changes the program's current folder. Listing and
-// the OK command are plain logic (files/file_window.h); this class only shows them.
+// path. The title names the operation OK will carry out, and a save over an existing file asks
+// first. Paths are kept as the bytes the file system gave, from the lists to the operation;
+// their text is only shown. The window is not modal and never changes the program's current
+// folder. Listing, the path's bytes and the OK command are plain logic (files/file_window.h);
+// this class only shows them.
 
 #include <QHash>
 #include <QString>
@@ -35,11 +38,14 @@ class FrmFile : public QWidget {
           QWidget* parent = nullptr);
 
   /// Shows the window afresh (the program's current folder, empty txtFile, the drive list
-  /// focused) when it is closed; brings it to the front, as it is, when it is open.
+  /// focused) when it is closed; brings it to the front, as it is, when it is open. Either way
+  /// the title shows the file_mode now in force.
   void open_window();
 
-  /// The folder the lists show.
+  /// The folder the lists show, as text.
   QString folder() const { return folder_; }
+  /// The same folder as the bytes the file system gave.
+  const std::string& folder_bytes() const { return folder_bytes_; }
 
  public slots:
   void drvFile_Change(int index);
@@ -54,14 +60,16 @@ class FrmFile : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  /// Moves the lists to `path` and raises dirFile_Change; a folder that cannot be listed leaves
-  /// everything as it was. Returns 0 or the file error code; shows nothing.
-  int change_folder(const QString& path);
+  /// Moves the lists to `path` (bytes) and raises dirFile_Change; a folder that cannot be
+  /// listed leaves everything as it was. Returns 0 or the file error code; shows nothing.
+  int change_folder(const std::string& path);
   /// change_folder, showing the error box on failure.
-  bool change_folder_or_report(const QString& path);
+  bool change_folder_or_report(const std::string& path);
   void fill_drives();
-  void select_drive_of(const QString& path);
+  void select_drive_of(const std::string& path);
   void show_file_error(int code);
+  /// The bytes of the path in txtFile.
+  std::string path_bytes() const;
 
   AnalysisState& state_;
   std::function<void(int16_t)> on_read_success_;
@@ -73,10 +81,12 @@ class FrmFile : public QWidget {
   QPushButton* cmdCancel_;
   QPushButton* cndOK_;
 
-  QString folder_;
+  QString folder_;                         ///< folder_bytes_ as shown
+  std::string folder_bytes_;
+  std::string chosen_file_;                ///< bytes of the path last chosen in filFile
   std::vector<std::string> files_;         ///< the files of folder_, for filFile
   int drive_index_ = -1;
-  QHash<QString, QString> drive_folders_;  ///< last folder shown on each drive, by root path
+  QHash<QString, QByteArray> drive_folders_;  ///< last folder shown on each drive, by root
 };
 
 }  // namespace tesmera

@@ -29,9 +29,105 @@ std::string excluded_text(const DataNames& names) {
   return text;
 }
 
+// The tables of the interpretation, after the five of the results.
+void add_interpretation_tables(std::vector<ExportTable>& tables, const AnalysisState& state,
+                               const DataNames& names, const Interpretation& interpretation) {
+  const Loadings& loadings = interpretation.loadings;
+  const int n = loadings.var_count;
+  auto loading_table = [&](const std::string& name, const VarMatrix& table) {
+    ExportTable out{name, {""}, {}};
+    for (int k = 1; k <= loadings.component_count; ++k) out.header.push_back(component_name(k));
+    for (int v = 1; v <= n; ++v) {
+      std::vector<ExportCell> row{variable_name(names, v)};
+      for (int k = 1; k <= loadings.component_count; ++k) row.emplace_back(table[ix(v)][ix(k)]);
+      out.rows.push_back(std::move(row));
+    }
+    return out;
+  };
+  ExportTable loading = loading_table("負荷量", loadings.value);
+  for (int k = 1; k <= loadings.component_count; ++k) {
+    if (loadings.zeroed[ix(k)]) {
+      loading.rows.push_back({std::string("注"), component_name(k) +
+                                                    " の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。"});
+    }
+  }
+  tables.push_back(std::move(loading));
+  if (state.matrix_kind != kCorrelation) {
+    tables.push_back(loading_table("変数と主成分の相関", loadings.correlation));
+  }
+
+  const int kept = interpretation.components;
+  const std::string span = kept == 1 ? "第1主成分" : "第1〜第" + std::to_string(kept) + "主成分";
+  ExportTable communality{"共通性", {"", "共通性 (" + span + ")"}, {}};
+  for (int v = 1; v <= n; ++v) {
+    communality.rows.push_back({variable_name(names, v), interpretation.communalities[ix(v)]});
+  }
+  tables.push_back(std::move(communality));
+
+  const RetentionCounts& counts = interpretation.retention;
+  ExportTable retention{"残す主成分の数", {"", "主成分の数"}, {}};
+  retention.rows.push_back({std::string("カイザー基準"), static_cast<double>(counts.kaiser)});
+  if (counts.parallel) {
+    retention.rows.push_back({std::string("平行分析"), static_cast<double>(*counts.parallel)});
+  } else {
+    retention.rows.push_back({std::string("平行分析"), std::string("線を描けませんでした")});
+  }
+  retention.rows.push_back({std::string("累積寄与率 80% 以上"), static_cast<double>(counts.cumulative80)});
+  retention.rows.push_back({std::string("使う主成分の数"), static_cast<double>(kept)});
+  tables.push_back(std::move(retention));
+
+  if (!interpretation.rotation || interpretation.rotation->status == VarimaxStatus::no_data) return;
+  const VarimaxResult& rotation = *interpretation.rotation;
+  const int k = rotation.component_count;
+  auto rotated_name = [](int j) { return "回転後の" + component_name(j); };
+  ExportTable rotated{"バリマックス回転", {""}, {}};
+  for (int j = 1; j <= k; ++j) rotated.header.push_back(rotated_name(j));
+  for (int v = 1; v <= n; ++v) {
+    std::vector<ExportCell> row{variable_name(names, v)};
+    for (int j = 1; j <= k; ++j) row.emplace_back(rotation.rotated.at(v, j));
+    rotated.rows.push_back(std::move(row));
+  }
+  std::vector<ExportCell> squares{std::string("二乗和")};
+  std::vector<ExportCell> shares{std::string("寄与率")};
+  for (int j = 1; j <= k; ++j) {
+    squares.emplace_back(rotation.sums_of_squares[ix(j)]);
+    shares.emplace_back(rotation.shares[ix(j)]);
+  }
+  rotated.rows.push_back(std::move(squares));
+  rotated.rows.push_back(std::move(shares));
+  rotated.rows.push_back({std::string("反復回数"), static_cast<double>(rotation.iterations)});
+  rotated.rows.push_back({std::string("収束"), std::string(rotation.status == VarimaxStatus::converged
+                                                               ? "収束しました"
+                                                               : "反復の上限に達しました")});
+  tables.push_back(std::move(rotated));
+
+  ExportTable matrix{"回転行列", {""}, {}};
+  for (int j = 1; j <= k; ++j) matrix.header.push_back(rotated_name(j));
+  for (int r = 1; r <= k; ++r) {
+    std::vector<ExportCell> row{component_name(r)};
+    for (int j = 1; j <= k; ++j) row.emplace_back(rotation.rotation[ix(r)][ix(j)]);
+    matrix.rows.push_back(std::move(row));
+  }
+  tables.push_back(std::move(matrix));
+
+  const bool with_groups = names.groups.has_value();
+  ExportTable scores{"回転後の主成分得点", {""}, {}};
+  if (with_groups) scores.header.push_back("グループ");
+  for (int j = 1; j <= k; ++j) scores.header.push_back(rotated_name(j));
+  const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
+  for (int s = 1; s <= m && ix(s) < interpretation.rotated_scores.size(); ++s) {
+    std::vector<ExportCell> row{sample_label(names, s)};
+    if (with_groups) row.emplace_back((*names.groups)[static_cast<std::size_t>(s - 1)]);
+    for (int j = 1; j <= k; ++j) row.emplace_back(interpretation.rotated_scores[ix(s)][ix(j)]);
+    scores.rows.push_back(std::move(row));
+  }
+  tables.push_back(std::move(scores));
+}
+
 }  // namespace
 
-std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& given) {
+std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& given,
+                                        const Interpretation* interpretation) {
   const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
   const int n = std::clamp<int>(state.var_count, 0, kMaxVars);
   // Names of another data set (stale after a change of counts) are not mixed with these.
@@ -87,6 +183,7 @@ std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNa
     scores.rows.push_back(std::move(row));
   }
   tables.push_back(std::move(scores));
+  if (interpretation != nullptr) add_interpretation_tables(tables, state, names, *interpretation);
   return tables;
 }
 
@@ -128,10 +225,11 @@ void append_csv_row(std::string& out, const std::vector<ExportCell>& cells) {
 
 }  // namespace
 
-std::string results_csv_text(const AnalysisState& state, const DataNames& names) {
+std::string results_csv_text(const AnalysisState& state, const DataNames& names,
+                             const Interpretation* interpretation) {
   std::string out = "\xEF\xBB\xBF";
   bool first = true;
-  for (const ExportTable& table : results_tables(state, names)) {
+  for (const ExportTable& table : results_tables(state, names, interpretation)) {
     if (!first) out += "\r\n";
     first = false;
     append_csv_row(out, {table.name});
@@ -144,8 +242,9 @@ std::string results_csv_text(const AnalysisState& state, const DataNames& names)
 }
 
 int write_results_csv(const std::string& path, const AnalysisState& state,
-                      const DataNames& names, const FileOps& ops) {
-  return save_file(path, results_csv_text(state, names), ops);
+                      const DataNames& names, const FileOps& ops,
+                      const Interpretation* interpretation) {
+  return save_file(path, results_csv_text(state, names, interpretation), ops);
 }
 
 namespace {
@@ -209,7 +308,8 @@ bool write_sheet(lxw_workbook* workbook, const ExportTable& table) {
 }  // namespace
 
 int write_results_xlsx(const std::string& path, const AnalysisState& state,
-                       const DataNames& names, const FileOps& ops) {
+                       const DataNames& names, const FileOps& ops,
+                       const Interpretation* interpretation) {
   if (path.empty()) return kErrBadFileName;
   ScratchFolder scratch;
   if (!scratch.valid()) return kErrGeneral;
@@ -220,7 +320,7 @@ int write_results_xlsx(const std::string& path, const AnalysisState& state,
   lxw_workbook* workbook = workbook_new_opt(built.c_str(), &options);
   if (workbook == nullptr) return kErrGeneral;
   bool sheets_ok = true;
-  for (const ExportTable& table : results_tables(state, names)) {
+  for (const ExportTable& table : results_tables(state, names, interpretation)) {
     if (!write_sheet(workbook, table)) {
       sheets_ok = false;
       break;
@@ -238,7 +338,8 @@ int write_results_xlsx(const std::string& path, const AnalysisState& state,
 }
 
 int write_results_export(const std::string& path, const AnalysisState& state,
-                         const DataNames& names, const FileOps& ops) {
+                         const DataNames& names, const FileOps& ops,
+                         const Interpretation* interpretation) {
   auto ends_with = [&](std::string_view suffix) {
     if (path.size() < suffix.size()) return false;
     return std::equal(suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
@@ -246,8 +347,8 @@ int write_results_export(const std::string& path, const AnalysisState& state,
                         return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
                       });
   };
-  if (ends_with(".xlsx")) return write_results_xlsx(path, state, names, ops);
-  if (ends_with(".csv")) return write_results_csv(path, state, names, ops);
+  if (ends_with(".xlsx")) return write_results_xlsx(path, state, names, ops, interpretation);
+  if (ends_with(".csv")) return write_results_csv(path, state, names, ops, interpretation);
   return kErrBadFileName;
 }
 

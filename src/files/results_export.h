@@ -1,13 +1,17 @@
 #pragma once
 // The results for a spreadsheet: the summary, the dispersion matrix, the eigenvalues with their
 // ratios, the eigenvectors and the scores, with the variable names and sample labels as row and
-// column headers. As an XLSX workbook (one sheet per table) or as one CSV text (the tables one
+// column headers; with an interpretation of the results also the loadings (and for the
+// covariance kind the correlations of variables and components), the communalities, the
+// retention counts and, when rotated, the rotated loadings, the rotation matrix and the rotated
+// scores. As an XLSX workbook (one sheet per table) or as one CSV text (the tables one
 // after another, each under its name).
 
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "analysis/interpretation.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
 #include "files/atomic_file.h"
@@ -25,27 +29,32 @@ struct ExportTable {
   std::vector<std::vector<ExportCell>> rows;
 };
 
-/// The five tables of the results in `state` (data_state 2); a names record that does not fit
-/// the counts gives way to the defaults.
-std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& names);
+/// The five tables of the results in `state` (data_state 2), then those of `interpretation`
+/// when there is one; a names record that does not fit the counts gives way to the defaults.
+std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& names,
+                                        const Interpretation* interpretation = nullptr);
 
 /// The CSV text: a UTF-8 byte order mark, then each table's name, its header and rows, a blank
 /// line between tables; fields quoted when they hold a comma, a quote or a line end; CR LF line
 /// ends; numbers in the shortest form that reads back to the same double.
-std::string results_csv_text(const AnalysisState& state, const DataNames& names);
+std::string results_csv_text(const AnalysisState& state, const DataNames& names,
+                             const Interpretation* interpretation = nullptr);
 
 /// Writes the CSV text to `path` through the atomic save; 0 or the file error code.
 int write_results_csv(const std::string& path, const AnalysisState& state,
-                      const DataNames& names, const FileOps& ops = {});
+                      const DataNames& names, const FileOps& ops = {},
+                      const Interpretation* interpretation = nullptr);
 
 /// Writes the XLSX workbook to `path`: built in a private temporary folder, then saved through
 /// the atomic save. 0 or the file error code (5 when the workbook could not be built).
 int write_results_xlsx(const std::string& path, const AnalysisState& state,
-                       const DataNames& names, const FileOps& ops = {});
+                       const DataNames& names, const FileOps& ops = {},
+                      const Interpretation* interpretation = nullptr);
 
 /// The export the name's ending asks for, ".xlsx" or ".csv" (any case); 52 (a bad file name)
 /// for any other ending.
 int write_results_export(const std::string& path, const AnalysisState& state,
-                         const DataNames& names, const FileOps& ops = {});
+                         const DataNames& names, const FileOps& ops = {},
+                      const Interpretation* interpretation = nullptr);
 
 }  // namespace tesmera

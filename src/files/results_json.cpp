@@ -26,9 +26,65 @@ Json row(int count, Value value) {
   return array;
 }
 
+// Columns 1..k of rows 1..p of `table`, one array per column.
+Json columns(const VarMatrix& table, int p, int k) {
+  Json out = Json::array();
+  for (int j = 1; j <= k; ++j) out.push_back(row(p, [&](int v) { return table[ix(v)][ix(j)]; }));
+  return out;
+}
+
+Json rotation_json(const VarimaxResult& rotation, const std::vector<VarVector>& scores) {
+  const int p = rotation.var_count;
+  const int k = rotation.component_count;
+  Json out;
+  out["method"] = "varimax";
+  out["components"] = k;
+  out["rotated_loadings"] = columns(rotation.rotated.value, p, k);
+  Json matrix = Json::array();
+  for (int r = 1; r <= k; ++r) matrix.push_back(row(k, [&](int j) { return rotation.rotation[ix(r)][ix(j)]; }));
+  out["rotation_matrix"] = std::move(matrix);
+  out["sums_of_squares"] = row(k, [&](int j) { return rotation.sums_of_squares[ix(j)]; });
+  out["shares"] = row(k, [&](int j) { return rotation.shares[ix(j)]; });
+  out["iterations"] = rotation.iterations;
+  out["converged"] = rotation.status == VarimaxStatus::converged;
+  Json rotated_scores = Json::array();
+  for (std::size_t s = 1; s < scores.size(); ++s) {
+    rotated_scores.push_back(row(k, [&](int j) { return scores[s][ix(j)]; }));
+  }
+  out["rotated_scores"] = std::move(rotated_scores);
+  return out;
+}
+
+void add_interpretation(Json& out, const Interpretation& interpretation) {
+  const Loadings& loadings = interpretation.loadings;
+  const int n = loadings.var_count;
+  out["loadings"] = columns(loadings.value, n, loadings.component_count);
+  out["loading_correlations"] = columns(loadings.correlation, n, loadings.component_count);
+  Json zeroed = Json::array();
+  for (int k = 1; k <= loadings.component_count; ++k) {
+    if (loadings.zeroed[ix(k)]) zeroed.push_back(k);
+  }
+  out["zeroed_components"] = std::move(zeroed);
+  out["components"] = interpretation.components;
+  out["communalities"] = row(n, [&](int v) { return interpretation.communalities[ix(v)]; });
+  Json retention;
+  retention["kaiser"] = interpretation.retention.kaiser;
+  if (interpretation.retention.parallel) {
+    retention["parallel"] = *interpretation.retention.parallel;
+  } else {
+    retention["parallel"] = nullptr;
+  }
+  retention["cumulative80"] = interpretation.retention.cumulative80;
+  out["retention"] = std::move(retention);
+  if (interpretation.rotation && interpretation.rotation->status != VarimaxStatus::no_data) {
+    out["rotation"] = rotation_json(*interpretation.rotation, interpretation.rotated_scores);
+  }
+}
+
 }  // namespace
 
-std::string results_json(const AnalysisState& state, const DataNames& given) {
+std::string results_json(const AnalysisState& state, const DataNames& given,
+                         const Interpretation* interpretation) {
   const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
   const int n = std::clamp<int>(state.var_count, 0, kMaxVars);
   // Names of another data set (stale after a change of counts) are not mixed with these.
@@ -67,6 +123,7 @@ std::string results_json(const AnalysisState& state, const DataNames& given) {
   Json scores = Json::array();
   for (int s = 1; s <= m; ++s) scores.push_back(row(n, [&](int k) { return state.pc_score[ix(s)][ix(k)]; }));
   out["scores"] = std::move(scores);
+  if (interpretation != nullptr) add_interpretation(out, *interpretation);
 
   // Names come from files: a byte that is not UTF-8 becomes U+FFFD instead of an exception.
   return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

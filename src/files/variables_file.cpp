@@ -6,7 +6,8 @@
 
 #include "core/number_text.h"
 #include "core/table_index.h"
-#include "files/file_errors.h"
+#include "files/cp932.h"
+#include "files/table_text.h"
 
 namespace tesmera {
 
@@ -52,10 +53,13 @@ class FieldReader {
   explicit FieldReader(ByteSource& source) : source_(source), buffer_(65536) {}
 
   /// 0 with the field's text, kErrPastEnd when no field is left, kErrTypeMismatch for a field
-  /// too long to be a number, or a read error's code.
+  /// too long to be a number, or a read error's code. line() and field_number() then tell where
+  /// the field began.
   int next(std::string& field) {
     field.clear();
     if (int rc = skip_byte_order_mark(); rc != 0) return rc;
+    line_ = next_line_;
+    field_number_ = next_field_number_;
     for (;;) {
       int c = 0;
       if (int rc = skip_blanks(c); rc != 0) return rc;
@@ -66,7 +70,12 @@ class FieldReader {
       }
       if (is_line_end(c)) {
         if (int rc = take_line_end(); rc != 0) return rc;
-        if (!after_comma_) continue;  // an empty line
+        next_field_number_ = 1;
+        if (!after_comma_) {  // an empty line
+          line_ = next_line_;
+          field_number_ = 1;
+          continue;
+        }
         after_comma_ = false;
         return 0;  // the empty field between a comma and the line end
       }
@@ -88,6 +97,9 @@ class FieldReader {
     while (!field.empty() && is_blank(field.back())) field.pop_back();
     return take_terminator();
   }
+
+  int line() const { return line_; }
+  int field_number() const { return field_number_; }
 
  private:
   // Makes at least one byte available unless the input has ended; c is that byte or kEnd.
@@ -119,6 +131,7 @@ class FieldReader {
     int c = 0;
     if (int rc = peek(c); rc != 0) return rc;
     ++pos_;
+    ++next_line_;
     if (c == '\r') {
       if (int rc = peek(c); rc != 0) return rc;
       if (c == '\n') ++pos_;
@@ -135,6 +148,14 @@ class FieldReader {
       if (c == kEnd) return kErrPastEnd;  // the file ends inside the quotes
       ++pos_;
       if (c == '"') break;
+      // A line end inside the quotes is text, but the lines after it are counted on (a CR LF
+      // once, at its LF).
+      if (c == '\n') ++next_line_;
+      if (c == '\r') {
+        int after = 0;
+        if (int rc = peek(after); rc != 0) return rc;
+        if (after != '\n') ++next_line_;
+      }
       if (field.size() >= kMaxFieldLength) return kErrTypeMismatch;
       field += static_cast<char>(c);
     }
@@ -149,10 +170,14 @@ class FieldReader {
     if (c == ',') {
       ++pos_;
       after_comma_ = true;
+      ++next_field_number_;
       return 0;
     }
     after_comma_ = false;
-    if (is_line_end(c)) return take_line_end();
+    if (is_line_end(c)) {
+      next_field_number_ = 1;
+      return take_line_end();
+    }
     return 0;
   }
 
@@ -179,7 +204,25 @@ class FieldReader {
   bool ended_ = false;
   bool started_ = false;
   bool after_comma_ = false;
+  int line_ = 1;               // where the last field began
+  int field_number_ = 1;
+  int next_line_ = 1;          // where the next one will
+  int next_field_number_ = 1;
 };
+
+// The field in the number form: full-width digits, signs, point and exponent letters, as an
+// input method types them, read as their ASCII forms, in a UTF-8 file as in a CP932 one.
+std::string ascii_field(const std::string& field) {
+  if (std::all_of(field.begin(), field.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return field;
+  }
+  if (is_valid_utf8(field)) return ascii_number_form(field, DecimalMark::point);
+  if (std::optional<std::string> utf8 = cp932_to_utf8(field)) {
+    return ascii_number_form(*utf8, DecimalMark::point);
+  }
+  return field;
+}
 
 // A field read as a real: empty reads as 0; anything that is not a number fails.
 int field_to_real(const std::string& field, double& value) {
@@ -187,17 +230,67 @@ int field_to_real(const std::string& field, double& value) {
     value = 0.0;
     return 0;
   }
-  if (!is_numeric_text(field)) return kErrTypeMismatch;
-  value = parse_leading_number(field);
+  const std::string text = ascii_field(field);
+  if (!is_numeric_text(text)) return kErrTypeMismatch;
+  value = parse_leading_number(text);
   return 0;
+}
+
+bool is_number_field(const std::string& field) {
+  double value = 0.0;
+  return !field.empty() && field_to_real(field, value) == 0;
+}
+
+// A field as it was read, and where.
+struct SeenField {
+  std::string text;
+  int line = 0;
+  int field = 0;
+  bool whole = true;  ///< false when the reader stopped inside it (a field too long)
+};
+
+FileErrorDetail detail_of(FileErrorDetail::Kind kind, const SeenField& seen) {
+  FileErrorDetail d;
+  d.kind = kind;
+  d.line = seen.line;
+  d.field = seen.field;
+  d.text = seen.text.empty() ? std::string("0") : seen.text;  // an empty count reads as 0
+  return d;
+}
+
+// A count field that is not a number on line 1: a header row when no field of that line is a
+// number and there are at least two (a table's names, an empty corner cell allowed). Reads the
+// rest of the line to judge, no further.
+bool line_one_is_header(FieldReader& reader, const std::vector<SeenField>& before) {
+  std::size_t fields = before.size();
+  for (const SeenField& f : before) {
+    if (is_number_field(f.text)) return false;
+  }
+  constexpr std::size_t kMaxHeaderFields = 1000;
+  std::string field;
+  while (before.back().whole && fields < kMaxHeaderFields) {
+    const int rc = reader.next(field);
+    if (rc == kErrTypeMismatch) {  // too long to be a number: a name
+      ++fields;
+      break;  // the reader cannot go on from inside the field
+    }
+    if (rc != 0 || reader.line() != 1) break;
+    if (is_number_field(field)) return false;
+    ++fields;
+  }
+  return fields >= 2;
 }
 
 // A field read as a 16-bit count: a fraction rounds to the nearest integer, a half to the even
 // one, as a typed-in count does.
-int read_count(FieldReader& reader, std::string& field, int16_t& count) {
-  if (int rc = reader.next(field); rc != 0) return rc;
+int read_count(FieldReader& reader, SeenField& seen, int16_t& count) {
+  const int got = reader.next(seen.text);
+  seen.line = reader.line();
+  seen.field = reader.field_number();
+  seen.whole = got == 0;
+  if (got != 0) return got;
   double value = 0.0;
-  if (int rc = field_to_real(field, value); rc != 0) return rc;
+  if (int rc = field_to_real(seen.text, value); rc != 0) return rc;
   std::optional<int16_t> rounded = real_to_int16(value);
   if (!rounded) return kErrOverflow;
   count = *rounded;
@@ -207,13 +300,38 @@ int read_count(FieldReader& reader, std::string& field, int16_t& count) {
 }  // namespace
 
 int parse_variables(ByteSource& source, VariablesData& out) {
+  FileErrorDetail ignored;
+  return parse_variables(source, out, ignored);
+}
+
+int parse_variables(ByteSource& source, VariablesData& out, FileErrorDetail& detail) {
+  using Kind = FileErrorDetail::Kind;
+  detail = FileErrorDetail{};
   FieldReader reader(source);
-  std::string field;
-  field.reserve(64);
+  SeenField m_field;
+  SeenField n_field;
   int16_t m = 0;
   int16_t n = 0;
-  if (int rc = read_count(reader, field, m); rc != 0) return rc;
-  if (int rc = read_count(reader, field, n); rc != 0) return rc;
+  // A count that is not a number: the field, or the hint for a table with a header row.
+  auto count_failed = [&](int rc, const SeenField& at, std::vector<SeenField> before,
+                          Kind kind) {
+    if (rc == kErrTypeMismatch) {
+      before.push_back(at);
+      const bool header = at.line == 1 && line_one_is_header(reader, before);
+      detail = detail_of(header ? Kind::header_row : Kind::not_a_number, at);
+    } else if (rc == kErrOverflow) {
+      detail = detail_of(kind, at);
+    }
+    return rc;
+  };
+  if (int rc = read_count(reader, m_field, m); rc != 0) {
+    return count_failed(rc, m_field, {}, Kind::sample_count);
+  }
+  if (int rc = read_count(reader, n_field, n); rc != 0) {
+    std::vector<SeenField> before;
+    if (m_field.line == 1) before.push_back(m_field);
+    return count_failed(rc, n_field, before, Kind::var_count);
+  }
 
   out.sample_count = m;
   out.var_count = n;
@@ -223,19 +341,41 @@ int parse_variables(ByteSource& source, VariablesData& out) {
                        static_cast<std::size_t>(std::min<int>(n, kMaxVars)));
   }
   // Values in file order; the first one that would lie outside the tables ends the read.
+  std::string field;
+  field.reserve(64);
   for (int s = 1; s <= m; ++s) {
     for (int v = 1; v <= n; ++v) {
-      if (s > kMaxSamples || v > kMaxVars) return kErrOutOfRange;
-      if (int rc = reader.next(field); rc != 0) return rc;
+      if (v > kMaxVars) {
+        detail = detail_of(Kind::var_count, n_field);
+        return kErrOutOfRange;
+      }
+      if (s > kMaxSamples) {
+        detail = detail_of(Kind::sample_count, m_field);
+        return kErrOutOfRange;
+      }
+      if (int rc = reader.next(field); rc != 0) {
+        if (rc == kErrTypeMismatch) {
+          detail = detail_of(Kind::not_a_number, {field, reader.line(), reader.field_number()});
+        }
+        return rc;
+      }
       double value = 0.0;
-      if (int rc = field_to_real(field, value); rc != 0) return rc;
+      if (int rc = field_to_real(field, value); rc != 0) {
+        detail = detail_of(Kind::not_a_number, {field, reader.line(), reader.field_number()});
+        return rc;
+      }
       out.values.push_back(value);
     }
   }
   // Counts the tables hold but the analysis cannot take.
-  if (n > kMaxVars) return kErrOutOfRange;
-  if (n < 2) return kErrNoSuchOption;
-  if (m < 2) return kErrOutOfRange;
+  if (n > kMaxVars || n < 2) {
+    detail = detail_of(Kind::var_count, n_field);
+    return n < 2 ? kErrNoSuchOption : kErrOutOfRange;
+  }
+  if (m < 2) {
+    detail = detail_of(Kind::sample_count, m_field);
+    return kErrOutOfRange;
+  }
   return 0;
 }
 

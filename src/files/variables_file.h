@@ -1,7 +1,9 @@
 #pragma once
 // The variables file: one data set as comma-separated text. First line "m,n", then one line per
 // sample with its n values, lines ended by CR LF, numbers in the locale-free form of
-// number_text.h. The reader takes fields in order however they are spread over lines.
+// number_text.h. The reader takes fields in order however they are spread over lines, reads
+// full-width digits, signs, point and exponent (UTF-8 or CP932) as their ASCII forms, and on a
+// failure tells where it stopped and what it found there.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "files/file_errors.h"
 
 namespace tesmera {
 
@@ -52,6 +55,11 @@ std::string variables_file_text(const AnalysisState& state);
 /// count outside 2..1000 or a variable count above 10, 340 a variable count below 2, or the
 /// code of a read error. Reads no further than the fields it needs.
 int parse_variables(ByteSource& source, VariablesData& out);
+
+/// The same, and on failure where it stopped and what it found there (a field that is not a
+/// number with its line, place and text; a count outside its range; a header row), for the
+/// message. Reading on to judge a header row stays within line 1.
+int parse_variables(ByteSource& source, VariablesData& out, FileErrorDetail& detail);
 
 /// Makes a parsed data set the current one: counts, values and data_state 1.
 void commit_variables(const VariablesData& data, AnalysisState& state);

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -21,12 +22,14 @@
 #include "analysis/analysis_run.h"
 #include "analysis/biplot_data.h"
 #include "analysis/component_text.h"
+#include "analysis/label_placement.h"
 #include "analysis/loadings.h"
 #include "analysis/parallel_analysis.h"
 #include "analysis/retention.h"
 #include "analysis/score_table.h"
 #include "core/data_names.h"
 #include "core/number_text.h"
+#include "data_set.h"
 
 namespace tesmera {
 namespace {
@@ -34,21 +37,6 @@ namespace {
 size_t ix(int i) { return static_cast<size_t>(i); }
 
 using Rows = std::vector<std::vector<double>>;
-
-Rows read_rows(const std::string& name) {
-  std::ifstream in(std::string(TESMERA_TEST_DATA) + "/datasets/" + name);
-  EXPECT_TRUE(in) << name;
-  Rows rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<double> row;
-    std::stringstream fields(line);
-    std::string field;
-    while (std::getline(fields, field, ',')) row.push_back(std::stod(field));
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 // Marks of m pupils in n subjects: two abilities and noise, in the subjects' own units.
 Rows marks(int m, int n, uint32_t seed) {
@@ -74,11 +62,11 @@ struct DataSet {
 };
 
 const DataSet kDataSets[] = {
-    {"iris", [] { return read_rows("iris.csv"); }},
-    {"usarrests", [] { return read_rows("usarrests.csv"); }},
-    {"swiss", [] { return read_rows("swiss.csv"); }},
-    {"longley", [] { return read_rows("longley.csv"); }},
-    {"lifecyclesavings", [] { return read_rows("lifecyclesavings.csv"); }},
+    {"iris", [] { return testing::published_rows("iris"); }},
+    {"usarrests", [] { return testing::published_rows("usarrests"); }},
+    {"swiss", [] { return testing::published_rows("swiss"); }},
+    {"longley", [] { return testing::published_rows("longley"); }},
+    {"lifecyclesavings", [] { return testing::published_rows("lifecyclesavings"); }},
     {"marks 40x6", [] { return marks(40, 6, 5); }},
     {"marks 3x2", [] { return marks(3, 2, 9); }},
     {"marks 1000x10", [] { return marks(1000, 10, 21); }},
@@ -181,6 +169,15 @@ TEST_P(ChartDataOnData, LoadingsSquareSumToTheEigenvalues) {
     const long double sd = moments(column(state_->x_raw, m_, v), column(state_->x_raw, m_, 1)).sd_a;
     const long double expected = GetParam().correlation ? 1.0L : sd * sd;
     EXPECT_NEAR(static_cast<double>(sum / expected), 1.0, 1e-10) << "variable " << v;
+    // The communality of all n components is that variance; of the first K, K terms of it.
+    EXPECT_NEAR(static_cast<double>(communalities(loadings, n_)[ix(v)] / expected), 1.0, 1e-10)
+        << "variable " << v;
+    for (int k = 0; k <= n_ + 1; ++k) {
+      long double part = 0.0L;
+      for (int j = 1; j <= std::min(k, n_); ++j) part += static_cast<long double>(loadings.at(v, j)) * loadings.at(v, j);
+      EXPECT_NEAR(communalities(loadings, k)[ix(v)], static_cast<double>(part), 1e-14 * static_cast<double>(expected))
+          << "variable " << v << ", K " << k;
+    }
   }
 }
 
@@ -199,6 +196,9 @@ TEST_P(ChartDataOnData, LoadingIsTheCorrelationOfVariableAndComponent) {
       const long double expected = GetParam().correlation ? mo.correlation : mo.correlation * mo.sd_a;
       const double spread = GetParam().correlation ? 1.0 : static_cast<double>(mo.sd_a);
       EXPECT_NEAR(loadings.at(v, k), static_cast<double>(expected), 1e-9 * spread)
+          << "variable " << v << ", component " << k;
+      // Beside it, for both kinds, the correlation itself.
+      EXPECT_NEAR(loadings.correlation[ix(v)][ix(k)], static_cast<double>(mo.correlation), 1e-9)
           << "variable " << v << ", component " << k;
     }
   }
@@ -245,6 +245,52 @@ TEST_P(ChartDataOnData, BiplotPointsAreOneMultipleOfTheCentredScores) {
     // Within the arrows' range, and reaching it.
     EXPECT_LE(farthest_point, reach * (1.0 + 1e-15));
     EXPECT_NEAR(farthest_point, reach, 1e-13 * reach);
+  }
+}
+
+// The score plot's points, raw or with their means subtracted. The centred covariance scores
+// are the deviations from the data's means times the eigenvectors, computed here from the data
+// in long double; the raw ones are the scores as the run left them.
+TEST_P(ChartDataOnData, ScorePlotPointsRawOrCentred) {
+  const int pc_y = std::min(3, n_);
+  for (bool centre : {false, true}) {
+    SCOPED_TRACE(centre ? "centred" : "raw");
+    const ScorePlotData data = score_plot_data(*state_, 1, pc_y, centre);
+    EXPECT_EQ(data.centred, centre);
+    ASSERT_EQ(data.points.size(), ix(m_));
+    const DataTable& source = GetParam().correlation ? state_->x_std : state_->x_raw;
+    // Standardised values have mean 0 already, up to rounding: centred alike.
+    std::vector<long double> means(ix(n_ + 1), 0.0L);
+    for (int v = 1; v <= n_; ++v) means[ix(v)] = mean_of(column(source, m_, v));
+    double spread = 0.0;
+    for (int s = 1; s <= m_; ++s) {
+      spread = std::max({spread, std::abs(state_->pc_score[ix(s)][1]),
+                         std::abs(state_->pc_score[ix(s)][ix(pc_y)])});
+    }
+    for (int s = 1; s <= m_; ++s) {
+      const PlotPoint p = data.points[ix(s - 1)];
+      if (!centre) {
+        EXPECT_EQ(p.x, state_->pc_score[ix(s)][1]) << s;
+        EXPECT_EQ(p.y, state_->pc_score[ix(s)][ix(pc_y)]) << s;
+        continue;
+      }
+      long double ex = 0.0L;
+      long double ey = 0.0L;
+      for (int v = 1; v <= n_; ++v) {
+        const long double d = source[ix(s)][ix(v)] - means[ix(v)];
+        ex += d * state_->eig_vec[ix(v)][1];
+        ey += d * state_->eig_vec[ix(v)][ix(pc_y)];
+      }
+      EXPECT_NEAR(p.x, static_cast<double>(ex), 1e-9 * spread) << s;
+      EXPECT_NEAR(p.y, static_cast<double>(ey), 1e-9 * spread) << s;
+    }
+    if (centre) {
+      const PlotPoint mean = mean_scores(*state_, 1, pc_y);
+      EXPECT_EQ(data.shift, mean);
+      EXPECT_NEAR(mean.x, static_cast<double>(mean_of(column(state_->pc_score, m_, 1))), 1e-12 * spread);
+    } else {
+      EXPECT_EQ(data.shift, PlotPoint{});
+    }
   }
 }
 
@@ -420,6 +466,63 @@ TEST(ChartData, RetentionCounts) {
   EXPECT_EQ(parallel_count(*state, line), std::nullopt);
 }
 
+TEST(ChartData, CumulativeCountAndTheDefaultNumberOfComponents) {
+  struct Row {
+    const char* name;
+    std::vector<double> eigenvalues;
+    int cumulative;
+  };
+  // Contributions as the run computes them: eigenvalue over their sum, added up in order.
+  const Row rows[] = {
+      {"the first alone", {9.0, 0.6, 0.4}, 1},
+      {"exactly 80 % is enough", {4.0, 0.5, 0.5}, 1},
+      {"two needed", {5.0, 3.5, 1.5}, 2},
+      {"just below 80 % after two", {4.0, 3.9, 2.1}, 3},
+      {"equal eigenvalues need four of five", {1.0, 1.0, 1.0, 1.0, 1.0}, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto state = made_state(kCorrelation, row.eigenvalues);
+    for (int k = 1; k <= state->var_count; ++k) {
+      state->contrib[ix(k)] = state->eig_val[ix(k)] / state->eig_val[0];
+      state->cum_contrib[ix(k)] = state->cum_contrib[ix(k - 1)] + state->contrib[ix(k)];
+    }
+    EXPECT_EQ(cumulative_count(*state), row.cumulative);
+    EXPECT_NE(format_retention(*state, {}).find("累積寄与率 80% 以上: " + std::to_string(row.cumulative) + "\n"),
+              std::string::npos);
+    const RetentionCounts counts = retention_counts(*state, {});
+    EXPECT_EQ(counts.cumulative80, row.cumulative);
+    EXPECT_EQ(counts.kaiser, kaiser_count(*state));
+    EXPECT_EQ(counts.parallel, std::nullopt);
+  }
+  // Rounding that leaves the last cumulative contribution below the share still counts all.
+  auto state = made_state(kCorrelation, {1.0, 1.0});
+  state->cum_contrib[1] = 0.5;
+  state->cum_contrib[2] = 0.79;
+  EXPECT_EQ(cumulative_count(*state), 2);
+
+  struct Default {
+    std::optional<int> parallel;
+    int kaiser;
+    int n;
+    bool rotation;
+    int expected;
+  };
+  const Default defaults[] = {
+      {3, 1, 5, false, 3}, {3, 1, 5, true, 3},   // the parallel-analysis count
+      {0, 0, 5, false, 1}, {0, 2, 5, true, 2},   // at least 1, at least 2 to rotate
+      {1, 3, 4, true, 2},  {std::nullopt, 3, 4, false, 3},  // no line: the Kaiser count
+      {std::nullopt, 0, 2, true, 2}, {7, 1, 4, false, 4},   // never more than n
+  };
+  for (const Default& d : defaults) {
+    RetentionCounts counts;
+    counts.parallel = d.parallel;
+    counts.kaiser = d.kaiser;
+    EXPECT_EQ(default_components(counts, d.n, d.rotation), d.expected)
+        << d.parallel.value_or(-1) << " " << d.kaiser << " " << d.n << " " << d.rotation;
+  }
+}
+
 TEST(ChartData, ParallelCountOfRealLine) {
   // Two abilities behind 200 x 6 marks stand out from noise; the rest do not.
   auto state = analysed(marks(200, 6, 5), true);
@@ -493,7 +596,220 @@ TEST(ChartData, BiplotOfComponentsOutsideTheResultsIsEmpty) {
     const BiplotData data = biplot_data(*state, pc_x, pc_y);
     EXPECT_TRUE(data.arrows.empty()) << pc_x << "," << pc_y;
     EXPECT_TRUE(data.scores.empty()) << pc_x << "," << pc_y;
+    EXPECT_TRUE(score_plot_data(*state, pc_x, pc_y, true).points.empty()) << pc_x << "," << pc_y;
+    EXPECT_EQ(mean_scores(*state, pc_x, pc_y), PlotPoint{}) << pc_x << "," << pc_y;
   }
+}
+
+TEST(ChartData, ScoreTitleSaysWhetherTheMeansWereSubtracted) {
+  EXPECT_EQ(score_chart_title(kCovariance, false), "主成分得点 (分散共分散行列, 平均を引かない得点)");
+  EXPECT_EQ(score_chart_title(kCovariance, true), "主成分得点 (分散共分散行列, 平均を引いた得点)");
+  EXPECT_EQ(score_chart_title(kCorrelation, false), "主成分得点 (相関行列)");
+  EXPECT_EQ(score_chart_title(kCorrelation, true), "主成分得点 (相関行列)");
+}
+
+// --- label placement -------------------------------------------------------------------------
+
+LabelBox box_at(double left, double top, double width, double height) {
+  return {left, top, left + width, top + height};
+}
+
+LabelBox around(PlotPoint p, double half) { return {p.x - half, p.y - half, p.x + half, p.y + half}; }
+
+// What every placement must keep, whatever the scene: shown labels inside the area, apart from
+// one another by the padding, off the arrowheads, required ones shown, and a leader exactly for
+// a label set off from its first ring, ending on its box.
+void expect_sound(const std::vector<LabelRequest>& labels, const LabelScene& scene,
+                  const std::vector<PlacedLabel>& placed, const LabelRules& rules = {}) {
+  ASSERT_EQ(placed.size(), labels.size());
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const PlacedLabel& a = placed[i];
+    if (labels[i].required) {
+      EXPECT_TRUE(a.shown) << "required label " << i;
+    }
+    if (!a.shown) continue;
+    EXPECT_NEAR(a.box.width(), labels[i].width, 1e-9);
+    EXPECT_NEAR(a.box.height(), labels[i].height, 1e-9);
+    EXPECT_GE(a.box.left, scene.area.left) << i;
+    EXPECT_LE(a.box.right, scene.area.right) << i;
+    EXPECT_GE(a.box.top, scene.area.top) << i;
+    EXPECT_LE(a.box.bottom, scene.area.bottom) << i;
+    for (const LabelBox& head : scene.keep_clear) EXPECT_FALSE(boxes_overlap(a.box, head)) << i;
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      if (!placed[j].shown) continue;
+      const LabelBox& b = placed[j].box;
+      // Apart by twice the padding: "17" and "6" never read as "176".
+      const double gap_x = std::max(b.left - a.box.right, a.box.left - b.right);
+      const double gap_y = std::max(b.top - a.box.bottom, a.box.top - b.bottom);
+      EXPECT_GE(std::max(gap_x, gap_y), 2.0 * rules.padding - 1e-9) << i << " and " << j;
+    }
+    const double dx = std::max({a.box.left - labels[i].anchor.x, 0.0, labels[i].anchor.x - a.box.right});
+    const double dy = std::max({a.box.top - labels[i].anchor.y, 0.0, labels[i].anchor.y - a.box.bottom});
+    const double distance = std::hypot(dx, dy);
+    const double first = labels[i].clearance >= 0.0 ? labels[i].clearance : rules.first_distance;
+    EXPECT_GE(distance, first - 1e-9) << "label " << i << " covers its anchor";
+    EXPECT_EQ(a.leader, distance > first + 1e-6) << i;
+    if (a.leader) {
+      EXPECT_EQ(a.leader_from, labels[i].anchor);
+      EXPECT_NEAR(std::hypot(a.leader_to.x - labels[i].anchor.x, a.leader_to.y - labels[i].anchor.y),
+                  distance, 1e-9);
+    }
+  }
+}
+
+TEST(LabelPlacement, NeighboursNeverRunTogether) {
+  // "17" and "6" beside points 9 pixels apart on one line: the second may not start where the
+  // first ends.
+  const LabelScene scene{box_at(0, 0, 400, 300), {}, {around({100, 100}, 3.5), around({109, 100}, 3.5)}, {}};
+  const std::vector<LabelRequest> labels = {{{100, 100}, 14, 12, {}, false},
+                                            {{109, 100}, 7, 12, {}, false}};
+  const std::vector<PlacedLabel> placed = place_labels(labels, scene);
+  expect_sound(labels, scene, placed);
+  EXPECT_TRUE(placed[0].shown);
+  EXPECT_TRUE(placed[1].shown);
+  // Both next to their points, neither over a point.
+  for (const PlacedLabel& p : placed) {
+    EXPECT_FALSE(p.leader);
+    for (const LabelBox& marker : scene.avoid) EXPECT_FALSE(boxes_overlap(p.box, marker));
+  }
+  // Alone, a label takes its preferred spot: up and to the right of its point.
+  const std::vector<PlacedLabel> alone = place_labels({labels[0]}, LabelScene{scene.area, {}, {}, {}});
+  EXPECT_GT(alone[0].box.left, 100.0);
+  EXPECT_LT(alone[0].box.bottom, 100.0);
+}
+
+TEST(LabelPlacement, ArrowNamesGoBeyondTheTipAndOffThePoints) {
+  // An arrow from the middle to the right, its tip among points: the name goes on past the tip
+  // where no point is, and clear of every arrowhead.
+  const PlotPoint origin{200, 150};
+  const PlotPoint tip{300, 150};
+  LabelScene scene{box_at(0, 0, 400, 300), {around(tip, 6.0), around({200, 50}, 6.0)}, {}, {}};
+  scene.avoid_lines = {{origin, tip}, {origin, {200, 50}}};
+  for (PlotPoint p : {PlotPoint{312, 150}, PlotPoint{318, 146}, PlotPoint{310, 140}}) {
+    scene.avoid.push_back(around(p, 3.5));
+  }
+  const std::vector<LabelRequest> labels = {{tip, 30, 14, {100, 0}, true},
+                                            {{200, 50}, 30, 14, {0, -100}, true}};
+  const std::vector<PlacedLabel> placed = place_labels(labels, scene);
+  expect_sound(labels, scene, placed);
+  for (const LabelBox& point : scene.avoid) {
+    EXPECT_FALSE(boxes_overlap(placed[0].box, point));
+  }
+  for (const LabelSegment& shaft : scene.avoid_lines) {
+    EXPECT_FALSE(segment_crosses(shaft, placed[0].box));
+    EXPECT_FALSE(segment_crosses(shaft, placed[1].box));
+  }
+  EXPECT_GT(placed[0].box.left, tip.x - 1.0);  // beyond the tip, not back along the shaft
+  EXPECT_LT(placed[1].box.bottom, 50.0);       // above the upward arrow's tip
+}
+
+TEST(LabelPlacement, CrowdedScenesStaySound) {
+  // Random clouds of points with arrows through them, from sparse to packed; the area also
+  // shrinks to less than a label.
+  std::mt19937 engine(11);
+  const struct {
+    int points;
+    int arrows;
+    double size;
+  } scenes[] = {{10, 2, 400}, {60, 4, 400}, {200, 10, 400}, {200, 6, 150}, {30, 3, 40}, {5, 2, 12}};
+  for (const auto& sc : scenes) {
+    SCOPED_TRACE(::testing::Message() << sc.points << " points, " << sc.arrows << " arrows in " << sc.size);
+    std::normal_distribution<double> spread(sc.size / 2.0, sc.size / 6.0);
+    LabelScene scene{box_at(0, 0, sc.size, sc.size * 0.75), {}, {}, {}};
+    std::vector<LabelRequest> labels;
+    const PlotPoint origin{sc.size / 2.0, sc.size * 0.375};
+    std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
+    for (int a = 0; a < sc.arrows; ++a) {
+      const double t = angle(engine);
+      const PlotPoint tip{origin.x + 0.35 * sc.size * std::cos(t), origin.y + 0.3 * sc.size * std::sin(t)};
+      scene.keep_clear.push_back(around(tip, 5.5));
+      scene.avoid_lines.push_back({origin, tip});
+      labels.push_back({tip, 24, 14, {tip.x - origin.x, tip.y - origin.y}, true});
+    }
+    for (int p = 0; p < sc.points; ++p) {
+      const PlotPoint at{std::clamp(spread(engine), 0.0, sc.size), std::clamp(spread(engine), 0.0, sc.size * 0.75)};
+      scene.avoid.push_back(around(at, 3.5));
+      labels.push_back({at, p < 9 ? 7.0 : 14.0, 12, {}, false});
+    }
+    const std::vector<PlacedLabel> placed = place_labels(labels, scene);
+    if (sc.size >= 100) {
+      expect_sound(labels, scene, placed);
+    } else {
+      // Too small for every arrow's name to find room: they are still shown, inside the area
+      // when they fit in it at all.
+      for (int a = 0; a < sc.arrows; ++a) EXPECT_TRUE(placed[ix(a)].shown);
+    }
+    int shown = 0;
+    for (const PlacedLabel& p : placed) shown += p.shown ? 1 : 0;
+    if (sc.points == 10) {
+      EXPECT_EQ(shown, sc.points + sc.arrows);  // room for all
+    }
+  }
+}
+
+TEST(LabelPlacement, TooManyPointLabelsAreLeftOut) {
+  // Point labels together covering more than a quarter of the area are all left out; below
+  // that, as many as find room. Arrow names stay either way.
+  const LabelBox area = box_at(0, 0, 300, 200);
+  const double label_area = (14 + 3.0) * (12 + 3.0);
+  const int fit = static_cast<int>(0.25 * 300 * 200 / label_area);  // 58
+  for (int count : {fit, fit + 1, 400}) {
+    SCOPED_TRACE(count);
+    LabelScene scene{area, {around({250, 100}, 5.5)}, {}, {}};
+    std::vector<LabelRequest> labels = {{{250, 100}, 20, 14, {1, 0}, true}};
+    std::mt19937 engine(static_cast<uint32_t>(count));
+    std::uniform_real_distribution<double> x(5, 295);
+    std::uniform_real_distribution<double> y(5, 195);
+    for (int p = 0; p < count; ++p) labels.push_back({{x(engine), y(engine)}, 14, 12, {}, false});
+    const std::vector<PlacedLabel> placed = place_labels(labels, scene);
+    expect_sound(labels, scene, placed);
+    int shown = 0;
+    for (size_t i = 1; i < placed.size(); ++i) shown += placed[i].shown ? 1 : 0;
+    if (count > fit) {
+      EXPECT_EQ(shown, 0);
+    } else {
+      EXPECT_GT(shown, count / 2);
+    }
+  }
+}
+
+TEST(LabelPlacement, PushedOffLabelsGetALeader) {
+  // Labels of points stacked on one spot: the first sits beside it, the later ones further
+  // out, joined to it by a leader.
+  const LabelScene scene{box_at(0, 0, 300, 300), {}, {around({150, 150}, 3.5)}, {}};
+  std::vector<LabelRequest> labels;
+  for (int i = 0; i < 14; ++i) labels.push_back({{150, 150}, 14, 12, {}, false});
+  const std::vector<PlacedLabel> placed = place_labels(labels, scene);
+  expect_sound(labels, scene, placed);
+  int leaders = 0;
+  for (const PlacedLabel& p : placed) {
+    EXPECT_TRUE(p.shown);
+    leaders += p.leader ? 1 : 0;
+  }
+  EXPECT_FALSE(placed[0].leader);
+  EXPECT_GT(leaders, 0);
+}
+
+TEST(LabelPlacement, PointsOutsideTheAreaAndBoxGeometry) {
+  const LabelScene scene{box_at(10, 10, 100, 100), {}, {}, {}};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<LabelRequest> labels = {{{5, 50}, 10, 10, {}, false},
+                                            {{nan, 50}, 10, 10, {}, false},
+                                            {{50, 50}, 10, 10, {}, false}};
+  const std::vector<PlacedLabel> placed = place_labels(labels, scene);
+  EXPECT_FALSE(placed[0].shown);
+  EXPECT_FALSE(placed[1].shown);
+  EXPECT_TRUE(placed[2].shown);
+
+  EXPECT_TRUE(boxes_overlap(box_at(0, 0, 10, 10), box_at(9, 9, 10, 10)));
+  EXPECT_FALSE(boxes_overlap(box_at(0, 0, 10, 10), box_at(10, 0, 10, 10)));  // sharing an edge
+  const LabelBox b = box_at(0, 0, 10, 10);
+  EXPECT_TRUE(segment_crosses({{-5, 5}, {15, 5}}, b));
+  EXPECT_TRUE(segment_crosses({{5, 5}, {6, 6}}, b));     // wholly inside
+  EXPECT_FALSE(segment_crosses({{-5, -5}, {-1, 20}}, b));
+  EXPECT_FALSE(segment_crosses({{-5, 0}, {15, 0}}, b));  // along an edge
+  EXPECT_FALSE(segment_crosses({{11, -5}, {20, 5}}, b));
+  EXPECT_TRUE(segment_crosses({{-5, 12}, {12, -5}}, b)); // across a corner
 }
 
 }  // namespace

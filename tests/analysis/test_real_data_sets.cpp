@@ -41,19 +41,6 @@ double number(const std::string& text) {
   return value;
 }
 
-Rows read_numbers(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in) << path;
-  Rows rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<double> row;
-    for (const std::string& f : split(line)) row.push_back(number(f));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 // R's eigen() on the population covariance or the correlation: per component, its value and
 // vector.
 struct Reference {
@@ -79,22 +66,14 @@ Reference read_reference(const std::string& path, const std::string& kind) {
 
 using testing::state_with;
 
-struct DataSet {
-  const char* name;
-  int samples;
-  int variables;
-};
+using testing::PublishedDataSet;
+using testing::published_rows;
 
-const DataSet kDataSets[] = {
-    {"usarrests", 50, 4}, {"lifecyclesavings", 50, 5}, {"swiss", 47, 6},
-    {"longley", 16, 7},   {"iris", 150, 4},            {"mtcars", 32, 10},
-};
-
-class RealDataSet : public ::testing::TestWithParam<std::tuple<DataSet, bool>> {};
+class RealDataSet : public ::testing::TestWithParam<std::tuple<PublishedDataSet, bool>> {};
 
 TEST_P(RealDataSet, EigenpairsAndScoresAgreeWithTheQuadOracle) {
   const auto [set, correlation] = GetParam();
-  const Rows rows = read_numbers(data_path(std::string(set.name) + ".csv"));
+  const Rows rows = published_rows(set.name);
   ASSERT_EQ(static_cast<int>(rows.size()), set.samples);
   ASSERT_EQ(static_cast<int>(rows[0].size()), set.variables);
   auto st = state_with(rows);
@@ -133,7 +112,7 @@ TEST_P(RealDataSet, EigenpairsAndScoresAgreeWithTheQuadOracle) {
 // rounding allows at each eigenvalue's gap.
 TEST_P(RealDataSet, EigenpairsAgreeWithR) {
   const auto [set, correlation] = GetParam();
-  const Rows rows = read_numbers(data_path(std::string(set.name) + ".csv"));
+  const Rows rows = published_rows(set.name);
   const Reference ref = read_reference(data_path(std::string(set.name) + ".r_eigen.csv"),
                                        correlation ? "cor" : "cov");
   const int n = set.variables;
@@ -158,8 +137,8 @@ TEST_P(RealDataSet, EigenpairsAgreeWithR) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    RDatasets, RealDataSet, ::testing::Combine(::testing::ValuesIn(kDataSets), ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<DataSet, bool>>& param_info) {
+    RDatasets, RealDataSet, ::testing::Combine(::testing::ValuesIn(testing::kPublishedDataSets), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<PublishedDataSet, bool>>& param_info) {
       return std::string(std::get<0>(param_info.param).name) +
              (std::get<1>(param_info.param) ? "_correlation" : "_covariance");
     });

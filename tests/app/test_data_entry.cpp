@@ -212,6 +212,8 @@ TEST_P(DataEntryMendTest, ChangeWhileResultsPresentDropsToData) {
   entry.option = c.option;
   entry.run(c.answers);
   EXPECT_EQ(state.data_state, c.expected_state) << c.name;
+  // A chart window is told once, as the results go, and not when they stay.
+  EXPECT_EQ(entry.ports.of_kind("results_cleared").size(), c.expected_state == kHasData ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

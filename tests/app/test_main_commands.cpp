@@ -237,14 +237,84 @@ TEST_F(MainCommandsTest, VersionBox) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
 }
 
-TEST_F(MainCommandsTest, HelpOpensTheTextAndQuitEnds) {
-  cmdHelp_Click(ports);
-  ports.help_available = false;  // no editor: no box either
-  cmdHelp_Click(ports);
-  EXPECT_EQ(ports.events, (std::vector<Event>{{"help", "", "", ""}, {"help", "", "", ""}}));
-  ports.events.clear();
+TEST_F(MainCommandsTest, QuitEnds) {
   cmdQuit_Click(ports);
   EXPECT_EQ(ports.events, (std::vector<Event>{{"quit", "", "", ""}}));
+}
+
+// A help text in no folder: nothing is started and nothing shown.
+TEST_F(MainCommandsTest, HelpFoundNowhereShowsNothing) {
+  ports.help_path = "";
+  ports.editor_available = false;
+  cmdHelp_Click(ports);
+  EXPECT_TRUE(ports.events.empty());
+}
+
+TEST_F(MainCommandsTest, HelpOpensInTheDesktopsEditor) {
+  const fs::path help = temp.path() / "kanvo.txt";
+  { std::ofstream(help) << "help\n"; }
+  ports.help_path = help.string();
+  cmdHelp_Click(ports);
+  EXPECT_EQ(ports.events, (std::vector<Event>{{"editor", help.string(), "", ""}}));
+}
+
+// Without an editor the help text is shown in the program's own window, decoded from UTF-8 or
+// from code page 932, line ends as they are.
+TEST_F(MainCommandsTest, HelpWithoutAnEditorIsShownInOurOwnWindow) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Event> shown_after_the_editor;  // the window, or nothing
+  };
+  const std::string text = "Tesmera 説明書\r\n  終了 ｱ ①～\r\n";
+  const Event window{"text_window", text, "kanvo.txt", ""};
+  const Case cases[] = {
+      {"UTF-8", text, {window}},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + text, {window}},
+      // The same text in CP932, spelt out byte by byte.
+      {"code page 932", "Tesmera \x90\xE0\x96\xBE\x8F\x91\r\n  \x8FI\x97\xB9 \xB1 \x87@\x81`\r\n",
+       {window}},
+      {"LF line ends", "a\nb\n", {{"text_window", "a\nb\n", "kanvo.txt", ""}}},
+      {"empty", "", {{"text_window", "", "kanvo.txt", ""}}},
+      // 0x81 0x7F is no CP932 pair, and no UTF-8 either.
+      {"neither UTF-8 nor CP932", std::string("ok \x81\x7F"), {}},
+  };
+  const fs::path help = temp.path() / "kanvo.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream(help, std::ios::binary) << c.bytes; }
+    ports.events.clear();
+    ports.help_path = help.string();
+    ports.editor_available = false;
+    cmdHelp_Click(ports);
+    std::vector<Event> expected{{"editor", help.string(), "", ""}};
+    expected.insert(expected.end(), c.shown_after_the_editor.begin(), c.shown_after_the_editor.end());
+    EXPECT_EQ(ports.events, expected);
+  }
+}
+
+// A launcher that fails only after it was started: the window comes when the failure is
+// reported, with the text as it is then; a text gone by then shows nothing.
+TEST_F(MainCommandsTest, HelpWindowWhenTheEditorFailsLater) {
+  const fs::path help = temp.path() / "kanvo.txt";
+  { std::ofstream(help) << "first"; }
+  ports.help_path = help.string();
+  ports.editor_available = false;
+  ports.editor_fails_later = true;
+  cmdHelp_Click(ports);
+  EXPECT_EQ(ports.events, (std::vector<Event>{{"editor", help.string(), "", ""}}));
+  ASSERT_TRUE(ports.editor_failure);
+  { std::ofstream(help) << "second"; }
+  ports.editor_failure();
+  EXPECT_EQ(ports.events.back(), (Event{"text_window", "second", "kanvo.txt", ""}));
+
+  ports.events.clear();
+  ports.editor_failure = nullptr;
+  cmdHelp_Click(ports);
+  ASSERT_TRUE(ports.editor_failure);
+  fs::remove(help);
+  ports.editor_failure();
+  EXPECT_EQ(ports.events, (std::vector<Event>{{"editor", help.string(), "", ""}}));
 }
 
 }  // namespace

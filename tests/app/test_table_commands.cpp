@@ -122,6 +122,8 @@ TEST(TableCommands, OpenTable) {
     }
     EXPECT_EQ(f.names.variable_names, c.variable_names);
     EXPECT_EQ(f.state->data_state, c.followed.empty() ? kNoData : kHasData);
+    // Results of other data would no longer be theirs: a chart window is told.
+    EXPECT_EQ(f.ui.of_kind("results_cleared").size(), c.followed.empty() ? 0u : 1u);
   }
 }
 

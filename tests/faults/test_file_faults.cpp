@@ -21,6 +21,7 @@
 #include "files/file_operations.h"
 #include "files/file_window.h"
 #include "files/variables_file.h"
+#include "scripted_file_window.h"
 
 namespace tesmera::faults {
 namespace {
@@ -181,11 +182,7 @@ TEST(FileFaults, CodesOfTheseFaultsHaveTheirOwnMessages) {
 }
 
 // The file window's OK after the data file changed behind the user's back.
-class RecordingBox : public ErrorBoxPort {
- public:
-  void show_file_error(int code) override { shown.push_back(code); }
-  std::vector<int> shown;
-};
+using RecordingBox = testing::ScriptedFileWindow;
 
 // The four samples as a data file the user has chosen in the file window, with a state that
 // holds results and a copy of it as it was before OK.
@@ -208,7 +205,7 @@ TEST(FileFaults, DataFileRemovedBetweenChoiceAndOk) {
   fs::remove(chosen.path);  // after the user chose it in the list
   RecordingBox box;
   EXPECT_EQ(file_window_ok(*chosen.state, chosen.path, box), kErrFileNotFound);
-  EXPECT_EQ(box.shown, std::vector<int>{kErrFileNotFound});
+  EXPECT_EQ(box.codes, std::vector<int>{kErrFileNotFound});
   EXPECT_EQ(changed_field(*chosen.former, *chosen.state), "");
 }
 
@@ -223,7 +220,7 @@ TEST(FileFaults, DataFileTruncatedBetweenChoiceAndOk) {
     const int code = file_window_ok(*chosen.state, chosen.path, box);
     // "4,": the empty field after the comma is a variable count of 0, which has no option.
     EXPECT_EQ(code, length == 2 ? kErrNoSuchOption : kErrPastEnd);
-    EXPECT_EQ(box.shown, std::vector<int>{code});
+    EXPECT_EQ(box.codes, std::vector<int>{code});
     EXPECT_EQ(changed_field(*chosen.former, *chosen.state), "");
   }
 }

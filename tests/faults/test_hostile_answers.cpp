@@ -87,10 +87,12 @@ TEST(HostileAnswers, SampleCountPrompt) {
                                                          "prompt|サンプルの個数|サンプルの個数|2"}));
       EXPECT_EQ(changed_field(*former, *state), "");
     } else {
-      ASSERT_EQ(ports.lines().size(), 2u);
-      EXPECT_EQ(ports.lines()[1], "prompt|x11=|変量|1.5");
+      // The count changed: the results are no longer its own, and a chart window is told.
+      ASSERT_EQ(ports.lines().size(), 3u);
+      EXPECT_EQ(ports.lines()[1], "results_cleared");
+      EXPECT_EQ(ports.lines()[2], "prompt|x11=|変量|1.5");
       EXPECT_EQ(state->sample_count, *h.as_count);
-      EXPECT_EQ(state->data_state, kHasData);  // the count changed: the results are no longer its own
+      EXPECT_EQ(state->data_state, kHasData);
     }
   }
 }

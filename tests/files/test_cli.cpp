@@ -12,10 +12,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/loadings.h"
+#include "analysis/varimax.h"
+#include "core/number_text.h"
+#include "core/table_index.h"
 #include "app/listings.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
@@ -24,6 +29,7 @@
 #include "files/file_errors.h"
 #include "files/file_operations.h"
 #include "files/results_report.h"
+#include "files/variables_file.h"
 #include "files_support.h"
 
 extern char** environ;
@@ -97,6 +103,18 @@ TEST(CliArgs, UsageErrors) {
       {"--plot", "scree", "--listing", "-o", "c.svg", "d.csv"},
       {"--plot", "scree", "-o", "c.pdf", "d.csv"},         // neither .svg nor .png
       {"--plot", "scree", "-o", "svg", "d.csv"},
+      {"--loadings", "--components", "0", "d.csv"},         // K is 1..10
+      {"--loadings", "--components", "11", "d.csv"},
+      {"--loadings", "--components", "2.5", "d.csv"},
+      {"--loadings", "--components", "two", "d.csv"},
+      {"--loadings", "--components=", "d.csv"},
+      {"--loadings", "d.csv", "--components"},
+      {"--loadings", "--components", "1", "--rotate", "varimax", "d.csv"},  // nothing to rotate
+      {"--loadings", "--rotate", "promax", "d.csv"},
+      {"--loadings", "d.csv", "--rotate"},
+      {"--components", "2", "d.csv"},                       // only with --loadings, --json, --export
+      {"--rotate", "varimax", "--check", "d.csv"},
+      {"--plot", "scree", "--components", "2", "-o", "c.svg", "d.csv"},
   };
   for (const auto& args : cases) {
     auto parsed = parse_args(args);
@@ -130,6 +148,33 @@ TEST(CliArgs, PlotAndCheck) {
   parsed = parse_args({"--plot", "scree", "-o", "-", "d.csv"});
   ASSERT_EQ(parsed.action, Action::run) << parsed.error;
   EXPECT_EQ(parsed.options.output_file, "-");
+}
+
+TEST(CliArgs, ComponentsAndRotation) {
+  auto parsed = parse_args({"--loadings", "d.csv"});
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  EXPECT_EQ(parsed.options.interpret_components, std::nullopt);
+  EXPECT_FALSE(parsed.options.rotate);
+  const struct {
+    std::vector<std::string> args;
+    Output output;
+    std::optional<int> k;
+    bool rotate;
+  } cases[] = {
+      {{"--loadings", "--components", "3", "d.csv"}, Output::loadings, 3, false},
+      {{"--loadings", "--components=1", "d.csv"}, Output::loadings, 1, false},
+      {{"--json", "--rotate", "varimax", "d.csv"}, Output::json, std::nullopt, true},
+      {{"--rotate=varimax", "--components", "10", "--loadings", "d.csv"}, Output::loadings, 10, true},
+      {{"--export", "r.xlsx", "--components", "2", "--rotate", "varimax", "d.csv"}, Output::spreadsheet, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    parsed = parse_args(c.args);
+    ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+    EXPECT_EQ(parsed.options.output, c.output);
+    EXPECT_EQ(parsed.options.interpret_components, c.k);
+    EXPECT_EQ(parsed.options.rotate, c.rotate);
+  }
 }
 
 TEST(CliArgs, Version) { EXPECT_EQ(cli::version_text(), "Tesmera 1.00"); }
@@ -279,9 +324,25 @@ TEST(CliProcess, FileErrors) {
   EXPECT_EQ(run.status, cli::kExitFileError);
   EXPECT_EQ(run.err, file_error_message(kErrPastEnd) + "\n");
 
+  // The coded line as it was, then where and what.
   run = run_cli({fixture("one_variable.csv")});
   EXPECT_EQ(run.status, cli::kExitFileError);
-  EXPECT_EQ(run.err, file_error_message(kErrNoSuchOption) + "\n");
+  EXPECT_EQ(run.err, file_error_message(kErrNoSuchOption) +
+                         "\n1行目の変量数 1 は 2～10 の範囲外です。\n");
+
+  run = run_cli({fixture("value_not_a_number.csv")});
+  EXPECT_EQ(run.status, cli::kExitFileError);
+  EXPECT_EQ(run.err, file_error_message(kErrTypeMismatch) +
+                         "\n2行目 2番目の値 \"x\" は数値ではありません。\n");
+
+  // A table with a header row: this program reads it with --table.
+  run = run_cli({fixture("header_row.csv")});
+  EXPECT_EQ(run.status, cli::kExitFileError);
+  EXPECT_EQ(run.err, file_error_message(kErrTypeMismatch) +
+                         "\n1行目 1番目の値 \"身長\" は見出しのようです。"
+                         "見出しのある表は --table を付けると読み込めます。\n");
+  run = run_cli({"--table", fixture("header_row.csv")});
+  EXPECT_EQ(run.status, cli::kExitOk) << run.err;
 
   if (::access("/dev/full", W_OK) == 0) {
     run = run_cli({"-o", "/dev/full", fixture("four_samples.csv")});
@@ -484,16 +545,26 @@ std::vector<std::vector<std::string>> tab_rows(const std::string& text, const st
   return rows;
 }
 
+// The block of `text` that starts with the line beginning with `title`, up to the next empty line.
+std::string block(const std::string& text, const std::string& title) {
+  size_t begin = text.rfind(title, 0) == 0 ? 0 : text.find("\n" + title);
+  if (begin == std::string::npos) return {};
+  if (begin != 0) ++begin;
+  const size_t end = text.find("\n\n", begin);
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+}
+
 TEST(CliProcess, LoadingsPrintsTheTableAndTheCounts) {
   // The four samples by hand: S = [[1.25, 1.75], [1.75, 3.5]] (divisor m), eigenvalues
   // (4.75 ± sqrt(17.3125)) / 2, so one above their mean 2.375. Loadings L with L Lᵀ = S.
   CliResult run = run_cli({"--loadings", fixture("four_samples.csv")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("負荷量 (分散共分散行列"), std::string::npos) << run.out;
-  const auto header = tab_rows(run.out, "変数");
+  const std::string table = block(run.out, "負荷量 (分散共分散行列");
+  ASSERT_NE(table, "") << run.out;
+  const auto header = tab_rows(table, "変数");
   ASSERT_EQ(header.size(), 1u) << run.out;
   EXPECT_EQ(header[0], (std::vector<std::string>{"変数", "主成分1", "主成分2"}));
-  const auto rows = tab_rows(run.out, "x");
+  const auto rows = tab_rows(table, "x");
   ASSERT_EQ(rows.size(), 2u) << run.out;
   double l[2][2];
   for (size_t v = 0; v < 2; ++v) {
@@ -508,11 +579,31 @@ TEST(CliProcess, LoadingsPrintsTheTableAndTheCounts) {
   EXPECT_NE(run.out.find("カイザー基準 (固有値の平均 2.375): 1\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("平行分析 (95パーセンタイル, 乱数 1000組, 種 20240607): "), std::string::npos)
       << run.out;
+  // The first component keeps (4.75 + 4.1608) / 2 / 4.75 = 93.8 % of the variance.
+  EXPECT_NE(run.out.find("累積寄与率 80% 以上: 1\n"), std::string::npos) << run.out;
+  // For the covariance kind, the loadings over the standard deviations sqrt(1.25), sqrt(3.5).
+  const auto correlations = tab_rows(block(run.out, "変数と主成分の相関"), "x");
+  ASSERT_EQ(correlations.size(), 2u) << run.out;
+  const double sd[2] = {std::sqrt(1.25), std::sqrt(3.5)};
+  for (size_t v = 0; v < 2; ++v) {
+    ASSERT_EQ(correlations[v].size(), 3u);
+    for (size_t k = 0; k < 2; ++k) EXPECT_NEAR(std::stod(correlations[v][k + 1]), l[v][k] / sd[v], 1e-14);
+  }
+  // Communalities of the one component the counts suggest: the first loading squared.
+  EXPECT_NE(run.out.find("使う主成分の数: 1 (既定)\n"), std::string::npos) << run.out;
+  const auto communalities = tab_rows(block(run.out, "共通性"), "x");
+  ASSERT_EQ(communalities.size(), 2u) << run.out;
+  for (size_t v = 0; v < 2; ++v) {
+    ASSERT_EQ(communalities[v].size(), 2u);
+    EXPECT_NEAR(std::stod(communalities[v][1]), l[v][0] * l[v][0], 1e-14);
+  }
+  EXPECT_EQ(run.out.find("バリマックス"), std::string::npos);
 
-  // The correlation kind: every variable's squared loadings add up to 1, the Kaiser line is 1.
+  // The correlation kind: every variable's squared loadings add up to 1, the Kaiser line is 1;
+  // there is no second table of correlations.
   run = run_cli({"--correlation", "--loadings", fixture("four_samples.csv")});
   ASSERT_EQ(run.status, 0) << run.err;
-  const auto unit_rows = tab_rows(run.out, "x");
+  const auto unit_rows = tab_rows(block(run.out, "負荷量 (相関行列"), "x");
   ASSERT_EQ(unit_rows.size(), 2u) << run.out;
   for (const auto& row : unit_rows) {
     ASSERT_EQ(row.size(), 3u);
@@ -520,10 +611,73 @@ TEST(CliProcess, LoadingsPrintsTheTableAndTheCounts) {
                 1e-13);
   }
   EXPECT_NE(run.out.find("カイザー基準 (固有値 1): 1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("変数と主成分の相関"), std::string::npos) << run.out;
 
   run = run_cli({"--loadings", fixture("singular.csv")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
+}
+
+TEST(CliProcess, RotatedLoadingsAreTheLibrarysAndKIsCheckedAgainstTheData) {
+  // Five variables: K up to 5, and with a rotation at least 2.
+  const std::string data = fixture("five_variables.csv");
+  CliResult run = run_cli({"--loadings", "--components", "3", "--rotate", "varimax", data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("使う主成分の数: 3 (指定)\n"), std::string::npos) << run.out;
+  const std::string rotated = block(run.out, "バリマックス回転");
+  ASSERT_NE(rotated, "") << run.out;
+  EXPECT_EQ(tab_rows(rotated, "変数")[0], (std::vector<std::string>{"変数", "回転後の主成分1", "回転後の主成分2", "回転後の主成分3"}));
+  const auto rows = tab_rows(rotated, "x");
+  ASSERT_EQ(rows.size(), 5u) << rotated;
+  // The same as the library's own rotation of the same run.
+  auto state = std::make_unique<AnalysisState>();
+  ASSERT_EQ(read_variables_text(read_bytes(data), *state), 0);
+  ASSERT_EQ(run_analysis(*state, false).outcome, AnalysisOutcome::done);
+  const VarimaxResult want = varimax(compute_loadings(*state), 3);
+  ASSERT_EQ(want.status, VarimaxStatus::converged);
+  for (int v = 1; v <= 5; ++v) {
+    ASSERT_EQ(rows[ix(v - 1)].size(), 4u);
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(rows[ix(v - 1)][ix(j)], real_to_text(want.rotated.at(v, j)));
+  }
+  EXPECT_NE(run.out.find("反復: " + std::to_string(want.iterations) + " 回で収束しました。\n"), std::string::npos);
+  const auto communalities = tab_rows(block(run.out, "共通性"), "x");
+  ASSERT_EQ(communalities.size(), 5u);
+  const VarVector h2 = tesmera::communalities(compute_loadings(*state), 3);
+  for (int v = 1; v <= 5; ++v) EXPECT_EQ(communalities[ix(v - 1)][1], real_to_text(h2[ix(v)]));
+
+  // K outside 1..n, or 1 with a rotation, is a usage error once the data's n is known.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--loadings", "--components", "6", data},
+        {"--json", "--components", "7", "--rotate", "varimax", data},
+        {"--export", "r.csv", "--components", "9", data}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    run = run_cli(args);
+    EXPECT_EQ(run.status, cli::kExitUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("変数の数 5 まで"), std::string::npos) << run.err;
+  }
+  run = run_cli({"--loadings", "--components", "1", "--rotate", "varimax", data});
+  EXPECT_EQ(run.status, cli::kExitUsage);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(CliProcess, JsonCarriesTheCountsAndTheRotation) {
+  const std::string data = fixture("five_variables.csv");
+  CliResult run = run_cli({"--json", data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* key : {"\"loadings\"", "\"communalities\"", "\"retention\"", "\"kaiser\"",
+                          "\"parallel\"", "\"cumulative80\""}) {
+    EXPECT_NE(run.out.find(key), std::string::npos) << key;
+  }
+  EXPECT_EQ(run.out.find("\"rotation\""), std::string::npos);
+  run = run_cli({"--json", "--rotate", "varimax", data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* key : {"\"rotation\"", "\"method\": \"varimax\"", "\"rotated_loadings\"",
+                          "\"rotation_matrix\"", "\"sums_of_squares\"", "\"iterations\"",
+                          "\"converged\": true"}) {
+    EXPECT_NE(run.out.find(key), std::string::npos) << key;
+  }
 }
 
 TEST(CliProcess, HelpAndVersion) {
@@ -534,6 +688,8 @@ TEST(CliProcess, HelpAndVersion) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("--correlation"), std::string::npos);
   EXPECT_NE(run.out.find("--loadings"), std::string::npos);
+  EXPECT_NE(run.out.find("--components K"), std::string::npos);
+  EXPECT_NE(run.out.find("--rotate varimax"), std::string::npos);
   EXPECT_EQ(run.err, "");
 }
 

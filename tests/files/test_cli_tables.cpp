@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/interpretation.h"
+#include "analysis/parallel_analysis.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "files/file_operations.h"
@@ -370,7 +372,8 @@ TEST(CliTableInput, JsonIntoAFileAndAlwaysUtf8) {
 }
 
 // --export writes the results with the table's names: the CSV is the export of the same data
-// and names read through the library, and the workbook opens in a real reader.
+// and names read through the library (with the loadings and counts of the same results), and
+// the workbook opens in a real reader.
 TEST(CliTableExport, CsvAndXlsx) {
   Folder folder;
   const std::string table = table_fixture("cp932_japanese.csv");
@@ -385,7 +388,10 @@ TEST(CliTableExport, CsvAndXlsx) {
   const CliRun run = run_cli({"--correlation", "--table", "--export", csv, table});
   ASSERT_EQ(run.status, 0) << run.messages;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(read_bytes(csv), results_csv_text(*state, names));
+  const std::optional<Interpretation> interpretation =
+      interpret_components(*state, parallel_analysis(*state));
+  ASSERT_TRUE(interpretation.has_value());
+  EXPECT_EQ(read_bytes(csv), results_csv_text(*state, names, &*interpretation));
   EXPECT_NE(read_bytes(csv).find("佐藤～一"), std::string::npos);
 
   const std::string xlsx = folder.file("r.xlsx");
@@ -413,7 +419,7 @@ TEST(CliTableExport, CsvAndXlsx) {
     }
   }
   ASSERT_NE(scores, nullptr) << out;
-  for (const char* name : {"身長", "体重", "佐藤～一", "高橋", "相関行列"}) {
+  for (const char* name : {"身長", "体重", "佐藤～一", "高橋", "相関行列", "負荷量", "共通性"}) {
     EXPECT_NE(out.find(name), std::string::npos) << name;
   }
 }

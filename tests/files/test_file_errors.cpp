@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "files/cp932.h"
+
 namespace tesmera {
 namespace {
 
@@ -44,6 +46,69 @@ TEST(FileErrors, ErrnoTable) {
   for (const auto& c : cases) EXPECT_EQ(file_error_from_errno(c.errnum), c.code) << c.errnum;
   EXPECT_EQ(file_error_message(file_error_from_errno(EINVAL)),
             kGeneral + std::to_string(1000 + EINVAL) + ")");
+}
+
+TEST(FileErrors, SecondLineSaysWhereAndWhat) {
+  using Kind = FileErrorDetail::Kind;
+  struct Case {
+    FileErrorDetail detail;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{Kind::not_a_number, 3, 2, "abc"}, "3行目 2番目の値 \"abc\" は数値ではありません。"},
+      {{Kind::not_a_number, 12, 1, "１，５"}, "12行目 1番目の値 \"１，５\" は数値ではありません。"},
+      {{Kind::not_a_number, 2, 2, "x\r\ny"},
+       "2行目 2番目の値 \"x\xEF\xBF\xBD\xEF\xBF\xBDy\" は数値ではありません。"},
+      {{Kind::not_a_number, 2, 1, "\x96\xBC\x91\x4F"},  // CP932 bytes, shown decoded
+       "2行目 1番目の値 \"名前\" は数値ではありません。"},
+      {{Kind::header_row, 1, 1, "x"},
+       "1行目 1番目の値 \"x\" は見出しのようです。"
+       "見出しのある表は「ファイル」メニューの「表を読み込む」で読み込めます。"},
+      {{Kind::sample_count, 1, 1, "1001"}, "1行目のサンプル数 1001 は 2～1000 の範囲外です。"},
+      {{Kind::var_count, 2, 1, "1"}, "2行目の変量数 1 は 2～10 の範囲外です。"},
+      {{Kind::var_count, 1, 2, "11"}, "1行目の変量数 11 は 2～10 の範囲外です。"},
+      {{Kind::none, 0, 0, ""}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file_error_detail_text(c.detail), c.text) << c.text;
+
+  // Another program names its own way to read a table.
+  EXPECT_EQ(file_error_detail_text({Kind::header_row, 1, 1, "x"}, "--table で読めます。"),
+            "1行目 1番目の値 \"x\" は見出しのようです。--table で読めます。");
+}
+
+TEST(FileErrors, LongFieldIsCutInTheMessage) {
+  const FileErrorDetail detail{FileErrorDetail::Kind::not_a_number, 2, 2,
+                               std::string(38, 'a') + "ｱｲｳｴ"};
+  EXPECT_EQ(file_error_detail_text(detail),
+            "2行目 2番目の値 \"" + std::string(38, 'a') + "ｱｲ…\" は数値ではありません。");
+  const FileErrorDetail exact{FileErrorDetail::Kind::not_a_number, 2, 2, std::string(40, 'b')};
+  EXPECT_EQ(file_error_detail_text(exact),
+            "2行目 2番目の値 \"" + std::string(40, 'b') + "\" は数値ではありません。");
+}
+
+TEST(FileErrors, FirstLineStaysAsItIs) {
+  const FileErrorDetail detail{FileErrorDetail::Kind::var_count, 1, 2, "1"};
+  EXPECT_EQ(file_error_message(kErrNoSuchOption, detail),
+            kGeneral + "340)\n1行目の変量数 1 は 2～10 の範囲外です。");
+  EXPECT_EQ(file_error_message(kErrPastEnd, FileErrorDetail{}), file_error_message(kErrPastEnd));
+}
+
+TEST(TextForDisplay, Utf8ThenCp932ThenReplacement) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"data.csv", "data.csv"},
+      {"変量ｻﾝﾌﾟﾙ.csv", "変量ｻﾝﾌﾟﾙ.csv"},
+      {"aa\x83\x41.csv", "aaア.csv"},
+      {"\x95\xCF\x97\xCA\xB1", "変量ｱ"},              // CP932, half-width katakana included
+      {"caf\xE9.csv", "caf\xEF\xBF\xBD.csv"},          // Latin-1: neither
+      {"\xE5\xA4\x89\xFF", "\xE5\xA4\x89\xEF\xBF\xBD"},  // the whole UTF-8 character kept
+      {"a\xE5", "a\xEF\xBF\xBD"},                       // cut short
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_for_display(c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace

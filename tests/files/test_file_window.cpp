@@ -1,5 +1,6 @@
 // The file window's plain logic: path joining, the directory list, folder listing, which drive
-// holds a folder, and the OK command with its error box.
+// holds a folder, the title, the bytes behind a shown path, and the OK command with its error
+// box and its overwrite question.
 
 #include "files/file_window.h"
 
@@ -14,6 +15,8 @@
 
 #include "files/file_errors.h"
 #include "files/file_operations.h"
+#include "files/cp932.h"
+#include "scripted_file_window.h"
 #include "temp_folder.h"
 
 namespace tesmera {
@@ -129,11 +132,7 @@ TEST(VolumeIndexFor, LongestMountPointThatHoldsTheFolder) {
   EXPECT_EQ(volume_index_for({}, "/home"), 0u);
 }
 
-class RecordingBox : public ErrorBoxPort {
- public:
-  void show_file_error(int code) override { codes.push_back(code); }
-  std::vector<int> codes;
-};
+using RecordingBox = testing::ScriptedFileWindow;
 
 TEST(FileWindowOk, FailureShowsItsCodeOnceAndKeepsTheState) {
   TempFolder dir;
@@ -181,6 +180,192 @@ TEST(FileWindowOk, SuccessShowsNothing) {
   EXPECT_EQ(back.var_count, 2);
   EXPECT_EQ(back.x_raw[1][1], 1.5);
   EXPECT_EQ(back.x_raw[2][2], 4);
+}
+
+TEST(FileWindowTitle, CaptionThenTheOperationOfOk) {
+  struct Case {
+    int16_t mode;
+    const char* title;
+  };
+  const Case cases[] = {
+      {kFileRead, "ﾌｧｲﾙ読込・保存 (変量読込)"},
+      {kFileSaveVariables, "ﾌｧｲﾙ読込・保存 (変量保存)"},
+      {kFileSaveReport, "ﾌｧｲﾙ読込・保存 (解の保存)"},
+      {0, "ﾌｧｲﾙ読込・保存"},  // before any command has set a mode
+      {4, "ﾌｧｲﾙ読込・保存"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file_window_title(c.mode), c.title) << c.mode;
+}
+
+// A state whose data set and results can be saved in either form.
+AnalysisState saveable_state(int16_t mode) {
+  AnalysisState state;
+  state.sample_count = 2;
+  state.var_count = 2;
+  state.x_raw[1][1] = 1;
+  state.x_raw[1][2] = 2;
+  state.x_raw[2][1] = 3;
+  state.x_raw[2][2] = 5;
+  state.data_state = kHasResults;
+  state.file_mode = mode;
+  return state;
+}
+
+TEST(FileWindowOk, SaveOverAnExistingFileAsksAndNoKeepsIt) {
+  for (int16_t mode : {kFileSaveVariables, kFileSaveReport}) {
+    SCOPED_TRACE(mode);
+    TempFolder dir;
+    const std::string path = dir.write("data.csv", "former\r\n");
+    AnalysisState state = saveable_state(mode);
+    RecordingBox port;
+    port.overwrite_answers = {false};
+    EXPECT_EQ(file_window_ok(state, path, port), kOverwriteDeclined);
+    EXPECT_EQ(port.asked, std::vector<std::string>{"data.csv"});
+    EXPECT_TRUE(port.codes.empty());
+    EXPECT_EQ(testing::read_bytes(path), "former\r\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"data.csv"});
+
+    port.overwrite_answers = {true};
+    port.clear();
+    EXPECT_EQ(file_window_ok(state, path, port), 0);
+    EXPECT_EQ(port.asked, std::vector<std::string>{"data.csv"});
+    EXPECT_NE(testing::read_bytes(path), "former\r\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"data.csv"});
+  }
+}
+
+TEST(FileWindowOk, NoQuestionWhereNothingIsReplaced) {
+  TempFolder dir;
+  const std::string existing = dir.write("data.csv", "2,2\r\n1,2\r\n3,5\r\n");
+  fs::create_directory(dir.path() / "folder");
+  fs::create_symlink(dir.path() / "nowhere.csv", dir.path() / "dangling.csv");
+  struct Case {
+    const char* what;
+    int16_t mode;
+    std::string path;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"a new name", kFileSaveVariables, dir.file("new.csv"), false},
+      {"a link to no file yet", kFileSaveReport, dir.file("dangling.csv"), false},
+      {"a folder", kFileSaveVariables, dir.file("folder"), true},
+      {"a read", kFileRead, existing, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnalysisState state = saveable_state(c.mode);
+    RecordingBox port;  // no answers: a question would throw
+    const int code = file_window_ok(state, c.path, port);
+    EXPECT_TRUE(port.asked.empty());
+    EXPECT_EQ(code != 0, c.fails) << code;
+    EXPECT_EQ(port.codes.size(), c.fails ? 1u : 0u);
+  }
+  EXPECT_TRUE(fs::exists(dir.path() / "nowhere.csv"));  // the link's file was created
+}
+
+TEST(FileWindowOk, LinkToAnExistingFileAsksByTheLinksName) {
+  TempFolder dir;
+  const std::string target = dir.write("target.csv", "former");
+  fs::create_symlink(target, dir.path() / "link.csv");
+  AnalysisState state = saveable_state(kFileSaveVariables);
+  RecordingBox port;
+  port.overwrite_answers = {false};
+  EXPECT_EQ(file_window_ok(state, dir.file("link.csv"), port), kOverwriteDeclined);
+  EXPECT_EQ(port.asked, std::vector<std::string>{"link.csv"});
+  EXPECT_EQ(testing::read_bytes(target), "former");
+}
+
+TEST(FileWindowOk, FailedReadShowsWhereAndWhat) {
+  TempFolder dir;
+  struct Case {
+    const char* text;
+    int code;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"2,2\r\n1,2\r\n3,abc\r\n", kErrTypeMismatch, "3行目 2番目の値 \"abc\" は数値ではありません。"},
+      {"x,y\r\n1,2\r\n", kErrTypeMismatch,
+       "1行目 1番目の値 \"x\" は見出しのようです。"
+       "見出しのある表は「ファイル」メニューの「表を読み込む」で読み込めます。"},
+      {"2,1\r\n1\r\n2\r\n", kErrNoSuchOption, "1行目の変量数 1 は 2～10 の範囲外です。"},
+      {"2,2\r\n1,2\r\n", kErrPastEnd, ""},  // the code says it all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    AnalysisState state;
+    state.file_mode = kFileRead;
+    RecordingBox port;
+    EXPECT_EQ(file_window_ok(state, dir.write("in.csv", c.text), port), c.code);
+    EXPECT_EQ(port.codes, std::vector<int>{c.code});
+    EXPECT_EQ(port.details, std::vector<std::string>{c.detail});
+    EXPECT_EQ(state.data_state, kNoData);
+  }
+}
+
+TEST(PathForDisplay, EachPartDecodedOnItsOwn) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"/home/user/変量.csv", "/home/user/変量.csv"},
+      {"/tmp/aa\x83\x41.csv", "/tmp/aaア.csv"},                   // a CP932 name
+      {"/tmp/変量/\x95\xCF\x97\xCA.csv", "/tmp/変量/変量.csv"},  // CP932 below a UTF-8 folder
+      {"/tmp/a\xFF" "b", "/tmp/a\xEF\xBF\xBD" "b"},               // neither: U+FFFD
+      {"/", "/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_for_display(c.bytes), c.text) << c.bytes;
+}
+
+TEST(PathBytesForText, KnownPathsKeepTheirBytes) {
+  const std::string folder = "/tmp/\x83\x41";  // "ア" in CP932
+  const std::string file = folder + "/aa\x83\x41.csv";
+  const std::vector<ShownPath> known = {{file, path_for_display(file)},
+                                        {folder, path_for_display(folder)}};
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"the chosen file as shown", "/tmp/ア/aaア.csv", file},
+      {"a new name typed in the folder", "/tmp/ア/new.csv", folder + "/new.csv"},
+      {"the bare folder", "/tmp/ア", folder},
+      {"a longer folder name is not that folder", "/tmp/アイ/x.csv", "/tmp/アイ/x.csv"},
+      {"another path", "/home/x.csv", "/home/x.csv"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(path_bytes_for_text(c.text, known), c.bytes) << c.what;
+  }
+  const std::vector<ShownPath> root = {{"/", "/"}};
+  EXPECT_EQ(path_bytes_for_text("/x.csv", root), "/x.csv");
+  EXPECT_EQ(path_bytes_for_text("", {}), "");
+}
+
+// Names from a Windows archive in code page 932: listed as the bytes the system gave, read
+// through those bytes, and a save over the file replaces that same file.
+TEST(FileWindowOk, NameThatIsNotUtf8IsReadAndReplacedAsItself) {
+  TempFolder dir;
+  const std::string name = "aa\x83\x41.csv";
+  dir.write(name, "2,2\r\n1,2\r\n3,5\r\n");
+  const FolderListing listing = list_folder(dir.path().string());
+  ASSERT_EQ(listing.files, std::vector<std::string>{name});
+  const std::string path = join_folder_file(dir.path().string(), listing.files[0]);
+
+  AnalysisState state;
+  state.file_mode = kFileRead;
+  RecordingBox port;
+  ASSERT_EQ(file_window_ok(state, path, port), 0);
+  EXPECT_EQ(state.x_raw[2][2], 5);
+
+  state.x_raw[2][2] = 7;
+  state.file_mode = kFileSaveVariables;
+  port.overwrite_answers = {true};
+  ASSERT_EQ(file_window_ok(state, path, port), 0);
+  EXPECT_EQ(port.asked, std::vector<std::string>{"aaア.csv"});
+  EXPECT_EQ(dir.names(), std::vector<std::string>{name});  // the same file, no second one
+  EXPECT_EQ(testing::read_bytes(path), "2,2\r\n1,2\r\n3,7\r\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/interpretation.h"
 #include "core/table_index.h"
 #include "files/file_errors.h"
 #include "files/table_reader.h"
@@ -110,6 +112,56 @@ std::vector<Sheet> expected_sheets(const AnalysisState& s, const DataNames& name
     std::vector<Cell> row{names.sample_labels[at], (*names.groups)[at]};
     for (int k = 1; k <= n; ++k) row.emplace_back(s.pc_score[ix(i)][ix(k)]);
     scores.rows.push_back(row);
+  }
+  sheets.push_back(scores);
+  return sheets;
+}
+
+// The sheets an interpretation adds, in the layout the export promises: loadings, the
+// correlations (the covariance kind), communalities, the counts and, rotated, the rotated
+// loadings with their sums, the rotation matrix and the rotated scores.
+std::vector<Sheet> interpretation_sheets(const AnalysisState& s, const DataNames& names,
+                                         const Interpretation& in) {
+  const int n = s.var_count;
+  const int m = s.sample_count;
+  auto name_of = [&](int v) { return names.variable_names[static_cast<std::size_t>(v - 1)]; };
+  auto table = [&](const std::string& title, const VarMatrix& values) {
+    Sheet sheet{title, {{std::monostate{}}}};
+    for (int k = 1; k <= n; ++k) sheet.rows[0].emplace_back(component(k));
+    for (int v = 1; v <= n; ++v) {
+      std::vector<Cell> row{name_of(v)};
+      for (int k = 1; k <= n; ++k) row.emplace_back(values[ix(v)][ix(k)]);
+      sheet.rows.push_back(row);
+    }
+    return sheet;
+  };
+  std::vector<Sheet> sheets{table("負荷量", in.loadings.value), table("変数と主成分の相関", in.loadings.correlation)};
+  Sheet communality{"共通性", {{std::monostate{}, std::string("共通性 (第1〜第2主成分)")}}};
+  for (int v = 1; v <= n; ++v) communality.rows.push_back({name_of(v), in.communalities[ix(v)]});
+  sheets.push_back(communality);
+  sheets.push_back({"残す主成分の数",
+                    {{std::monostate{}, std::string("主成分の数")},
+                     {std::string("カイザー基準"), double(in.retention.kaiser)},
+                     {std::string("平行分析"), std::string("線を描けませんでした")},
+                     {std::string("累積寄与率 80% 以上"), double(in.retention.cumulative80)},
+                     {std::string("使う主成分の数"), 2.0}}});
+  const VarimaxResult& r = *in.rotation;
+  Sheet rotated{"バリマックス回転", {{std::monostate{}, std::string("回転後の第1主成分"), std::string("回転後の第2主成分")}}};
+  for (int v = 1; v <= n; ++v) rotated.rows.push_back({name_of(v), r.rotated.at(v, 1), r.rotated.at(v, 2)});
+  rotated.rows.push_back({std::string("二乗和"), r.sums_of_squares[1], r.sums_of_squares[2]});
+  rotated.rows.push_back({std::string("寄与率"), r.shares[1], r.shares[2]});
+  rotated.rows.push_back({std::string("反復回数"), double(r.iterations)});
+  rotated.rows.push_back({std::string("収束"), std::string("収束しました")});
+  sheets.push_back(rotated);
+  Sheet matrix{"回転行列", {{std::monostate{}, std::string("回転後の第1主成分"), std::string("回転後の第2主成分")}}};
+  for (int k = 1; k <= 2; ++k) matrix.rows.push_back({component(k), r.rotation[ix(k)][1], r.rotation[ix(k)][2]});
+  sheets.push_back(matrix);
+  Sheet scores{"回転後の主成分得点", {{std::monostate{}, std::string("グループ"), std::string("回転後の第1主成分"),
+                                       std::string("回転後の第2主成分")}}};
+  for (int i = 1; i <= m; ++i) {
+    const auto at = static_cast<std::size_t>(i - 1);
+    scores.rows.push_back({names.sample_labels[at], (*names.groups)[at], in.rotated_scores[ix(i)][1],
+                           in.rotated_scores[ix(i)][2]});
   }
   sheets.push_back(scores);
   return sheets;
@@ -226,6 +278,66 @@ TEST(ResultsExport, XlsxOpensInARealReaderWithTheNamesInPlace) {
   ASSERT_EQ(exit_code, 0);
   expect_sheets(got["sheets"], expected_sheets(*a.state, a.names), false);
   EXPECT_EQ(got["formulas"], 0);  // the label "=1+1" is a text cell
+}
+
+// With the loadings, the counts and a rotation: the same tables follow the five, in CSV (exact
+// numbers) and in a workbook a real reader opens.
+TEST(ResultsExport, InterpretationTablesFollowTheResults) {
+  if (!have_python()) GTEST_SKIP() << "python3 is not installed (scripts/install-deps)";
+  Analysed a = analysed();
+  InterpretationRequest request;
+  request.components = 2;
+  request.rotate = true;
+  // No parallel-analysis line: that count says why it is missing.
+  const std::optional<Interpretation> in = interpret_components(*a.state, {}, request);
+  ASSERT_TRUE(in.has_value());
+  ASSERT_EQ(in->rotation->status, VarimaxStatus::converged);
+  std::vector<Sheet> expected = expected_sheets(*a.state, a.names);
+  for (Sheet& sheet : interpretation_sheets(*a.state, a.names, *in)) expected.push_back(std::move(sheet));
+  TempFolder folder;
+  for (const char* name : {"results.csv", "results.xlsx"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.file(name);
+    ASSERT_EQ(write_results_export(path, *a.state, a.names, {}, &*in), 0);
+    int exit_code = 0;
+    Json got = read_back(path, exit_code);
+    if (exit_code == 77) GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps)";
+    ASSERT_EQ(exit_code, 0);
+    expect_sheets(got["sheets"], expected, std::string(name).ends_with(".csv"));
+  }
+  // The correlation kind has no second table of correlations: its loadings are them.
+  Analysed r = analysed();
+  ASSERT_EQ(run_analysis(*r.state, true).outcome, AnalysisOutcome::done);
+  const std::optional<Interpretation> plain = interpret_components(*r.state, {});
+  ASSERT_TRUE(plain.has_value());
+  std::vector<std::string> names;
+  for (const ExportTable& t : results_tables(*r.state, r.names, &*plain)) names.push_back(t.name);
+  EXPECT_EQ(names, (Strings{"概要", "相関行列", "固有値", "固有ベクトル", "主成分得点", "負荷量", "共通性",
+                            "残す主成分の数"}));
+}
+
+// A component whose eigenvalue came out a little below 0 has loadings 0, and the sheet says why.
+TEST(ResultsExport, ZeroedLoadingsCarryTheirNote) {
+  auto state = std::make_unique<AnalysisState>();
+  state->data_state = kHasResults;
+  state->sample_count = 2;
+  state->var_count = 3;
+  const double values[] = {4.0, 1.0, -3e-17};
+  for (int k = 1; k <= 3; ++k) {
+    state->eig_val[ix(k)] = values[k - 1];
+    state->eig_val[0] += values[k - 1];
+    state->eig_vec[ix(k)][ix(k)] = 1.0;
+    state->s_mat[ix(k)][ix(k)] = std::max(values[k - 1], 0.0);
+  }
+  const std::optional<Interpretation> in = interpret_components(*state, {});
+  ASSERT_TRUE(in.has_value());
+  const std::vector<ExportTable> tables = results_tables(*state, default_names(2, 3), &*in);
+  const auto loading = std::find_if(tables.begin(), tables.end(), [](const ExportTable& t) { return t.name == "負荷量"; });
+  ASSERT_NE(loading, tables.end());
+  ASSERT_EQ(loading->rows.size(), 4u);
+  EXPECT_EQ(std::get<double>(loading->rows[2][3]), 0.0);
+  EXPECT_EQ(std::get<std::string>(loading->rows[3][0]), "注");
+  EXPECT_EQ(std::get<std::string>(loading->rows[3][1]), "第3主成分 の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。");
 }
 
 TEST(ResultsExport, TheEndingChoosesTheFormat) {

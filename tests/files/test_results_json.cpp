@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/interpretation.h"
+#include "analysis/parallel_analysis.h"
 #include "core/table_index.h"
 #include "files/table_reader.h"
 #include "files_support.h"
@@ -103,6 +105,111 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
                  [&](int k) { return s.pc_score[ix(i)][ix(k)]; });
     }
   }
+}
+
+// With an interpretation: the keys after the results', each holding the interpretation's own
+// numbers bit for bit, in the layout the help describes (one array per component; the rotation
+// matrix row by row, so that rotated = loadings of the first K times it).
+TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
+  for (bool correlation : {false, true}) {
+    SCOPED_TRACE(correlation ? "correlation" : "covariance");
+    Analysed a = analysed(correlation);
+    const AnalysisState& s = *a.state;
+    const int n = 3;
+    ParallelAnalysisOptions quick;
+    quick.draws = 50;
+    const ParallelAnalysisResult line = parallel_analysis(s, quick);
+    ASSERT_EQ(line.status, AnalysisOutcome::done);
+    InterpretationRequest request;
+    request.components = 2;
+    request.rotate = true;
+    const std::optional<Interpretation> in = interpret_components(s, line, request);
+    ASSERT_TRUE(in.has_value());
+    const Json json = Json::parse(results_json(s, a.names, &*in));
+
+    Strings keys;
+    for (const auto& item : json.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (Strings{"program", "matrix_kind", "sample_count", "variable_count",
+                             "variable_names", "sample_labels", "groups", "excluded_rows",
+                             "dispersion_matrix", "determinant", "eigenvalues", "contributions",
+                             "cumulative_contributions", "eigenvectors", "scores", "loadings",
+                             "loading_correlations", "zeroed_components", "components",
+                             "communalities", "retention", "rotation"}));
+    ASSERT_EQ(json["loadings"].size(), 3u);
+    ASSERT_EQ(json["loading_correlations"].size(), 3u);
+    for (int k = 1; k <= n; ++k) {
+      expect_row(json["loadings"][ix(k - 1)], n, [&](int v) { return in->loadings.at(v, k); });
+      expect_row(json["loading_correlations"][ix(k - 1)], n,
+                 [&](int v) { return in->loadings.correlation[ix(v)][ix(k)]; });
+    }
+    EXPECT_EQ(json["zeroed_components"], Json::array());
+    EXPECT_EQ(json["components"], 2);
+    expect_row(json["communalities"], n, [&](int v) { return in->communalities[ix(v)]; });
+    EXPECT_EQ(json["retention"].dump(),
+              Json({{"kaiser", in->retention.kaiser},
+                    {"parallel", *in->retention.parallel},
+                    {"cumulative80", in->retention.cumulative80}})
+                  .dump());
+
+    const Json& r = json["rotation"];
+    Strings rotation_keys;
+    for (const auto& item : r.items()) rotation_keys.push_back(item.key());
+    EXPECT_EQ(rotation_keys, (Strings{"method", "components", "rotated_loadings", "rotation_matrix",
+                                      "sums_of_squares", "shares", "iterations", "converged",
+                                      "rotated_scores"}));
+    EXPECT_EQ(r["method"], "varimax");
+    EXPECT_EQ(r["components"], 2);
+    const VarimaxResult& v = *in->rotation;
+    ASSERT_EQ(r["rotated_loadings"].size(), 2u);
+    ASSERT_EQ(r["rotation_matrix"].size(), 2u);
+    for (int j = 1; j <= 2; ++j) {
+      expect_row(r["rotated_loadings"][ix(j - 1)], n, [&](int var) { return v.rotated.at(var, j); });
+      expect_row(r["rotation_matrix"][ix(j - 1)], 2, [&](int c) { return v.rotation[ix(j)][ix(c)]; });
+    }
+    // Row k of the matrix takes loading k into each rotated component.
+    for (int var = 1; var <= n; ++var) {
+      for (int j = 0; j < 2; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < 2; ++k) {
+          sum += json["loadings"][ix(k)][ix(var - 1)].get<double>() * r["rotation_matrix"][ix(k)][ix(j)].get<double>();
+        }
+        EXPECT_NEAR(sum, r["rotated_loadings"][ix(j)][ix(var - 1)].get<double>(), 1e-14);
+      }
+    }
+    expect_row(r["sums_of_squares"], 2, [&](int j) { return v.sums_of_squares[ix(j)]; });
+    expect_row(r["shares"], 2, [&](int j) { return v.shares[ix(j)]; });
+    EXPECT_EQ(r["iterations"], v.iterations);
+    EXPECT_GE(v.iterations, 1);
+    EXPECT_EQ(r["converged"], true);
+    ASSERT_EQ(r["rotated_scores"].size(), 4u);
+    for (int i = 1; i <= 4; ++i) {
+      expect_row(r["rotated_scores"][ix(i - 1)], 2, [&](int j) { return in->rotated_scores[ix(i)][ix(j)]; });
+    }
+
+    // Without a rotation there is no "rotation"; without a line, "parallel" is null.
+    request.rotate = false;
+    const std::optional<Interpretation> plain = interpret_components(s, ParallelAnalysisResult{}, request);
+    ASSERT_TRUE(plain.has_value());
+    const Json unrotated = Json::parse(results_json(s, a.names, &*plain));
+    EXPECT_FALSE(unrotated.contains("rotation"));
+    EXPECT_TRUE(unrotated["retention"]["parallel"].is_null());
+    EXPECT_EQ(unrotated["retention"]["kaiser"], plain->retention.kaiser);
+  }
+}
+
+// A cap reached is in the JSON as "converged": false, with the iterations taken.
+TEST(ResultsJson, ARotationStoppedAtTheCapSaysSo) {
+  Analysed a = analysed(false);
+  InterpretationRequest request;
+  request.rotate = true;
+  request.components = 3;
+  request.varimax.max_iterations = 1;
+  const std::optional<Interpretation> in = interpret_components(*a.state, {}, request);
+  ASSERT_TRUE(in.has_value());
+  ASSERT_EQ(in->rotation->status, VarimaxStatus::iteration_cap);
+  const Json json = Json::parse(results_json(*a.state, a.names, &*in));
+  EXPECT_EQ(json["rotation"]["converged"], false);
+  EXPECT_EQ(json["rotation"]["iterations"], 1);
 }
 
 // A state filled by hand, so that the numbers' text can be checked against their known

@@ -519,5 +519,116 @@ TEST(VariablesFile, FileOperationByMode) {
   EXPECT_EQ(folder.names().size(), 1u);
 }
 
+// What a failed read reports beside its code: where it stopped and what it found, as data.
+TEST(VariablesFile, FailureDetail) {
+  using Kind = FileErrorDetail::Kind;
+  struct Case {
+    const char* what;
+    std::string text;
+    int code;
+    Kind kind;
+    int line, field;
+    std::string found;
+  };
+  std::string thousand_and_one = "1001,2";
+  for (int i = 0; i < 2002; ++i) thousand_and_one += ",1";
+  const Case cases[] = {
+      {"a word among values", "2,2\r\n1,2\r\n3,abc\r\n", kErrTypeMismatch, Kind::not_a_number,
+       3, 2, "abc"},
+      {"empty lines are lines", "2,2\n\n1,x\n", kErrTypeMismatch, Kind::not_a_number, 3, 2, "x"},
+      {"all on one line", "2,2,1,2,3,abc", kErrTypeMismatch, Kind::not_a_number, 1, 6, "abc"},
+      {"lone CR ends lines", "2,2\r1,2\r\r,y", kErrTypeMismatch, Kind::not_a_number, 4, 2, "y"},
+      {"a quoted field spans lines", "2,2\r\n1,\"x\r\ny\"\r\n3,4", kErrTypeMismatch,
+       Kind::not_a_number, 2, 2, "x\r\ny"},
+      {"full-width text stays as written", "2,2\r\n１，５,2\r\n3,4", kErrTypeMismatch,
+       Kind::not_a_number, 2, 1, "１，５"},
+      {"a count that is a word", "two,2\r\n1,2\r\n3,4", kErrTypeMismatch, Kind::not_a_number, 1,
+       1, "two"},
+      {"a single name is no header", "x\r\n1,2", kErrTypeMismatch, Kind::not_a_number, 1, 1, "x"},
+      {"a header row", "x,y\r\n1,2\r\n3,4", kErrTypeMismatch, Kind::header_row, 1, 1, "x"},
+      {"Japanese names", "名前,身長,体重\r\nA,170,60", kErrTypeMismatch, Kind::header_row, 1, 1,
+       "名前"},
+      {"names in CP932", "\x96\xBC\x91\x4F,x\r\n1,2", kErrTypeMismatch, Kind::header_row, 1, 1,
+       "\x96\xBC\x91\x4F"},
+      {"an empty corner cell, as R writes", "\"\",\"x\",\"y\"\r\n\"1\",1,2", kErrTypeMismatch,
+       Kind::header_row, 1, 2, "x"},
+      {"a number on line 1 is no header", "x,y,3\r\n1,2", kErrTypeMismatch, Kind::not_a_number,
+       1, 1, "x"},
+      {"a count before the word is no header", "3,y\r\n1,2", kErrTypeMismatch,
+       Kind::not_a_number, 1, 2, "y"},
+      {"1001 samples", thousand_and_one, kErrOutOfRange, Kind::sample_count, 1, 1, "1001"},
+      {"one sample", "1,2\r\n1,2", kErrOutOfRange, Kind::sample_count, 1, 1, "1"},
+      {"negative samples", "-5,2", kErrOutOfRange, Kind::sample_count, 1, 1, "-5"},
+      {"eleven variables", "2,11\r\n1,2,3,4,5,6,7,8,9,10,11", kErrOutOfRange, Kind::var_count,
+       1, 2, "11"},
+      {"one variable", "2,1\r\n1\r\n2", kErrNoSuchOption, Kind::var_count, 1, 2, "1"},
+      {"an empty count reads as 0", "2,\r\n", kErrNoSuchOption, Kind::var_count, 1, 2, "0"},
+      {"counts on lines of their own", "2\r\n1\r\n5\r\n6", kErrNoSuchOption, Kind::var_count, 2,
+       1, "1"},
+      {"a count beyond 16 bits", "70000,2", kErrOverflow, Kind::sample_count, 1, 1, "70000"},
+      {"a variable count beyond 16 bits", "2,40000", kErrOverflow, Kind::var_count, 1, 2,
+       "40000"},
+      {"too few values", "2,2,1,2,3", kErrPastEnd, Kind::none, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t chunk : {1u, 65536u}) {
+      TextSource source(c.text, chunk);
+      VariablesData data;
+      FileErrorDetail detail;
+      EXPECT_EQ(parse_variables(source, data, detail), c.code);
+      EXPECT_EQ(detail.kind, c.kind);
+      EXPECT_EQ(detail.line, c.line);
+      EXPECT_EQ(detail.field, c.field);
+      EXPECT_EQ(detail.text, c.found);
+    }
+  }
+}
+
+TEST(VariablesFile, FieldTooLongIsReportedByItsBeginning) {
+  const std::string text = "2,2\r\n1," + std::string(kMaxFieldLength + 10, '7');
+  TextSource source(text);
+  VariablesData data;
+  FileErrorDetail detail;
+  EXPECT_EQ(parse_variables(source, data, detail), kErrTypeMismatch);
+  EXPECT_EQ(detail.kind, FileErrorDetail::Kind::not_a_number);
+  EXPECT_EQ(detail.line, 2);
+  EXPECT_EQ(detail.field, 2);
+  EXPECT_EQ(detail.text, std::string(kMaxFieldLength, '7'));
+}
+
+// Digits, signs, point and exponent as an input method types them, in either encoding of a
+// file: read as the ASCII forms. Other full-width text is still no number.
+TEST(VariablesFile, FullWidthNumbersReadAsTheirAsciiForms) {
+  struct Case {
+    const char* what;
+    std::string values;  // four values of a 2 x 2 data set
+    std::vector<double> expected;
+  };
+  const Case cases[] = {
+      {"UTF-8", "１２,－３．５\r\n１Ｅ３,＋４ｅ－２", {12, -3.5, 1000, 0.04}},
+      {"minus sign and ideographic space", "−3,　１２\r\n1２,.５", {-3, 12, 12, 0.5}},
+      {"CP932", "\x82\x50\x82\x51,\x81\x7c\x82\x52\x81\x44\x82\x54\r\n"
+                "\x82\x50\x82\x64\x82\x52,\x81\x7b\x82\x53\x82\x85\x81\x7c\x82\x51",
+       {12, -3.5, 1000, 0.04}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto state = std::make_unique<AnalysisState>();
+    ASSERT_EQ(read_variables_text("２,２\r\n" + c.values, *state), 0);
+    EXPECT_EQ(state->sample_count, 2);
+    EXPECT_EQ(state->var_count, 2);
+    EXPECT_EQ((std::vector<double>{state->x_raw[1][1], state->x_raw[1][2], state->x_raw[2][1],
+                                   state->x_raw[2][2]}),
+              c.expected);
+  }
+  for (const char* not_numbers : {"１，５", "Ｘ", "１２ａ", "１ ２", "∞", "１Ｅ４００"}) {
+    SCOPED_TRACE(not_numbers);
+    auto state = std::make_unique<AnalysisState>();
+    EXPECT_EQ(read_variables_text(std::string("2,2\r\n1,2\r\n3,") + not_numbers, *state),
+              kErrTypeMismatch);
+  }
+}
+
 }  // namespace
 }  // namespace tesmera

@@ -24,7 +24,10 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QTransform>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QFileDialog>
@@ -37,6 +40,8 @@
 #include <QScatterSeries>
 #include <QSignalSpy>
 #include <QSet>
+#include <QStackedWidget>
+#include <QGraphicsPolygonItem>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -55,6 +60,7 @@
 #include "analysis/analysis_run.h"
 #include "analysis/biplot_data.h"
 #include "analysis/parallel_analysis.h"
+#include "analysis/retention.h"
 #include "chart/chart_render.h"
 #include "chart/qt_charts.h"
 #include "files/file_errors.h"
@@ -569,6 +575,219 @@ std::pair<double, double> pixels_per_unit(QChart* chart, QAbstractSeries* series
   const QPointF x = chart->mapToPosition(QPointF(1.0, 0.0), series);
   const QPointF y = chart->mapToPosition(QPointF(0.0, 1.0), series);
   return {std::abs(x.x() - origin.x()), std::abs(origin.y() - y.y())};
+}
+
+// Once the results no longer belong to the data, the window shows none of them and says so,
+// until the next run: also while its parallel-analysis line is still being computed.
+TEST(FrmChart, ClearedResultsGiveWayToNoResults) {
+  Results run = marks(40, 5, false);
+  FrmChart window;
+  window.show();
+  auto* stack = window.findChild<QStackedWidget*>("stkChart");
+  auto* none = window.findChild<QLabel*>("lblNoResults");
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->text(), QStringLiteral("解がありません。"));
+  EXPECT_EQ(stack->currentWidget(), none);  // nothing shown yet
+  for (bool line_done : {false, true}) {
+    SCOPED_TRACE(line_done ? "after the line" : "while the line is computed");
+    window.show_results(*run.state, run.diagnostics, run.names());
+    EXPECT_FALSE(none->isVisible());
+    EXPECT_TRUE(window.findChild<QTabWidget*>("tabChart")->isVisible());
+    if (line_done) {
+      ASSERT_TRUE(waits_for_line(window));
+    }
+    window.clear_results();
+    EXPECT_FALSE(window.has_results());
+    EXPECT_EQ(stack->currentWidget(), none);
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_FALSE(window.findChild<QTabWidget*>("tabChart")->isVisible());
+    EXPECT_FALSE(window.parallel_line_pending());
+    EXPECT_EQ(window.findChild<QLabel*>("lblStatus")->text(), QStringLiteral("解がありません。"));
+    for (const char* view : {"chvScree", "chvScores", "chvBiplot"}) {
+      ASSERT_NE(chart_of(window, view), nullptr) << view;
+      EXPECT_TRUE(chart_of(window, view)->series().isEmpty()) << view;
+    }
+    EXPECT_EQ(window.findChild<QTableWidget*>("tblAccuracy")->rowCount(), 0);
+    for (const char* control : {"cmdSave", "cmdCopyScores"}) {
+      EXPECT_FALSE(window.findChild<QPushButton*>(control)->isEnabled()) << control;
+    }
+    for (const char* control : {"chkLabels", "chkCentre", "chkEqual"}) {
+      EXPECT_FALSE(window.findChild<QCheckBox*>(control)->isEnabled()) << control;
+    }
+    EXPECT_TRUE(window.scores_text().isEmpty());
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(window.save_tab(FrmChart::kTabScores, dir.filePath("s.svg"), &error));
+    EXPECT_EQ(error, QStringLiteral("解がありません。"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("s.svg")));
+  }
+  // The next run is shown again, with its own line.
+  Results next = four_samples(false);
+  window.show_results(*next.state, next.diagnostics, next.names());
+  EXPECT_EQ(stack->currentWidget(), window.findChild<QTabWidget*>("tabChart"));
+  EXPECT_EQ(series_named<QScatterSeries>(chart_of(window, "chvScores"), "serScores")->count(), 4);
+  ASSERT_TRUE(waits_for_line(window));
+  EXPECT_NE(series_named<QLineSeries>(chart_of(window, "chvScree"), "serParallel"), nullptr);
+}
+
+// 平均を引く: the covariance kind's score tab shows the raw scores, or with each component's mean
+// subtracted (the mean taken here in long double), and its title says which; the biplot is
+// always centred and says so. The box has nothing to do for the correlation kind.
+TEST(FrmChart, CentreBoxOnTheScoreTab) {
+  for (bool correlation : {false, true}) {
+    SCOPED_TRACE(correlation ? "correlation" : "covariance");
+    Results run = marks(30, 4, correlation);
+    FrmChart window;
+    window.show();
+    window.show_results(*run.state, run.diagnostics, run.names());
+    auto* tabs = window.findChild<QTabWidget*>("tabChart");
+    auto* centre = window.findChild<QCheckBox*>("chkCentre");
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->text(), QStringLiteral("平均を引く"));
+    EXPECT_FALSE(centre->isChecked());
+    tabs->setCurrentIndex(FrmChart::kTabScree);
+    EXPECT_FALSE(centre->isEnabled());
+    tabs->setCurrentIndex(FrmChart::kTabBiplot);
+    EXPECT_FALSE(centre->isEnabled());
+    tabs->setCurrentIndex(FrmChart::kTabScores);
+    EXPECT_EQ(centre->isEnabled(), !correlation);
+    const QString biplot_title = chart_of(window, "chvBiplot")->title();
+    EXPECT_EQ(biplot_title.contains(QStringLiteral("平均を引いた得点")), !correlation) << biplot_title.toStdString();
+    if (correlation) {
+      EXPECT_EQ(chart_of(window, "chvScores")->title(), QStringLiteral("主成分得点 (相関行列)"));
+      waits_for_line(window);
+      continue;
+    }
+    const int m = run.state->sample_count;
+    long double mx = 0.0L, my = 0.0L;
+    for (int s = 1; s <= m; ++s) {
+      mx += run.state->pc_score[ix(s)][1];
+      my += run.state->pc_score[ix(s)][2];
+    }
+    mx /= m;
+    my /= m;
+    ASSERT_GT(std::abs(static_cast<double>(mx)), 1.0);  // raw covariance scores sit off the origin
+    for (bool ticked : {false, true, false}) {
+      SCOPED_TRACE(ticked ? "ticked" : "unticked");
+      centre->setChecked(ticked);
+      QChart* chart = chart_of(window, "chvScores");
+      EXPECT_EQ(chart->title(), ticked ? QStringLiteral("主成分得点 (分散共分散行列, 平均を引いた得点)")
+                                       : QStringLiteral("主成分得点 (分散共分散行列, 平均を引かない得点)"));
+      auto* points = series_named<QScatterSeries>(chart, "serScores");
+      ASSERT_NE(points, nullptr);
+      ASSERT_EQ(points->count(), m);
+      for (int s = 1; s <= m; ++s) {
+        const double x = run.state->pc_score[ix(s)][1];
+        const double y = run.state->pc_score[ix(s)][2];
+        EXPECT_NEAR(points->at(s - 1).x(), ticked ? static_cast<double>(x - mx) : x, 1e-12 * std::abs(x)) << s;
+        EXPECT_NEAR(points->at(s - 1).y(), ticked ? static_cast<double>(y - my) : y, 1e-12 * std::abs(y)) << s;
+      }
+    }
+    waits_for_line(window);
+  }
+}
+
+// 等尺: ticked, one unit is as long across as up on the score tab and the biplot, also for a pair
+// of very different spreads (component 1 against 4) and in the saved picture; unticked, each
+// axis spans its own points and the plot fills the view.
+TEST(FrmChart, EqualScaleBox) {
+  Results run = marks(30, 4, false);
+  FrmChart window;
+  window.resize(900, 640);
+  window.show();
+  window.show_results(*run.state, run.diagnostics, run.names());
+  auto* equal = window.findChild<QCheckBox*>("chkEqual");
+  ASSERT_NE(equal, nullptr);
+  EXPECT_EQ(equal->text(), QStringLiteral("等尺"));
+  EXPECT_TRUE(equal->isChecked());
+  window.findChild<QComboBox*>("cboPcY")->setCurrentIndex(3);
+  auto* tabs = window.findChild<QTabWidget*>("tabChart");
+  for (int tab : {FrmChart::kTabScores, FrmChart::kTabBiplot}) {
+    SCOPED_TRACE(tab);
+    tabs->setCurrentIndex(tab);
+    const char* name = tab == FrmChart::kTabScores ? "chvScores" : "chvBiplot";
+    auto* view = window.findChild<QChartView*>(name);
+    for (bool ticked : {true, false, true}) {
+      SCOPED_TRACE(ticked ? "ticked" : "unticked");
+      equal->setChecked(ticked);
+      EXPECT_TRUE(equal->isEnabled());
+      ASSERT_TRUE(wait_until([&] { return view->isVisible() && view->chart()->plotArea().width() > 100; }));
+      QChart* chart = view->chart();
+      QAbstractSeries* points = nullptr;
+      for (QAbstractSeries* series : chart->series()) {
+        if (qobject_cast<QScatterSeries*>(series) != nullptr) points = series;
+      }
+      ASSERT_NE(points, nullptr);
+      const auto [px, py] = pixels_per_unit(chart, points);
+      const QRectF area = chart->plotArea();
+      if (ticked) {
+        EXPECT_NEAR(px, py, 1.5 / area.width() * px) << "units differ";
+        EXPECT_NEAR(area.width(), area.height(), 1.5);
+      } else {
+        EXPECT_GT(area.width(), area.height() + 50.0);  // the view is wider than high
+      }
+      if (tab == FrmChart::kTabScores && !ticked) {
+        // Each axis from its own points, padded: component 4 spreads far less than 1.
+        EXPECT_GT(py, 1.2 * px);
+      }
+    }
+    // The picture saved is the one on screen: its plot as square.
+    QTemporaryDir dir;
+    ASSERT_TRUE(window.save_tab(tab, dir.filePath("equal.png")));
+    EXPECT_TRUE(is_png(dir.filePath("equal.png")));
+  }
+  waits_for_line(window);
+}
+
+// On screen no two labels of a chart overlap, and none covers an arrowhead: a crowded score
+// plot and biplot of 60 samples, with the window at two sizes.
+TEST(FrmChart, LabelsKeepClearOnScreen) {
+  Results run = marks(60, 5, true);
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics, run.names());
+  auto* tabs = window.findChild<QTabWidget*>("tabChart");
+  for (QSize size : {QSize(860, 680), QSize(640, 520)}) {
+    window.resize(size);
+    for (int tab : {FrmChart::kTabScores, FrmChart::kTabBiplot}) {
+      SCOPED_TRACE(::testing::Message() << tab << " at " << size.width() << "x" << size.height());
+      tabs->setCurrentIndex(tab);
+      auto* view = qobject_cast<QChartView*>(tabs->currentWidget());
+      ASSERT_TRUE(wait_until([&] {
+        return view->isVisible() && view->size() == tabs->currentWidget()->size() &&
+               view->chart()->plotArea().width() > 100;
+      }));
+      QCoreApplication::processEvents();
+      QList<QRectF> texts;
+      QList<QRectF> heads;
+      int hidden = 0;
+      for (QGraphicsItem* item : view->chart()->childItems()) {
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+          if (!text->isVisible()) {
+            ++hidden;
+            continue;
+          }
+          texts << text->sceneBoundingRect();
+          EXPECT_TRUE(view->chart()->plotArea().contains(text->sceneBoundingRect()));
+        } else if (auto* head = dynamic_cast<QGraphicsPolygonItem*>(item)) {
+          heads << head->sceneBoundingRect();
+        }
+      }
+      EXPECT_GT(texts.size(), 30);
+      for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+          EXPECT_FALSE(texts[i].intersects(texts[j])) << i << " and " << j;
+        }
+        for (const QRectF& head : heads) EXPECT_FALSE(texts[i].intersects(head)) << i;
+      }
+      if (tab == FrmChart::kTabBiplot) {
+        EXPECT_EQ(heads.size(), 5);
+      }
+      EXPECT_LT(hidden, 60);
+    }
+  }
+  waits_for_line(window);
 }
 
 TEST(FrmChart, BiplotRangesComeFromTheDataAndUnitsStayEqual) {
@@ -1205,10 +1424,11 @@ std::vector<SvgRun> svg_runs(const QByteArray& svg) {
 }
 
 // Qt writes a line of mixed scripts (katakana, kanji, hiragana) as several <text> runs, each
-// placed where its own layout put it. Another renderer measures each run itself at the size the
-// file gives: the next run must start where the run before ends at that size, or the line shows
-// gaps (or overlaps) there.
-TEST(RenderChart, SvgTextRunsAbutAtTheSizeTheFileGives) {
+// placed where its own layout put it; another renderer measures each run itself and shows gaps
+// ("スクリープロット (      相関行列)") where they meet. Each line must be one run, naming the face
+// it was measured in first and a generic face last; the title and the legend's captions are
+// found whole.
+TEST(RenderChart, SvgTextIsOneRunPerLine) {
   QImage device(1, 1, QImage::Format_ARGB32);  // 96 dpi, as the charts are laid out
   device.setDotsPerMeterX(3780);
   device.setDotsPerMeterY(3780);
@@ -1219,22 +1439,151 @@ TEST(RenderChart, SvgTextRunsAbutAtTheSizeTheFileGives) {
       std::string bytes;
       ASSERT_EQ(render_chart_image(kind, *run.state, run.names(), 1, 2, ImageFormat::svg, bytes),
                 RenderResult::ok);
-      const std::vector<SvgRun> runs = svg_runs(QByteArray::fromStdString(bytes));
-      int pairs = 0;
+      const QByteArray svg = QByteArray::fromStdString(bytes);
+      const std::vector<SvgRun> runs = svg_runs(svg);
+      ASSERT_FALSE(runs.empty());
       for (size_t i = 1; i < runs.size(); ++i) {
         const SvgRun& a = runs[i - 1];
         const SvgRun& b = runs[i];
-        if (a.group != b.group || a.y != b.y || a.size != b.size || !(b.x > a.x)) continue;
-        QFont font(a.family);
+        if (a.group != b.group || a.y != b.y || a.size != b.size) continue;
+        QFont font(a.family.section(QLatin1Char(','), 0, 0).trimmed());
         font.setPointSizeF(a.size * 72.0 / 96.0);
         const double end = a.x + QFontMetricsF(font, &device).horizontalAdvance(a.text);
-        EXPECT_NEAR(b.x, end, 1.0) << a.text.toStdString() << " | " << b.text.toStdString();
-        ++pairs;
+        EXPECT_GT(std::abs(b.x - end), 0.5 * a.size)
+            << "one line in two runs: " << a.text.toStdString() << " | " << b.text.toStdString();
       }
-      // These titles mix katakana, kanji and hiragana.
-      if (kind != ChartKind::scores) {
-        EXPECT_GT(pairs, 0);
+      QStringList texts;
+      for (const SvgRun& r : runs) {
+        texts << r.text;
+        const QStringList families = r.family.split(QLatin1Char(','));
+        ASSERT_GE(families.size(), 2) << r.family.toStdString();
+        EXPECT_TRUE(QFontDatabase::families().contains(families.first().trimmed()))
+            << r.family.toStdString();
+        EXPECT_EQ(families.last().trimmed(), QLatin1String("sans-serif"));
       }
+      QXmlStreamReader xml(svg);
+      QString title;
+      while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("title")) {
+          title = xml.readElementText();
+        }
+      }
+      EXPECT_TRUE(texts.contains(title)) << title.toStdString();
+      if (kind == ChartKind::scree) {
+        EXPECT_TRUE(texts.contains(QString::fromStdString(kaiser_caption(*run.state))));
+        EXPECT_TRUE(texts.contains(parallel_line_caption(parallel_analysis(*run.state))));
+      }
+    }
+  }
+}
+
+// The joining leaves everything else as it was: an SVG with nothing to join comes back byte for
+// byte, and what cannot be read is returned as it came.
+TEST(RenderChart, SvgJoiningKeepsTheRest) {
+  const QByteArray plain =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">"
+      "<g><path d=\"M0,0 L1,1\"/></g></svg>\n";
+  EXPECT_EQ(svg_with_whole_text_runs(plain, 96), plain);
+  const QByteArray broken = "<svg><text x=\"1\" y=\"2\">a</text><text";
+  EXPECT_EQ(svg_with_whole_text_runs(broken, 96), broken);
+  // Two runs of one line, and a run elsewhere on the line (a second label) that stays apart.
+  const QByteArray two =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\"><g>"
+      "<text x=\"1\" y=\"10\" font-family=\"IPAPGothic\" font-size=\"12\">ab &amp;</text>\n"
+      "<text x=\"%1\" y=\"10\" font-family=\"IPAPGothic\" font-size=\"12\">c</text>"
+      "<text x=\"300\" y=\"10\" font-family=\"IPAPGothic\" font-size=\"12\">d</text></g></svg>";
+  QImage device(1, 1, QImage::Format_ARGB32);
+  device.setDotsPerMeterX(3780);
+  device.setDotsPerMeterY(3780);
+  QFont font(QStringLiteral("IPAPGothic"));
+  font.setPointSizeF(9.0);
+  const double end = 1.0 + QFontMetricsF(font, &device).horizontalAdvance(QStringLiteral("ab &"));
+  const QByteArray joined =
+      svg_with_whole_text_runs(QString::fromLatin1(two).arg(end).toUtf8(), 96);
+  const std::vector<SvgRun> runs = svg_runs(joined);
+  ASSERT_EQ(runs.size(), 2u) << joined.toStdString();
+  EXPECT_EQ(runs[0].text, QStringLiteral("ab &c"));
+  EXPECT_EQ(runs[0].x, 1.0);
+  EXPECT_EQ(runs[1].text, QStringLiteral("d"));
+}
+
+// Where the SVG draws: each line, path and marker of a chart (transformed by its group) lies in
+// the plot area, give or take the axes' ticks and a marker's radius, or in the legend. An SVG
+// keeps no clipping, so anything beyond would show there in another renderer.
+TEST(RenderChart, SvgDrawsWithinThePlotArea) {
+  for (bool correlation : {false, true}) {
+    Results run = marks(25, 4, correlation);
+    const ParallelAnalysisResult line = parallel_analysis(*run.state);
+    const struct {
+      const char* name;
+      std::function<QChart*()> build;
+    } cases[] = {
+        {"scree", [&] { return build_scree_chart(*run.state, &line); }},
+        {"scores raw", [&] { return build_score_chart(*run.state, run.names(), 1, 2, true, {false, false}); }},
+        {"scores centred, equal", [&] { return build_score_chart(*run.state, run.names(), 1, 3, true, {true, true}); }},
+        {"biplot", [&] { return build_biplot_chart(*run.state, run.names(), 1, 2, true, true); }},
+        {"biplot 3,4 unequal", [&] { return build_biplot_chart(*run.state, run.names(), 3, 4, true, false); }},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (correlation ? " correlation" : " covariance"));
+      QChartView view(c.build());
+      style_chart_view(&view);
+      view.resize(800, 600);
+      QResizeEvent resize(view.size(), QSize());
+      QCoreApplication::sendEvent(&view, &resize);
+      QCoreApplication::processEvents();
+      const QByteArray svg = widget_image(&view, ImageFormat::svg, view.chart()->title());
+      const QRectF plot = view.chart()->plotArea().adjusted(-6.0, -6.0, 6.0, 6.0);
+      const QRectF legend = view.chart()->legend()->isVisible()
+                                ? view.chart()->legend()->geometry() : QRectF();
+      QXmlStreamReader xml(svg);
+      QTransform transform;
+      std::vector<QTransform> open;
+      int shapes = 0;
+      const auto check = [&](double x, double y, double r, const QString& what) {
+        const QPointF p = transform.map(QPointF(x, y));
+        const auto holds = [&](const QRectF& rect) {
+          // A rectangle with no size contains nothing, not even a point's spot.
+          return r > 0.0 ? rect.contains(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r)) : rect.contains(p);
+        };
+        EXPECT_TRUE(holds(plot) || holds(legend))
+            << what.toStdString() << " at " << p.x() << "," << p.y();
+      };
+      while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("g")) {
+          transform = open.back();
+          open.pop_back();
+          continue;
+        }
+        if (token != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QLatin1String("g")) {
+          open.push_back(transform);
+          const QString t = a.value("transform").toString();
+          if (t.startsWith(QLatin1String("matrix("))) {
+            const QStringList m = t.mid(7, t.size() - 8).split(QLatin1Char(','));
+            if (m.size() == 6) {
+              transform = QTransform(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(),
+                                     m[3].toDouble(), m[4].toDouble(), m[5].toDouble());
+            }
+          }
+        } else if (xml.name() == QLatin1String("polyline") || xml.name() == QLatin1String("path") ||
+                   xml.name() == QLatin1String("polygon")) {
+          const QString points = a.hasAttribute("d") ? a.value("d").toString() : a.value("points").toString();
+          static const QRegularExpression pair(QStringLiteral("(-?[0-9.]+(?:e-?[0-9]+)?),(-?[0-9.]+(?:e-?[0-9]+)?)"));
+          for (const QRegularExpressionMatch& m : pair.globalMatch(points)) {
+            check(m.captured(1).toDouble(), m.captured(2).toDouble(), 0.0, xml.name().toString());
+          }
+          ++shapes;
+        } else if (xml.name() == QLatin1String("circle") || xml.name() == QLatin1String("ellipse")) {
+          const double r = a.hasAttribute("r") ? a.value("r").toDouble() : a.value("rx").toDouble();
+          check(a.value("cx").toDouble(), a.value("cy").toDouble(), r - 6.0, xml.name().toString());
+          ++shapes;
+        }
+      }
+      EXPECT_FALSE(xml.hasError());
+      EXPECT_GT(shapes, 10);
     }
   }
 }

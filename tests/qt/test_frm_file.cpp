@@ -22,7 +22,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <unistd.h>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -33,6 +37,7 @@
 #include "files/file_operations.h"
 #include "modal_answerer.h"
 #include "qt_test_support.h"
+#include "temp_folder.h"
 
 
 namespace tesmera {
@@ -498,6 +503,207 @@ TEST_F(FrmFileTest, ClosesWithItsParentAndGoesAwayWithIt) {
   main_window.reset();
   EXPECT_TRUE(child.isNull());
   EXPECT_EQ(got, 0);
+}
+
+const QString kCaption = QStringLiteral("ﾌｧｲﾙ読込・保存");
+
+TEST_F(FrmFileTest, TitleNamesTheOperationAndFollowsTheModeWhileOpen) {
+  state_.file_mode = kFileRead;
+  open();
+  EXPECT_EQ(win_->windowTitle(), kCaption + QStringLiteral(" (変量読込)"));
+  // What the main window does on 変量保存 and 解の保存 while the window is open.
+  state_.file_mode = kFileSaveVariables;
+  win_->open_window();
+  EXPECT_EQ(win_->windowTitle(), kCaption + QStringLiteral(" (変量保存)"));
+  state_.file_mode = kFileSaveReport;
+  win_->open_window();
+  EXPECT_EQ(win_->windowTitle(), kCaption + QStringLiteral(" (解の保存)"));
+  win_->close();
+  state_.file_mode = kFileRead;
+  open();
+  EXPECT_EQ(win_->windowTitle(), kCaption + QStringLiteral(" (変量読込)"));
+  EXPECT_EQ(win_->size(), QSize(369, 377));  // the title changes nothing of the layout
+}
+
+// The way a file was lost: chosen to be read, then 変量保存 before OK.
+TEST_F(FrmFileTest, SaveOverAnExistingFileAsksFirstAndNoOrEscKeepsIt) {
+  fill_results(state_);
+  const QString chosen = copy_fixture("ff_four_vars.csv");
+  const QByteArray former = file_bytes(chosen);
+  ASSERT_FALSE(former.isEmpty());
+  state_.file_mode = kFileRead;
+  open();
+  click_item(fil(), QStringLiteral("ff_four_vars.csv"));
+  state_.file_mode = kFileSaveVariables;
+  win_->open_window();
+  EXPECT_EQ(win_->windowTitle(), kCaption + QStringLiteral(" (変量保存)"));
+
+  for (QMessageBox::StandardButton reply : {QMessageBox::No, BoxAnswerer::kEscape}) {
+    SCOPED_TRACE(reply == QMessageBox::No ? "いいえ" : "Esc");
+    BoxAnswerer boxes;
+    boxes.replies = {reply};
+    ok()->click();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    const testing::SeenBox& q = boxes.seen[0];
+    EXPECT_EQ(q.title, QStringLiteral("確認"));
+    EXPECT_EQ(q.text, QStringLiteral("ff_four_vars.csv は既にあります。上書きしますか？"));
+    EXPECT_EQ(q.icon, QMessageBox::Question);
+    EXPECT_EQ(q.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(q.default_button, QMessageBox::No);
+    EXPECT_TRUE(q.button_texts.contains(QStringLiteral("はい")));
+    EXPECT_TRUE(q.button_texts.contains(QStringLiteral("いいえ")));
+    EXPECT_EQ(file_bytes(chosen), former);
+    EXPECT_TRUE(win_->isVisible());
+    EXPECT_EQ(txt()->text(), chosen);
+  }
+  EXPECT_EQ(state_.data_state, kHasResults);
+
+  // はい replaces it and closes the window, as any save does.
+  BoxAnswerer boxes;
+  boxes.replies = {QMessageBox::Yes};
+  ok()->click();
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_FALSE(win_->isVisible());
+  EXPECT_EQ(file_bytes(chosen).left(5), QByteArray("4,2\r\n"));
+  EXPECT_TRUE(reads_.empty());
+}
+
+TEST_F(FrmFileTest, ReportOverAnExistingFileAsksToo_NewNameDoesNot) {
+  fill_results(state_);
+  const QString old_report = base_ + QStringLiteral("/report.txt");
+  {
+    QFile f(old_report);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("former");
+  }
+  state_.file_mode = kFileSaveReport;
+  open();
+  click_item(fil(), QStringLiteral("report.txt"));
+  {
+    BoxAnswerer boxes;
+    boxes.replies = {QMessageBox::No};
+    ok()->click();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, QStringLiteral("report.txt は既にあります。上書きしますか？"));
+  }
+  EXPECT_EQ(file_bytes(old_report), QByteArray("former"));
+  txt()->setText(base_ + QStringLiteral("/new_report.txt"));
+  BoxAnswerer boxes;
+  ok()->click();
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_FALSE(win_->isVisible());
+  EXPECT_TRUE(QFileInfo::exists(base_ + QStringLiteral("/new_report.txt")));
+}
+
+TEST_F(FrmFileTest, FailedReadShowsTheCodedLineThenWhereAndWhat) {
+  struct Case {
+    const char* fixture;
+    QString text;
+  };
+  const Case cases[] = {
+      {"header_row.csv",
+       QStringLiteral("ｴﾗｰが発生しました。(ｺｰﾄﾞ 13)\n"
+                      "1行目 1番目の値 \"身長\" は見出しのようです。"
+                      "見出しのある表は「ファイル」メニューの「表を読み込む」で読み込めます。")},
+      {"value_not_a_number.csv",
+       QStringLiteral("ｴﾗｰが発生しました。(ｺｰﾄﾞ 13)\n2行目 2番目の値 \"x\" は数値ではありません。")},
+      {"one_variable.csv",
+       QStringLiteral("ｴﾗｰが発生しました。(ｺｰﾄﾞ 340)\n1行目の変量数 1 は 2～10 の範囲外です。")},
+      {"cut_short_3x2.csv", QStringLiteral("ﾌｧｲﾙにこれ以上ﾃﾞｰﾀがありません。(ｺｰﾄﾞ 62)")},
+  };
+  state_.file_mode = kFileRead;
+  for (const auto& c : cases) copy_fixture(c.fixture);
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    click_item(fil(), QLatin1String(c.fixture));
+    BoxAnswerer boxes;
+    ok()->click();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, QStringLiteral("error"));
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.seen[0].text, c.text);
+    EXPECT_TRUE(win_->isVisible());
+  }
+  EXPECT_TRUE(reads_.empty());
+  EXPECT_EQ(state_.data_state, kNoData);
+}
+
+// Names from a Windows archive in code page 932: shown decoded, but the bytes the system gave
+// are what is opened, read and replaced.
+TEST_F(FrmFileTest, NamesThatAreNotUtf8AreReadAndSavedOverAsThemselves) {
+  const std::string base = QFile::encodeName(base_).toStdString();
+  const std::string name = "aa\x83\x41.csv";
+  testing::write_bytes(base + "/" + name, "2,2\r\n1,2\r\n3,5\r\n");
+  const std::string folder = base + "/\x95\xCF\x97\xCA";  // "変量" in CP932
+  std::filesystem::create_directory(folder);
+
+  state_.file_mode = kFileRead;
+  open();
+  EXPECT_TRUE(texts(fil()).contains(QStringLiteral("aaア.csv")));
+  click_item(fil(), QStringLiteral("aaア.csv"));
+  EXPECT_EQ(txt()->text(), base_ + QStringLiteral("/aaア.csv"));
+  {
+    BoxAnswerer boxes;
+    ok()->click();
+    EXPECT_TRUE(boxes.seen.empty());
+  }
+  EXPECT_EQ(reads_, std::vector<int16_t>{2});
+  EXPECT_EQ(state_.x_raw[2][2], 5);
+
+  state_.x_raw[2][2] = 7;
+  state_.file_mode = kFileSaveVariables;
+  open();
+  click_item(fil(), QStringLiteral("aaア.csv"));
+  {
+    BoxAnswerer boxes;
+    boxes.replies = {QMessageBox::Yes};
+    ok()->click();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, QStringLiteral("aaア.csv は既にあります。上書きしますか？"));
+  }
+  EXPECT_EQ(testing::read_bytes(base + "/" + name), "2,2\r\n1,2\r\n3,7\r\n");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(base)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{name, "\x95\xCF\x97\xCA"}));  // no second file
+
+  // Into the CP932 folder, and a name typed after its shown path.
+  open();
+  click_item(dir(), QStringLiteral("変量"), /*twice=*/true);
+  EXPECT_EQ(win_->folder_bytes(), folder);
+  EXPECT_EQ(txt()->text(), base_ + QStringLiteral("/変量"));
+  txt()->setText(txt()->text() + QStringLiteral("/new.csv"));
+  BoxAnswerer boxes;
+  ok()->click();
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_EQ(testing::read_bytes(folder + "/new.csv"), "2,2\r\n1,2\r\n3,7\r\n");
+}
+
+TEST_F(FrmFileTest, EveryListItemShowsItsWholeNameAsATooltip) {
+  const QString long_name =
+      QStringLiteral("主成分分析の入力データ_2026年12月_測定値_第3回_最終版.csv");
+  QFile(base_ + QLatin1Char('/') + long_name).open(QIODevice::WriteOnly);
+  QFile(base_ + QStringLiteral("/a.csv")).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QDir(base_).mkdir(QStringLiteral("とても長い名前のフォルダ_測定値_第3回_最終版")));
+  open();
+  for (QListWidget* list : {fil(), dir()}) {
+    ASSERT_GT(list->count(), 0);
+    for (int i = 0; i < list->count(); ++i) {
+      EXPECT_EQ(list->item(i)->toolTip(), list->item(i)->text());
+    }
+  }
+  // The long name does not fit the list, and hovering shows it whole.
+  const auto found = fil()->findItems(long_name, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_GT(fil()->fontMetrics().horizontalAdvance(long_name), fil()->viewport()->width());
+  const QPoint at = fil()->visualItemRect(found.front()).center();
+  QHelpEvent help(QEvent::ToolTip, at, fil()->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(fil()->viewport(), &help);
+  EXPECT_TRUE(wait_until([&] { return QToolTip::isVisible() && QToolTip::text() == long_name; }));
+  QToolTip::hideText();
 }
 
 }  // namespace

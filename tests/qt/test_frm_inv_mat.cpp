@@ -11,15 +11,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
+#include <QImage>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,6 +197,53 @@ TEST_F(FrmInvMatTest, ControlsInsideTheirParentsAndApart) {
   }
 }
 
+// The fixed layout in logical pixels (twips / 15, the remainder dropped) of the frames and the
+// options inside them.
+TEST_F(FrmInvMatTest, FramesAndOptionsAtTheirPlaces) {
+  EXPECT_EQ(control("fraMat")->geometry(), QRect(8, 8, 321, 41));
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = "optMat(" + std::to_string(i) + ")";
+    EXPECT_EQ(control(name.c_str())->geometry(), QRect(16 + 32 * i, 16, i == 8 ? 41 : 33, 17));
+  }
+  EXPECT_EQ(control("fraMatrix(0)")->geometry(), QRect(176, 139, 153, 39));
+  EXPECT_EQ(control("optMatrix(0)")->geometry(), QRect(16, 16, 65, 12));
+  EXPECT_EQ(control("optMatrix(1)")->geometry(), QRect(88, 16, 49, 12));
+}
+
+// A frame's top border runs through its caption, above the options, and stops short of the
+// caption's text instead of striking it through.
+TEST_F(FrmInvMatTest, FrameBorderRunsThroughTheCaptionAboveTheOptions) {
+  for (const char* name : {"fraMat", "fraMatrix(0)"}) {
+    SCOPED_TRACE(name);
+    auto* frame = control<QGroupBox>(name);
+    ASSERT_NE(frame, nullptr);
+    const QImage image = frame->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const auto pixel = [&](int x, int y) {
+      return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    };
+    // Down the right edge, clear of every option: the first row that is not background.
+    const int x = frame->width() - 4;
+    const QColor background = pixel(x, 0);
+    int border = 0;
+    while (border < frame->height() && pixel(x, border) == background) ++border;
+    const int caption_height = frame->fontMetrics().height();
+    EXPECT_GT(border, 0);
+    EXPECT_LT(border, caption_height);  // within the caption's line
+    int lowest_option = frame->height();
+    for (QRadioButton* option : frame->findChildren<QRadioButton*>())
+      lowest_option = std::min(lowest_option, option->y());
+    EXPECT_LT(border, lowest_option);
+    // Along that row under the caption: hardly any of the border's colour.
+    const QColor line = pixel(x, border);
+    const int caption_width = frame->fontMetrics().horizontalAdvance(frame->title());
+    int struck = 0;
+    for (int cx = 10; cx < 10 + caption_width; ++cx) struck += pixel(cx, border) == line ? 1 : 0;
+    EXPECT_LT(struck, caption_width / 4);
+  }
+}
+
 TEST_F(FrmInvMatTest, WindowFixedWithCloseBoxOnlyAndIcon) {
   EXPECT_EQ(window->objectName(), u("frmInvMat"));
   EXPECT_EQ(window->windowTitle(), u("Tesmera"));
@@ -266,6 +317,41 @@ TEST_F(FrmInvMatTest, FocusOrderFollowsTheTable) {
   EXPECT_EQ(chain, expected);
 }
 
+// Tab and Shift+Tab leave the text area as they leave every other control; the listing, even
+// wholly selected, stays as it is.
+TEST_F(FrmInvMatTest, TabInTheTextAreaMovesTheFocus) {
+  enter_four_samples();
+  click("cmdDisplay");
+  auto* txt = control<QPlainTextEdit>("txtMat");
+  const QString listing = txt->toPlainText();
+  ASSERT_FALSE(listing.isEmpty());
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // Forward to the first control (the focus order wraps), backward into the matrix option group.
+  struct Case {
+    Qt::KeyboardModifiers modifiers;
+    const char* lands_in;
+  };
+  for (const Case& c : {Case{Qt::NoModifier, "fraMat"}, Case{Qt::ShiftModifier, "fraMatrix(0)"}}) {
+    SCOPED_TRACE(c.lands_in);
+    txt->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(txt->hasFocus());
+    txt->selectAll();
+    QTest::keyClick(txt, Qt::Key_Tab, c.modifiers);
+    EXPECT_FALSE(txt->hasFocus());
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(now)) << now->objectName().toStdString();
+    EXPECT_EQ(now->parentWidget(), control(c.lands_in)) << now->objectName().toStdString();
+    EXPECT_EQ(txt->toPlainText(), listing);
+  }
+  EXPECT_FALSE(txt->isReadOnly());  // other keys still type
+  txt->setFocus(Qt::OtherFocusReason);
+  txt->moveCursor(QTextCursor::End);
+  QTest::keyClicks(txt, u("x"));
+  EXPECT_EQ(txt->toPlainText(), listing + u("x"));
+}
+
 TEST_F(FrmInvMatTest, RefusalsRightAfterStart) {
   for (const char* name : {"cmdDisplay", "cmdWrite", "cmdInvMat", "cmdInvDisplay", "cmdInvWrite"})
     click(name);
@@ -309,6 +395,24 @@ TEST_F(FrmInvMatTest, RealPromptBoxesWithTitlesDefaultsAndErrorBox) {
   EXPECT_EQ(state->sample_count, 2);
   EXPECT_EQ(state->x_raw[1][1], 1.5);
   EXPECT_EQ(state->data_state, kNoData);
+}
+
+// Typed with the input method on: full-width digits, signs, point, exponent and spaces are read
+// as their ASCII forms, and so is the minus sign U+2212; other look-alikes are still refused.
+TEST_F(FrmInvMatTest, FullWidthAnswersAreReadAsTheirAsciiForms) {
+  answerer.answers = {u("２"),   u("１２"),     u("－３．５"), u("１０²"),
+                      u("\u2212１．５Ｅ＋２"), u("①"), u("　＋７　")};
+  click("cmdInput");
+  EXPECT_TRUE(answerer.answers.empty());
+  EXPECT_EQ(state->sample_count, 2);
+  EXPECT_EQ(state->x_raw[1][1], 12.0);
+  EXPECT_EQ(state->x_raw[1][2], -3.5);
+  EXPECT_EQ(state->x_raw[2][1], -150.0);
+  EXPECT_EQ(state->x_raw[2][2], 7.0);
+  EXPECT_EQ(state->data_state, kHasData);
+  const std::vector<Seen> boxes = answerer.messages();
+  ASSERT_EQ(boxes.size(), 2u);  // "１０²" and "①": a superscript or a circled digit is no digit
+  for (const Seen& box : boxes) EXPECT_EQ(box.text, u("変量が不正です。"));
 }
 
 TEST_F(FrmInvMatTest, FourSampleExampleThroughTheButtons) {
@@ -462,6 +566,72 @@ TEST_F(FrmInvMatTest, ClosingTheMainWindowClosesTheOthers) {
   EXPECT_FALSE(other.isVisible());
 }
 
+// The help text's window when the desktop cannot open kanvo.txt: the launcher stands in by a
+// program that fails (exit status 1), or by one that is not there at all.
+TEST_F(FrmInvMatTest, HelpWithoutAnEditorIsShownInTheProgramsOwnWindow) {
+  const QString previous = QDir::currentPath();
+  QTemporaryDir here;  // no kanvo.txt here: the build's data folder has it
+  ASSERT_TRUE(QDir::setCurrent(here.path()));
+  QFile data(QtPorts::help_file());
+  ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+  const QString expected = QString::fromUtf8(data.readAll());  // the help text is UTF-8
+  ASSERT_TRUE(expected.contains(u("説明書")));
+  auto& ports = dynamic_cast<QtPorts&>(window->ports());
+  for (const QString& opener : {QStandardPaths::findExecutable(u("false")),
+                                here.filePath(u("no-such-launcher"))}) {
+    SCOPED_TRACE(opener.toStdString());
+    ports.set_document_opener(opener);
+    click("cmdHelp");
+    QPlainTextEdit* help = nullptr;
+    ASSERT_TRUE(testing::wait_until([&] {
+      help = window->findChild<QPlainTextEdit*>(u("frmText"));
+      return help && help->isVisible();
+    }));
+    EXPECT_EQ(window->findChildren<QPlainTextEdit*>(u("frmText")).size(), 1);  // one window
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_EQ(help->windowTitle(), u("kanvo.txt"));
+    EXPECT_TRUE(help->isReadOnly());
+    EXPECT_EQ(help->toPlainText(), expected);
+    // A face that draws Japanese, in columns: a kanji takes two digits' width, as the help
+    // text's layout assumes.
+    const QFontMetrics metrics(help->font());
+    EXPECT_TRUE(metrics.inFontUcs4(U'説'));
+    EXPECT_EQ(metrics.horizontalAdvance(u("終了")), 4 * metrics.horizontalAdvance(QLatin1Char('0')));
+    EXPECT_GE(help->font().pointSizeF(), 10.0);
+    EXPECT_FALSE(help->font().bold());
+    EXPECT_TRUE(help->font().families().contains(u("IPAPGothic")));  // the program's faces behind
+    EXPECT_GE(help->width(), 80 * metrics.horizontalAdvance(QLatin1Char('0')));
+    help->setPlainText(QString());  // the next click puts the text back
+    help->hide();
+  }
+  QDir::setCurrent(previous);
+}
+
+TEST_F(FrmInvMatTest, HelpOpenedByTheDesktopShowsNoWindowOfOurOwn) {
+  const QString previous = QDir::currentPath();
+  QTemporaryDir here;
+  ASSERT_TRUE(QDir::setCurrent(here.path()));
+  { QFile local(here.filePath(u("kanvo.txt"))); ASSERT_TRUE(local.open(QIODevice::WriteOnly)); }
+  // The stand-in launcher notes what it was given and succeeds.
+  const QString launcher = here.filePath(u("launcher"));
+  {
+    QFile script(launcher);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.given\"\n");
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  dynamic_cast<QtPorts&>(window->ports()).set_document_opener(launcher);
+  click("cmdHelp");
+  // Watched until it ends, then let go.
+  ASSERT_TRUE(testing::wait_until([&] { return window->findChildren<QProcess*>().isEmpty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->findChild<QPlainTextEdit*>(u("frmText")), nullptr);
+  QFile given(launcher + u(".given"));
+  ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QFile::decodeName(given.readAll()), QDir(here.path()).absoluteFilePath(u("kanvo.txt")));
+  QDir::setCurrent(previous);
+}
+
 TEST(QtPortsTest, HelpTextFromCurrentFolderThenDataFolder) {
   const QString previous = QDir::currentPath();
   QTemporaryDir here;
@@ -471,12 +641,12 @@ TEST(QtPortsTest, HelpTextFromCurrentFolderThenDataFolder) {
       QFileInfo(QCoreApplication::applicationDirPath() + u("/../share/tesmera/kanvo.txt"))
           .canonicalFilePath();
   EXPECT_FALSE(data_copy.isEmpty());
-  EXPECT_EQ(QtPorts::help_file_path(), data_copy);
+  EXPECT_EQ(QtPorts::help_file(), data_copy);
   {
     QFile local(here.filePath(u("kanvo.txt")));
     ASSERT_TRUE(local.open(QIODevice::WriteOnly));
   }
-  EXPECT_EQ(QtPorts::help_file_path(), QDir(here.path()).absoluteFilePath(u("kanvo.txt")));
+  EXPECT_EQ(QtPorts::help_file(), QDir(here.path()).absoluteFilePath(u("kanvo.txt")));
   QDir::setCurrent(previous);
 }
 
@@ -487,6 +657,29 @@ TEST(QtPortsTest, CompanionsComeFromTheProgramsOwnFolder) {
   EXPECT_EQ(QtPorts::companion_path(u("pelmo")),
             QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u("pelmo")));
   QDir::setCurrent(previous);
+}
+
+TEST(QtPortsTest, WidthFoldingOfPromptAnswers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"１２", "12"},
+      {"－３．５", "-3.5"},
+      {"＋１．５ｅ－３", "+1.5e-3"},
+      {"１Ｅ１０", "1E10"},
+      {"\u2212" "2", "-2"},          // the minus sign
+      {"\u2212" "２", "-2"},
+      {"　１２　", " 12 "},           // ideographic spaces
+      {"12", "12"},                   // plain text stays
+      {"abc", "abc"},
+      {"10²", "10²"},                 // a superscript is not width: not folded to 102
+      {"①", "①"},
+      {"½", "½"},
+      {"ー１", "ー1"},                 // the prolonged sound mark is no minus: kept, so refused
+      {"", ""},
+  };
+  for (const auto& [typed, read] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(fold_width(u(typed)), u(read));
+  }
 }
 
 TEST(QtPortsTest, LineEndsForDisplay) {

@@ -1,15 +1,21 @@
 #pragma once
-// Data sets put into a state as a read or data entry would leave them, and the four-sample example of two variables, (1, 2), (2, 1), (3, 3), (4, 6), the same data as
+// Data sets put into a state as a read or data entry would leave them, the published data sets
+// of the fixtures, and the four-sample example of two variables, (1, 2), (2, 1), (3, 3), (4, 6), the same data as
 // tests/data/four_samples.csv. Its covariance matrix is [[1.25, 1.75], [1.75, 3.5]] (worked by
 // hand: means 2.5 and 3, sums of products 5, 7 and 14 over m = 4).
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "temp_folder.h"
 
 namespace tesmera::testing {
 
@@ -50,6 +56,38 @@ inline void load_four_samples(AnalysisState& state) {
     for (std::size_t v = 0; v < std::size(kFourSamples[s]); ++v)
       state.x_raw[s + 1][v + 1] = kFourSamples[s][v];
   state.data_state = kHasData;
+}
+
+/// The published data sets in tests/data/datasets (R's datasets package; README.md there).
+struct PublishedDataSet {
+  const char* name;
+  int samples;
+  int variables;
+};
+
+inline constexpr PublishedDataSet kPublishedDataSets[] = {
+    {"usarrests", 50, 4}, {"lifecyclesavings", 50, 5}, {"swiss", 47, 6},
+    {"longley", 16, 7},   {"iris", 150, 4},            {"mtcars", 32, 10},
+};
+
+/// The rows of tests/data/datasets/`name`.csv (comma-separated numbers, no header); an empty
+/// list when the file cannot be read, a NaN for a field that is not a number.
+inline std::vector<std::vector<double>> published_rows(const std::string& name) {
+  std::ifstream in(fixture("datasets/" + name + ".csv"));
+  std::vector<std::vector<double>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<double> row;
+    std::stringstream fields(line);
+    std::string field;
+    while (std::getline(fields, field, ',')) {
+      char* end = nullptr;
+      const double value = std::strtod(field.c_str(), &end);
+      row.push_back(end != field.c_str() && *end == '\0' ? value : std::strtod("nan", nullptr));
+    }
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 }  // namespace tesmera::testing

@@ -5,8 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -23,11 +26,14 @@ struct SeenBox {
   QString default_text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+  QStringList button_texts;  // the texts of its buttons, as the box lists them
 };
 
 /// Answers the boxes the code under test shows, from a timer that polls for them: prompts from a
 /// script (std::nullopt presses Cancel; a prompt past the end of the script is cancelled and
-/// counted), message boxes with OK. Each box is recorded, and `on_box` runs while it is still up.
+/// counted), message boxes with OK or from a script of buttons. Each box is recorded, and
+/// `on_box` runs while it is still up.
 /// The active modal box comes first; a message box shown without a modal loop is found among
 /// the top-level windows.
 class ModalAnswerer {
@@ -40,6 +46,10 @@ class ModalAnswerer {
   ModalAnswerer& operator=(const ModalAnswerer&) = delete;
 
   std::deque<std::optional<QString>> answers;
+  /// Buttons to press in the next message boxes, in order; kEscape presses Esc. Past the end of
+  /// the script a box gets OK, or Esc when it has no OK.
+  std::deque<QMessageBox::StandardButton> replies;
+  static constexpr QMessageBox::StandardButton kEscape = QMessageBox::NoButton;
   std::vector<SeenBox> seen;
   std::function<void(const SeenBox&)> on_box;
   int unexpected_prompts = 0;
@@ -66,7 +76,7 @@ class ModalAnswerer {
     QWidget* box = visible_box();
     if (auto* input = qobject_cast<QInputDialog*>(box)) {
       record({QStringLiteral("input"), input->windowTitle(), input->labelText(),
-              input->textValue(), QMessageBox::NoIcon, {}});
+              input->textValue(), QMessageBox::NoIcon, {}, QMessageBox::NoButton, {}});
       if (answers.empty()) {
         ++unexpected_prompts;
         input->reject();
@@ -81,10 +91,25 @@ class ModalAnswerer {
         input->reject();
       }
     } else if (auto* message = qobject_cast<QMessageBox*>(box)) {
+      QStringList texts;
+      for (QAbstractButton* b : message->buttons()) texts << b->text();
+      QPushButton* def = message->defaultButton();
       record({QStringLiteral("message"), message->windowTitle(), message->text(), {},
-              message->icon(), message->standardButtons()});
-      if (QAbstractButton* ok = message->button(QMessageBox::Ok)) {
-        ok->click();
+              message->icon(), message->standardButtons(),
+              def ? message->standardButton(def) : QMessageBox::NoButton, texts});
+      QMessageBox::StandardButton reply = QMessageBox::Ok;
+      if (!replies.empty()) {
+        reply = replies.front();
+        replies.pop_front();
+      } else if (!message->button(QMessageBox::Ok)) {
+        reply = kEscape;
+      }
+      if (reply == kEscape) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(message, &escape);
+        if (message->isVisible()) message->reject();  // a box with no way out by Esc
+      } else if (QAbstractButton* button = message->button(reply)) {
+        button->click();
       } else {
         message->reject();
       }

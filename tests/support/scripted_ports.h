@@ -15,9 +15,10 @@ namespace tesmera::testing {
 
 struct Event {
   std::string kind;   // "prompt", "information", "error", "text", "file_window", "launch",
-                      // "help", "quit", "chart_window", "analysis_completed"
-  std::string text;   // prompt text, box text, area text, program name
-  std::string title;  // prompt/box title
+                      // "editor", "text_window", "quit", "chart_window", "analysis_completed",
+                      // "results_cleared"
+  std::string text;   // prompt text, box text, area or window text, program name, file path
+  std::string title;  // prompt/box/window title
   std::string extra;  // prompt default; launch arguments joined by spaces
   bool operator==(const Event&) const = default;
 
@@ -37,7 +38,13 @@ class ScriptedPorts : public UiPorts {
   /// Answers for the next prompts, in order; "" means cancel.
   std::deque<std::string> answers;
   std::vector<Event> events;
-  bool help_available = true;
+  /// What help_file_path gives: "" when the help text is found nowhere.
+  std::string help_path = "kanvo.txt";
+  /// Whether the desktop's text editor opens a file; when it does not, the logic's fallback
+  /// runs at once, or is kept in `editor_failure` when the launcher reports `later`.
+  bool editor_available = true;
+  bool editor_fails_later = false;
+  std::function<void()> editor_failure;
   /// Called as each event is recorded, while the logic is still inside the call.
   std::function<void(const Event&)> on_event;
 
@@ -62,15 +69,25 @@ class ScriptedPorts : public UiPorts {
     for (const std::string& a : arguments) joined += (joined.empty() ? "" : " ") + a;
     record({"launch", program, "", joined});
   }
-  bool open_help() override {
-    record({"help", "", "", ""});
-    return help_available;
+  std::string help_file_path() override { return help_path; }
+  void open_in_text_editor(const std::string& path, std::function<void()> when_it_fails) override {
+    record({"editor", path, "", ""});
+    if (editor_available) return;
+    if (editor_fails_later) {
+      editor_failure = std::move(when_it_fails);
+    } else {
+      when_it_fails();
+    }
+  }
+  void show_text_window(const std::string& title, const std::string& text) override {
+    record({"text_window", text, title, ""});
   }
   void quit_program() override { record({"quit", "", "", ""}); }
   void show_chart_window() override { record({"chart_window", "", "", ""}); }
   void analysis_completed(const AnalysisState& results, const JacobiDiagnostics&) override {
     record({"analysis_completed", integer_to_text(results.data_state), "", ""});
   }
+  void results_cleared() override { record({"results_cleared", "", "", ""}); }
 
   void record(Event e) {
     events.push_back(std::move(e));

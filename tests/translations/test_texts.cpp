@@ -162,6 +162,12 @@ TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
       {"--table", "--label"},
       {"--table", "--group"},
       {"-o"},
+      {"--components"},
+      {"--loadings", "--components", "0", "d.csv"},
+      {"--rotate"},
+      {"--loadings", "--rotate", "promax", "d.csv"},
+      {"--components", "2", "d.csv"},
+      {"--loadings", "--rotate", "varimax", "--components", "1", "d.csv"},
   };
   std::set<std::string> errors;
   for (const auto& args : bad_lines) {
@@ -176,7 +182,15 @@ TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
     EXPECT_EQ(japanese, "tesmera-cli: " + parsed.error +
                             "\n詳しくは tesmera-cli --help を見てください。\n");
   }
-  EXPECT_GE(errors.size(), 20u);  // the lines above reach that many different errors
+  EXPECT_GE(errors.size(), 26u);  // the lines above reach that many different errors
+  // K checked against the data's own number of variables (two here).
+  const std::vector<std::string> too_many = {"--loadings", "--components", "3",
+                                             std::string(TESMERA_TEST_DATA) + "/four_samples.csv"};
+  std::string messages;
+  EXPECT_EQ(cli::run(too_many, -1, messages, nullptr, kEnglish), cli::kExitUsage);
+  EXPECT_EQ(messages,
+            "tesmera-cli: --components goes from 1 to the number of variables, 2: 3\n"
+            "See tesmera-cli --help for more.\n");
   EXPECT_TRUE(is_ascii(kEnglish.translated(cli::help_text())));
   EXPECT_EQ(kJapanese.translated(cli::help_text()), cli::help_text());
 }

@@ -2,22 +2,22 @@
 //
 // The suite's busy indicator. While the busy marker NAME exists in the suite's temp folder (the
 // same folder the main program uses), a small window with a running progress bar and
-// "計算中です。" stands at LEFT, TOP (twips, 15 to a pixel) on the screen. The marker is looked
-// at every 100 ms; pelmo ends when it is gone, or at once when it is absent at start.
+// "計算中です。" stands at LEFT, TOP (twips, 15 to a pixel) on the screen, never taking the
+// keyboard focus. The marker is looked at every 100 ms; pelmo ends when it is gone, or at once
+// when it is absent at start (or by the time its window is ready).
 // MODE 0: no time limit. MODE N > 0: give up after N seconds even if the marker stays (exit 1).
 // When TESMERA_STARTER names the program that started it ("PID:START", see starter_identity.h),
 // pelmo also ends as soon as that program is gone, even if it left the marker behind.
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QProgressBar>
+#include <QPoint>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +25,7 @@
 
 #include "app/busy_marker.h"
 #include "app/starter_identity.h"
-#include "files/qt_look.h"
+#include "busy_window.h"
 
 namespace {
 
@@ -105,22 +105,11 @@ int main(int argc, char* argv[]) {
   if (!busy()) return kGone;
 
   QApplication app(argc, argv);
-  QWidget window(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
-                              Qt::WindowStaysOnTopHint);
-  window.setObjectName(QStringLiteral("frmPelmo"));
-  window.setWindowTitle(QStringLiteral("Tesmera"));
-  window.setFont(tesmera::program_font(9));
-  auto* layout = new QVBoxLayout(&window);
-  auto* label = new QLabel(QStringLiteral("計算中です。"), &window);
-  label->setAlignment(Qt::AlignCenter);
-  auto* bar = new QProgressBar(&window);
-  bar->setRange(0, 0);  // no end known: a running bar
-  bar->setTextVisible(false);
-  layout->addWidget(label);
-  layout->addWidget(bar);
-  window.setGeometry(static_cast<int>(*left / 15), static_cast<int>(*top / 15), 240, 72);
-  window.setFixedSize(240, 72);
-  window.show();
+  const std::unique_ptr<QWidget> window = tesmera::make_busy_window(
+      QPoint(static_cast<int>(*left / 15), static_cast<int>(*top / 15)));
+  // Starting Qt takes a while; a short run may be over by now, its box already up.
+  if (!busy()) return kGone;
+  window->show();
 
   QElapsedTimer elapsed;
   elapsed.start();

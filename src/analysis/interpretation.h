@@ -1,0 +1,51 @@
+#pragma once
+// What the components mean, as one plain record for the printed tables, the exports and the
+// chart window: every loading (and, beside it, the correlation of variable and component), the
+// three retention counts, the number K of components interpreted, their communalities and,
+// when asked for, the varimax rotation of the first K with the rotated scores.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/loadings.h"
+#include "analysis/parallel_analysis.h"
+#include "analysis/retention.h"
+#include "analysis/varimax.h"
+#include "core/analysis_state.h"
+#include "core/data_names.h"
+
+namespace tesmera {
+
+struct InterpretationRequest {
+  std::optional<int> components;  ///< K; none: default_components of the retention counts
+  bool rotate = false;            ///< varimax of the first K
+  VarimaxOptions varimax{};
+};
+
+struct Interpretation {
+  Loadings loadings;         ///< all n components
+  RetentionCounts retention;
+  int components = 0;        ///< K
+  bool components_given = false;  ///< K came from the request, not from the retention counts
+  VarVector communalities{};  ///< of the first K components, [v]
+  std::optional<VarimaxResult> rotation;  ///< when asked for
+  std::vector<VarVector> rotated_scores;  ///< [s][j], s 1..m (row 0 unused); with the rotation
+};
+
+/// True when K components of n can be interpreted: 1..n, 2..n for a rotation.
+bool components_fit(int components, int var_count, bool rotate);
+
+/// The interpretation of the results (data_state 2) with the parallel-analysis line drawn for
+/// them; none when the requested K does not fit.
+std::optional<Interpretation> interpret_components(const AnalysisState& results,
+                                                   const ParallelAnalysisResult& line,
+                                                   const InterpretationRequest& request = {});
+
+/// Everything as text, UTF-8, tab-separated tables: the loadings (and for the covariance kind
+/// the correlations), the retention counts, the K chosen, the communalities and the rotated
+/// solution.
+std::string format_interpretation(const AnalysisState& results, const ParallelAnalysisResult& line,
+                                  const Interpretation& interpretation, const DataNames& names);
+
+}  // namespace tesmera

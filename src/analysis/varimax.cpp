@@ -1,0 +1,240 @@
+#include "analysis/varimax.h"
+
+#include <Eigen/SVD>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "analysis/component_text.h"
+#include "core/number_text.h"
+#include "core/table_index.h"
+
+namespace tesmera {
+
+namespace {
+
+// At most 10 x 10: Eigen keeps the storage inline, no heap.
+using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxVars,
+                             kMaxVars>;
+
+double criterion_of(const Matrix& z) {
+  const auto p = static_cast<double>(z.rows());
+  double v = 0.0;
+  for (Eigen::Index j = 0; j < z.cols(); ++j) {
+    double fourth = 0.0;
+    double second = 0.0;
+    for (Eigen::Index i = 0; i < z.rows(); ++i) {
+      const double sq = z(i, j) * z(i, j);
+      second += sq;
+      fourth += sq * sq;
+    }
+    v += fourth / p - (second / p) * (second / p);
+  }
+  return v;
+}
+
+// The orthogonal matrix nearest to `m`: U Vᵀ of its SVD.
+Matrix orthogonal_factor(const Matrix& m) {
+  const Eigen::JacobiSVD<Matrix> svd(m, Eigen::ComputeFullU | Eigen::ComputeFullV);
+  return svd.matrixU() * svd.matrixV().transpose();
+}
+
+// Backtracking stops at 1/1024 of the first trial: below that only rounding decides.
+constexpr int kMaxHalvings = 10;
+
+}  // namespace
+
+VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOptions& options) {
+  VarimaxResult result;
+  const int p = loadings.var_count;
+  const int k = components;
+  if (k < 2 || k > loadings.component_count || p < 1 || p > kMaxVars ||
+      options.max_iterations < 1 || !(options.tolerance >= 0.0) ||
+      !(options.rotation_tolerance >= 0.0)) {
+    return result;
+  }
+  result.var_count = p;
+  result.component_count = k;
+
+  // Kaiser normalisation: rows of unit length. A variable that none of the K components
+  // reaches (all its loadings 0) stays a row of zeros.
+  Matrix x(p, k);
+  std::vector<double> row_length(ix(p), 1.0);
+  for (int v = 1; v <= p; ++v) {
+    double sum = 0.0;
+    for (int j = 1; j <= k; ++j) sum += loadings.at(v, j) * loadings.at(v, j);
+    const double h = std::sqrt(sum);
+    if (h > 0.0) row_length[ix(v - 1)] = h;
+    for (int j = 1; j <= k; ++j) x(v - 1, j - 1) = loadings.at(v, j) / row_length[ix(v - 1)];
+  }
+
+  Matrix t = Matrix::Identity(k, k);
+  Matrix last_step = Matrix::Zero(k, k);
+  double previous = criterion_of(x);
+  result.status = VarimaxStatus::iteration_cap;
+  for (int iteration = 1; iteration <= options.max_iterations; ++iteration) {
+    const Matrix z = x * t;
+    Matrix cubed(p, k);
+    for (Eigen::Index j = 0; j < k; ++j) {
+      const double mean_square = z.col(j).squaredNorm() / static_cast<double>(p);
+      for (Eigen::Index i = 0; i < p; ++i) {
+        cubed(i, j) = z(i, j) * z(i, j) * z(i, j) - z(i, j) * mean_square;
+      }
+    }
+    const Matrix gradient = x.transpose() * cubed;
+    Matrix next = orthogonal_factor(gradient);
+    // The plain step can overshoot: near a clean simple structure it lands as far beyond the
+    // maximum as it started before it, and would swing back and forth for ever. A step that
+    // turns back against the last one is halved (the rotation halfway between).
+    if ((next - t).cwiseProduct(last_step).sum() < 0.0) next = orthogonal_factor(t + next);
+    double current = criterion_of(x * next);
+    // One that still lowers the criterion (by more than rounding) goes back along T + a B, the
+    // gradient's own direction, which rises for a small enough a: the first a (from 1 / |B|,
+    // halved) that raises it. Such a short step says nothing about convergence.
+    bool shortened = false;
+    const double rounding = 64 * std::numeric_limits<double>::epsilon() * std::fabs(previous);
+    if (current < previous - rounding) {
+      double a = 1.0 / std::max(gradient.norm(), std::numeric_limits<double>::min());
+      for (int halving = 0; halving < kMaxHalvings; ++halving, a /= 2) {
+        const Matrix trial = orthogonal_factor(t + a * gradient);
+        const double value = criterion_of(x * trial);
+        if (value > previous) {
+          next = trial;
+          current = value;
+          shortened = true;
+          break;
+        }
+      }
+    }
+    last_step = next - t;
+    const double step = last_step.cwiseAbs().maxCoeff();
+    t = next;
+    result.iterations = iteration;
+    result.criterion = current;
+    if (!shortened && std::fabs(current - previous) <= options.tolerance * std::fabs(current) &&
+        step <= options.rotation_tolerance) {
+      result.status = VarimaxStatus::converged;
+      break;
+    }
+    previous = current;
+  }
+
+  // Unique up to order and sign: positive column sums, then by sum of squares, descending.
+  const Matrix rotated = x * t;
+  std::vector<int> order(ix(k));
+  std::iota(order.begin(), order.end(), 0);
+  std::vector<double> sums_of_squares(ix(k), 0.0);
+  for (int j = 0; j < k; ++j) {
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int v = 0; v < p; ++v) {
+      const double value = rotated(v, j) * row_length[ix(v)];
+      sum += value;
+      squares += value * value;
+    }
+    if (sum < 0.0) t.col(j) = -t.col(j);
+    sums_of_squares[ix(j)] = squares;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return sums_of_squares[ix(a)] > sums_of_squares[ix(b)];
+  });
+
+  result.rotated.var_count = p;
+  result.rotated.component_count = k;
+  result.rotated.total_variance = loadings.total_variance;
+  for (int j = 1; j <= k; ++j) {
+    const int from = order[ix(j - 1)];
+    for (int r = 1; r <= k; ++r) result.rotation[ix(r)][ix(j)] = t(r - 1, from);
+  }
+  // rotated = L_K · rotation; the correlations turn the same way, since their rows differ from
+  // the loadings' by a factor alone, which the normalisation takes out.
+  for (int v = 1; v <= p; ++v) {
+    for (int j = 1; j <= k; ++j) {
+      double value = 0.0;
+      double correlation = 0.0;
+      for (int r = 1; r <= k; ++r) {
+        value += loadings.value[ix(v)][ix(r)] * result.rotation[ix(r)][ix(j)];
+        correlation += loadings.correlation[ix(v)][ix(r)] * result.rotation[ix(r)][ix(j)];
+      }
+      result.rotated.value[ix(v)][ix(j)] = value;
+      result.rotated.correlation[ix(v)][ix(j)] = correlation;
+    }
+  }
+  for (int j = 1; j <= k; ++j) {
+    double squares = 0.0;
+    for (int v = 1; v <= p; ++v) squares += result.rotated.at(v, j) * result.rotated.at(v, j);
+    result.sums_of_squares[ix(j)] = squares;
+    result.shares[ix(j)] = loadings.total_variance > 0.0 ? squares / loadings.total_variance : 0.0;
+  }
+  return result;
+}
+
+std::vector<VarVector> standardised_scores(const AnalysisState& results, int components) {
+  const int m = std::clamp<int>(results.sample_count, 0, kMaxSamples);
+  const int k = std::clamp<int>(components, 0, std::clamp<int>(results.var_count, 0, kMaxVars));
+  std::vector<VarVector> z(ix(m + 1), VarVector{});
+  for (int c = 1; c <= k; ++c) {
+    const double value = results.eig_val[ix(c)];
+    if (!(value > 0.0) || m == 0) continue;
+    double mean = 0.0;
+    for (int s = 1; s <= m; ++s) mean += results.pc_score[ix(s)][ix(c)];
+    mean /= m;
+    const double sd = std::sqrt(value);
+    for (int s = 1; s <= m; ++s) z[ix(s)][ix(c)] = (results.pc_score[ix(s)][ix(c)] - mean) / sd;
+  }
+  return z;
+}
+
+std::vector<VarVector> rotated_scores(const AnalysisState& results, const VarimaxResult& rotation) {
+  if (rotation.status == VarimaxStatus::no_data) return {};
+  const int k = rotation.component_count;
+  const std::vector<VarVector> z = standardised_scores(results, k);
+  std::vector<VarVector> out(z.size(), VarVector{});
+  for (std::size_t s = 1; s < z.size(); ++s) {
+    for (int j = 1; j <= k; ++j) {
+      double sum = 0.0;
+      for (int r = 1; r <= k; ++r) sum += z[s][ix(r)] * rotation.rotation[ix(r)][ix(j)];
+      out[s][ix(j)] = sum;
+    }
+  }
+  return out;
+}
+
+std::string rotated_heading(int j) { return "回転後の主成分" + integer_to_text(j); }
+
+std::string format_varimax(const VarimaxResult& rotation, const DataNames& names) {
+  if (rotation.status == VarimaxStatus::no_data) {
+    return "バリマックス回転: 回転する主成分がありません (2 個以上が必要です)。\n";
+  }
+  const int k = rotation.component_count;
+  std::string text = "バリマックス回転 (カイザーの正規化、主成分1〜" + integer_to_text(k) + ")\n変数";
+  for (int j = 1; j <= k; ++j) text += '\t' + rotated_heading(j);
+  text += '\n';
+  for (int v = 1; v <= rotation.var_count; ++v) {
+    text += table_field(variable_name(names, v));
+    for (int j = 1; j <= k; ++j) text += '\t' + real_to_text(rotation.rotated.at(v, j));
+    text += '\n';
+  }
+  text += "二乗和";
+  for (int j = 1; j <= k; ++j) text += '\t' + real_to_text(rotation.sums_of_squares[ix(j)]);
+  text += "\n寄与率";
+  for (int j = 1; j <= k; ++j) text += '\t' + real_to_text(rotation.shares[ix(j)]);
+  text += "\n\n回転行列 (行: 主成分、列: 回転後の主成分)\n";
+  for (int j = 1; j <= k; ++j) text += '\t' + rotated_heading(j);
+  text += '\n';
+  for (int r = 1; r <= k; ++r) {
+    text += "主成分" + integer_to_text(r);
+    for (int j = 1; j <= k; ++j) text += '\t' + real_to_text(rotation.rotation[ix(r)][ix(j)]);
+    text += '\n';
+  }
+  if (rotation.status == VarimaxStatus::converged) {
+    text += "反復: " + integer_to_text(rotation.iterations) + " 回で収束しました。\n";
+  } else {
+    text += "反復: 上限の " + integer_to_text(rotation.iterations) +
+            " 回に達しました。収束していません。\n";
+  }
+  return text;
+}
+
+}  // namespace tesmera
