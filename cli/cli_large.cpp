@@ -11,6 +11,7 @@
 #include "cli/plot_client.h"
 #include "cli/plot_large.h"
 #include "core/analysis_state.h"
+#include "core/texts.h"
 #include "files/atomic_file.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
@@ -24,14 +25,14 @@ namespace tesmera::cli {
 
 namespace {
 
-int file_error(int code, std::string& messages) {
-  messages += file_error_message(code);
+int file_error(int code, std::string& messages, const Texts& texts) {
+  messages += texts.translated(file_error_message(code));
   messages += '\n';
   return kExitFileError;
 }
 
-int table_failure(const TableError& e, std::string& messages) {
-  messages += "tesmera-cli: " + e.message + "\n";
+int table_failure(const TableError& e, std::string& messages, const Texts& texts) {
+  messages += "tesmera-cli: " + texts.translated(e.message) + "\n";
   return e.usage ? kExitUsage : kExitFileError;
 }
 
@@ -48,9 +49,9 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  large::Progress callback(const char* what) {
+  large::Progress callback(std::string what) {
     if (!on_) return {};
-    return [this, what](std::uint64_t done, std::uint64_t total) {
+    return [this, what = std::move(what)](std::uint64_t done, std::uint64_t total) {
       if (total == 0) return;
       const int percent = static_cast<int>(done * 100 / total);
       if (percent == last_) return;
@@ -77,7 +78,7 @@ class ProgressLine {
 // The second pass: the scores file, and the samples kept in memory when few enough.
 // `drawn`, when given, are the rows a chart draws (ascending): their scores go there.
 int score_rows(const Options& options, const large::LargeTable& table, large::LargeResults& results,
-               const large::StreamOptions& stream, std::string& messages,
+               const large::StreamOptions& stream, std::string& messages, const Texts& texts,
                const std::vector<std::uint64_t>* drawn, std::vector<large::ScoredRow>& drawn_rows) {
   const bool keep = results.sample_count <= large::kMaxListedSamples;
   const bool to_file = !options.scores_file.empty();
@@ -85,9 +86,9 @@ int score_rows(const Options& options, const large::LargeTable& table, large::La
   std::size_t next_drawn = 0;
   large::StreamingCsv file;
   if (to_file) {
-    if (int code = file.open(options.scores_file); code != 0) return file_error(code, messages);
+    if (int code = file.open(options.scores_file); code != 0) return file_error(code, messages, texts);
     if (int code = file.write(large::scores_csv_header(results)); code != 0) {
-      return file_error(code, messages);
+      return file_error(code, messages, texts);
     }
   }
   std::vector<large::ScoredRow> samples;
@@ -117,13 +118,13 @@ int score_rows(const Options& options, const large::LargeTable& table, large::La
         return true;
       },
       error);
-  if (write_code != 0) return file_error(write_code, messages);
+  if (write_code != 0) return file_error(write_code, messages, texts);
   if (status != large::StreamStatus::ok) {
-    if (!error.ok()) return table_failure(error, messages);
-    return file_error(kErrGeneral, messages);
+    if (!error.ok()) return table_failure(error, messages, texts);
+    return file_error(kErrGeneral, messages, texts);
   }
   if (to_file) {
-    if (int code = file.commit(); code != 0) return file_error(code, messages);
+    if (int code = file.commit(); code != 0) return file_error(code, messages, texts);
   }
   if (keep) results.samples = std::move(samples);
   return kExitOk;
@@ -132,7 +133,7 @@ int score_rows(const Options& options, const large::LargeTable& table, large::La
 }  // namespace
 
 int run_large_table(const Options& options, large::TableSource& source, int out_fd,
-                    std::string& messages, int progress_fd) {
+                    std::string& messages, int progress_fd, const Texts& texts) {
   const std::size_t size = source.bytes().size();
   large::TableChoice choice;
   choice.columns = options.columns;
@@ -141,22 +142,26 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   choice.group = options.group_column;
   large::LargeTable table;
   if (TableError e = large::open_large_table(std::move(source), choice, table); !e.ok()) {
-    return table_failure(e, messages);
+    return table_failure(e, messages, texts);
   }
   if (table.variables.size() > large::kMaxLargeVariables) {
-    messages += "tesmera-cli: 変数に選んだ列が " + std::to_string(table.variables.size()) +
-                " 列あります。大きな表の変数は 500 個までです。\n";
+    messages += "tesmera-cli: " +
+                texts.translated(fill_text(
+                    TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列あります。大きな表の変数は %2 個までです。"),
+                    {std::to_string(table.variables.size()),
+                     std::to_string(large::kMaxLargeVariables)})) +
+                "\n";
     return kExitUsage;
   }
 
   large::StreamOptions stream;
   stream.threads = options.threads ? *options.threads : usable_cpus();
   ProgressLine progress(progress_fd, options.quiet);
-  stream.progress = progress.callback("読み込み中");
+  stream.progress = progress.callback(texts.translated(TESMERA_TR_NOOP("tesmera", "読み込み中")));
   large::StreamSummary summary;
   TableError error;
   if (large::stream_moments(table, stream, summary, error) != large::StreamStatus::ok) {
-    return table_failure(error, messages);
+    return table_failure(error, messages, texts);
   }
   // Few enough rows and variables after all (rows left out): the exact engine's table, read
   // by its own reader while it can be. That reader holds every cell, so not for a table of
@@ -175,29 +180,31 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   const large::LargeRun run =
       large::analyse_moments(summary, names, options.correlation, stream.threads, results);
   if (const std::string excluded = large::large_excluded_message(results); !excluded.empty()) {
-    messages += excluded + "\n";
+    messages += texts.translated(excluded) + "\n";
   }
   if (run.outcome != large::LargeOutcome::done) {
-    messages += run.message + "\n";
+    messages += texts.translated(run.message) + "\n";
     return kExitRefused;
   }
   results.has_groups = table.group_column.has_value();
   if (options.output == Output::variables) {
-    messages += "tesmera-cli: 大きな表なので、変量確認の一覧は書けません。\n";
+    messages += "tesmera-cli: " +
+                texts.translated(TESMERA_TR_NOOP("tesmera", "大きな表なので、変量確認の一覧は書けません。")) +
+                "\n";
     return kExitRefused;
   }
   const bool plot = options.output == Output::plot;
   if (plot && options.chart != ChartKind::scree &&
       (static_cast<std::size_t>(std::max(options.components.first, options.components.second)) >
        results.n)) {
-    messages += "tesmera-cli: " + render_result_text(RenderResult::bad_components) + "\n";
+    messages += "tesmera-cli: " + texts.translated(render_result_text(RenderResult::bad_components)) + "\n";
     return kExitUsage;
   }
   std::vector<std::uint64_t> drawn;
   if (plot && options.chart != ChartKind::scree) drawn = large::plot_sample(results.sample_count);
   std::vector<large::ScoredRow> drawn_rows;
-  stream.progress = progress.callback("得点を計算中");
-  if (int status = score_rows(options, table, results, stream, messages,
+  stream.progress = progress.callback(texts.translated(TESMERA_TR_NOOP("tesmera", "得点を計算中")));
+  if (int status = score_rows(options, table, results, stream, messages, texts,
                               drawn.empty() ? nullptr : &drawn, drawn_rows);
       status != kExitOk) {
     return status;
@@ -214,14 +221,14 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
     const RenderResult drawn_result =
         render_large_with_own_helper(encode_large_plot(chart, format), text);
     if (drawn_result != RenderResult::ok) {
-      messages += "tesmera-cli: " + render_result_text(drawn_result) + "\n";
+      messages += "tesmera-cli: " + texts.translated(render_result_text(drawn_result)) + "\n";
       return is_request_error(drawn_result) ? kExitUsage : kExitRefused;
     }
   } else if (options.output == Output::json) {
     text = large::large_results_json(results);
   } else if (options.output == Output::spreadsheet) {
     const int code = write_tables_export(options.export_file, large::large_export_tables(results));
-    if (code != 0) return file_error(code, messages);
+    if (code != 0) return file_error(code, messages, texts);
     return kExitOk;
   } else if (options.output == Output::check) {
     text = large::large_check_text(results);
@@ -230,7 +237,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   }
   if (!plot && options.output != Output::json && options.encoding == TextEncoding::cp932) {
     std::optional<std::string> converted = utf8_to_cp932(text);
-    if (!converted) return file_error(kErrGeneral, messages);
+    if (!converted) return file_error(kErrGeneral, messages, texts);
     text = std::move(*converted);
   }
   int code = 0;
@@ -239,7 +246,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   } else if (int err = write_all(out_fd, text, FileOps{}); err != 0) {
     code = file_error_from_errno(err);
   }
-  if (code != 0) return file_error(code, messages);
+  if (code != 0) return file_error(code, messages, texts);
   return kExitOk;
 }
 

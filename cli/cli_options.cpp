@@ -6,6 +6,7 @@
 
 #include "core/analysis_state.h"
 #include "core/number_text.h"
+#include "core/texts.h"
 #include "core/version.h"
 
 namespace tesmera::cli {
@@ -73,9 +74,9 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     chosen = output;
     return true;
   };
-  const char* const kOneOutput =
+  const char* const kOneOutput = TESMERA_TR_NOOP("tesmera",
       "--report、--listing、--variables、--plot、--check、--loadings、--json、--export はどれか"
-      "一つだけ指定できます。";
+      "一つだけ指定できます。");
   std::vector<std::string> files;
   bool options_ended = false;
 
@@ -116,64 +117,70 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     } else if (arg == "--loadings") {
       if (!choose(Output::loadings)) return usage_error(kOneOutput);
     } else if (arg == "--plot" || arg.rfind("--plot=", 0) == 0) {
-      if (!value_of("--plot", value)) return usage_error("--plot にグラフの種類がありません。");
+      if (!value_of("--plot", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--plot にグラフの種類がありません。"));
       std::optional<ChartKind> kind = chart_kind_from_name(value);
-      if (!kind) return usage_error("グラフの種類は scree、scores、biplot です: " + value);
+      if (!kind) return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "グラフの種類は scree、scores、biplot です: %1"), {value}));
       if (!choose(Output::plot)) return usage_error(kOneOutput);
       options.chart = *kind;
     } else if (arg == "--pc" || arg.rfind("--pc=", 0) == 0) {
-      if (!value_of("--pc", value)) return usage_error("--pc に主成分の番号がありません。");
+      if (!value_of("--pc", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--pc に主成分の番号がありません。"));
       auto pair = parse_component_pair(value);
       if (!pair || pair->first == pair->second) {
-        return usage_error("--pc は異なる二つの主成分の番号です (例: 1,2): " + value);
+        return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "--pc は異なる二つの主成分の番号です (例: 1,2): %1"), {value}));
       }
       options.components = *pair;
       components_given = true;
     } else if (arg == "--components" || arg.rfind("--components=", 0) == 0) {
       if (!value_of("--components", value)) {
-        return usage_error("--components に主成分の数がありません。");
+        return usage_error(TESMERA_TR_NOOP("tesmera", "--components に主成分の数がありません。"));
       }
       const std::optional<int> count = whole_number(value);
       if (!count || *count < 1 || *count > kMaxVars) {
-        return usage_error("--components は 1 から " + integer_to_text(kMaxVars) +
-                           " までの主成分の数です: " + value);
+        return usage_error(fill_text(
+            TESMERA_TR_NOOP("tesmera", "--components は 1 から %1 までの主成分の数です: %2"),
+            {integer_to_text(kMaxVars), value}));
       }
       options.interpret_components = count;
     } else if (arg == "--rotate" || arg.rfind("--rotate=", 0) == 0) {
-      if (!value_of("--rotate", value)) return usage_error("--rotate に回転の方法がありません。");
-      if (value != "varimax") return usage_error("回転の方法は varimax です: " + value);
+      if (!value_of("--rotate", value)) {
+        return usage_error(TESMERA_TR_NOOP("tesmera", "--rotate に回転の方法がありません。"));
+      }
+      if (value != "varimax") {
+        return usage_error(
+            fill_text(TESMERA_TR_NOOP("tesmera", "回転の方法は varimax です: %1"), {value}));
+      }
       options.rotate = true;
     } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
-      if (!value_of("--encoding", value)) return usage_error("--encoding に文字コードがありません。");
+      if (!value_of("--encoding", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--encoding に文字コードがありません。"));
       std::optional<TextEncoding> encoding = encoding_named(value);
-      if (!encoding) return usage_error("文字コードは cp932 か utf-8 です: " + value);
+      if (!encoding) return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "文字コードは cp932 か utf-8 です: %1"), {value}));
       options.encoding = encoding;
     } else if (arg == "--json") {
       if (!choose(Output::json)) return usage_error(kOneOutput);
     } else if (arg == "--export" || arg.rfind("--export=", 0) == 0) {
       if (!value_of("--export", value) || value.empty()) {
-        return usage_error("--export に書き出すファイルの名前がありません。");
+        return usage_error(TESMERA_TR_NOOP("tesmera", "--export に書き出すファイルの名前がありません。"));
       }
       if (!choose(Output::spreadsheet)) return usage_error(kOneOutput);
       options.export_file = value;
     } else if (arg == "--table") {
       options.table = true;
     } else if (arg == "--columns" || arg.rfind("--columns=", 0) == 0) {
-      if (!value_of("--columns", value)) return usage_error("--columns に列の名前がありません。");
+      if (!value_of("--columns", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--columns に列の名前がありません。"));
       options.columns = column_names(value);
       if (!options.columns) {
-        return usage_error("--columns は列の名前をコンマで区切って並べます (例: 身長,体重): " + value);
+        return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "--columns は列の名前をコンマで区切って並べます (例: 身長,体重): %1"), {value}));
       }
     } else if (arg == "--label" || arg.rfind("--label=", 0) == 0) {
       if (!value_of("--label", value) || value.empty()) {
-        return usage_error("--label に列の名前がありません。");
+        return usage_error(TESMERA_TR_NOOP("tesmera", "--label に列の名前がありません。"));
       }
       options.label_column = value;
     } else if (arg == "--no-label") {
       options.no_label = true;
     } else if (arg == "--group" || arg.rfind("--group=", 0) == 0) {
       if (!value_of("--group", value) || value.empty()) {
-        return usage_error("--group に列の名前がありません。");
+        return usage_error(TESMERA_TR_NOOP("tesmera", "--group に列の名前がありません。"));
       }
       options.group_column = value;
     } else if (arg == "--scores" || arg.rfind("--scores=", 0) == 0) {
@@ -193,56 +200,59 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       options.quiet = true;
     } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
       if (!value_of(arg == "-o" ? "-o" : "--output", value) || value.empty()) {
-        return usage_error("-o に出力ファイルの名前がありません。");
+        return usage_error(TESMERA_TR_NOOP("tesmera", "-o に出力ファイルの名前がありません。"));
       }
       options.output_file = value;
     } else if (arg.size() > 2 && arg[0] == '-' && arg[1] == 'o') {
       options.output_file = arg.substr(2);  // -oFILE
     } else {
-      return usage_error("不明なオプションです: " + arg);
+      return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "不明なオプションです: %1"), {arg}));
     }
   }
 
-  if (files.empty()) return usage_error("変量ファイルを指定してください。");
-  if (files.size() > 1) return usage_error("変量ファイルは一つだけ指定できます: " + files[1]);
+  if (files.empty()) return usage_error(TESMERA_TR_NOOP("tesmera", "変量ファイルを指定してください。"));
+  if (files.size() > 1) return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "変量ファイルは一つだけ指定できます: %1"), {files[1]}));
   options.data_file = files.front();
   if (chosen) options.output = *chosen;
   if (components_given && options.output != Output::plot) {
-    return usage_error("--pc は --plot と一緒に指定します。");
+    return usage_error(TESMERA_TR_NOOP("tesmera", "--pc は --plot と一緒に指定します。"));
   }
   if ((options.interpret_components || options.rotate) && !interprets_components(options.output)) {
-    return usage_error("--components と --rotate は --loadings、--json、--export と一緒に指定します。");
+    return usage_error(TESMERA_TR_NOOP(
+        "tesmera", "--components と --rotate は --loadings、--json、--export と一緒に指定します。"));
   }
   if (options.rotate && options.interpret_components && *options.interpret_components < 2) {
-    return usage_error("--rotate には 2 個以上の主成分が必要です (--components " +
-                       integer_to_text(*options.interpret_components) + ")。");
+    return usage_error(
+        fill_text(TESMERA_TR_NOOP("tesmera", "--rotate には 2 個以上の主成分が必要です (--components %1)。"),
+                  {integer_to_text(*options.interpret_components)}));
   }
   if (!options.table &&
       (options.columns || options.label_column || options.no_label || options.group_column)) {
-    return usage_error("--columns、--label、--no-label、--group は --table と一緒に指定します。");
+    return usage_error(TESMERA_TR_NOOP("tesmera", "--columns、--label、--no-label、--group は --table と一緒に指定します。"));
   }
   if (!options.table && !options.scores_file.empty()) {
     return usage_error("--scores は --table と一緒に指定します。");
   }
   if (options.label_column && options.no_label) {
-    return usage_error("--label と --no-label は一緒に指定できません。");
+    return usage_error(TESMERA_TR_NOOP("tesmera", "--label と --no-label は一緒に指定できません。"));
   }
   if (options.output == Output::spreadsheet) {
     if (!options.output_file.empty()) {
-      return usage_error("--export はファイルに書くので、-o と一緒には指定できません。");
+      return usage_error(TESMERA_TR_NOOP("tesmera", "--export はファイルに書くので、-o と一緒には指定できません。"));
     }
     if (!ends_with_folded(options.export_file, ".xlsx") &&
         !ends_with_folded(options.export_file, ".csv")) {
-      return usage_error("--export のファイル名の拡張子は .xlsx か .csv です: " +
-                         options.export_file);
+      return usage_error(fill_text(
+          TESMERA_TR_NOOP("tesmera", "--export のファイル名の拡張子は .xlsx か .csv です: %1"),
+          {options.export_file}));
     }
   }
   if (options.output == Output::plot && options.output_file.empty()) {
-    return usage_error("--plot には -o FILE.svg か -o FILE.png (標準出力には -o -) が必要です。");
+    return usage_error(TESMERA_TR_NOOP("tesmera", "--plot には -o FILE.svg か -o FILE.png (標準出力には -o -) が必要です。"));
   }
   if (options.output == Output::plot && options.output_file != "-" &&
       !image_format_for_name(options.output_file)) {
-    return usage_error("グラフのファイル名の拡張子は .svg か .png です: " + options.output_file);
+    return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "グラフのファイル名の拡張子は .svg か .png です: %1"), {options.output_file}));
   }
   parsed.action = Action::run;
   return parsed;
@@ -258,7 +268,7 @@ TextEncoding output_encoding(const Options& options) {
 }
 
 std::string help_text() {
-  return "使い方: tesmera-cli [--correlation] [--report | --listing | --variables]\n"
+  return TESMERA_TR_NOOP("tesmera", "使い方: tesmera-cli [--correlation] [--report | --listing | --variables]\n"
          "                   [--encoding cp932|utf-8] [-o FILE] DATAFILE\n"
          "       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]\n"
          "                   -o FILE.svg|FILE.png DATAFILE\n"
@@ -314,7 +324,7 @@ std::string help_text() {
          "  --help           この説明を表示する\n"
          "  --version        バージョンを表示する\n"
          "\n"
-         "終了コード: 0 成功、1 分析できない、2 使い方の誤り、3 ファイルのエラー\n";
+         "終了コード: 0 成功、1 分析できない、2 使い方の誤り、3 ファイルのエラー\n");
 }
 
 std::string version_text() {

@@ -28,8 +28,11 @@ namespace tesmera::cli {
 
 namespace {
 
-int file_error(int code, std::string& messages) {
-  messages += file_error_message(code);
+constexpr const char* kSeeHelp =
+    TESMERA_TR_NOOP("tesmera", "詳しくは tesmera-cli --help を見てください。");
+
+int file_error(int code, std::string& messages, const Texts& texts) {
+  messages += texts.translated(file_error_message(code));
   messages += '\n';
   return kExitFileError;
 }
@@ -37,18 +40,20 @@ int file_error(int code, std::string& messages) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
-        const ChartRenderer& charts, int progress_fd) {
+        const ChartRenderer& charts, const Texts& texts, int progress_fd) {
   ParsedArgs parsed = parse_args(args);
   switch (parsed.action) {
     case Action::usage_error:
-      messages += "tesmera-cli: " + parsed.error + "\n";
-      messages += "詳しくは tesmera-cli --help を見てください。\n";
+      messages += "tesmera-cli: " + texts.translated(parsed.error) + "\n";
+      messages += texts.translated(kSeeHelp);
+      messages += "\n";
       return kExitUsage;
     case Action::help:
     case Action::version: {
-      std::string text = parsed.action == Action::help ? help_text() : version_text() + "\n";
+      std::string text =
+          parsed.action == Action::help ? texts.translated(help_text()) : version_text() + "\n";
       if (int err = write_all(out_fd, text, FileOps{}); err != 0) {
-        return file_error(file_error_from_errno(err), messages);
+        return file_error(file_error_from_errno(err), messages, texts);
       }
       return kExitOk;
     }
@@ -63,11 +68,11 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   DataNames names;
   {
     large::TableSource large_table;
-    int status = read_data_set(options, *state, names, messages, large_table);
+    int status = read_data_set(options, *state, names, messages, large_table, texts);
     if (status == kUseLargeEngine) {
-      status = run_large_table(options, large_table, out_fd, messages, progress_fd);
+      status = run_large_table(options, large_table, out_fd, messages, progress_fd, texts);
       if (status != kUseExactEngine) return status;
-      status = read_small_table(options, large_table.bytes(), *state, names, messages);
+      status = read_small_table(options, large_table.bytes(), *state, names, messages, texts);
     }
     if (status != kExitOk) return status;
   }
@@ -75,10 +80,14 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   // K is checked against the data's own count of variables before anything is analysed.
   if (options.interpret_components &&
       !components_fit(*options.interpret_components, state->var_count, options.rotate)) {
-    messages += "tesmera-cli: --components は " + std::string(options.rotate ? "2" : "1") +
-                " から変数の数 " + std::to_string(state->var_count) + " までです: " +
-                std::to_string(*options.interpret_components) + "\n";
-    messages += "詳しくは tesmera-cli --help を見てください。\n";
+    messages += "tesmera-cli: " +
+                texts.translated(fill_text(
+                    TESMERA_TR_NOOP("tesmera", "--components は %1 から変数の数 %2 までです: %3"),
+                    {options.rotate ? "2" : "1", std::to_string(state->var_count),
+                     std::to_string(*options.interpret_components)})) +
+                "\n";
+    messages += texts.translated(kSeeHelp);
+    messages += "\n";
     return kExitUsage;
   }
 
@@ -89,7 +98,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   } else {
     const AnalysisRun run = run_analysis(*state, options.correlation);
     if (run.outcome != AnalysisOutcome::done) {
-      messages += analysis_refusal_text(run.outcome);
+      messages += texts.translated(analysis_refusal_text(run.outcome));
       messages += '\n';
       return kExitRefused;
     }
@@ -102,12 +111,15 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       request.components = options.interpret_components;
       request.rotate = options.rotate;
       interpretation = interpret_components(*state, *line, request);
-      if (!interpretation) return file_error(kErrGeneral, messages);  // K was checked above
+      if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
       if (interpretation->rotation &&
           interpretation->rotation->status == VarimaxStatus::iteration_cap) {
-        messages += "tesmera-cli: バリマックス回転は反復の上限 " +
-                    std::to_string(interpretation->rotation->iterations) +
-                    " 回に達し、収束していません。\n";
+        messages += "tesmera-cli: " +
+                    texts.translated(fill_text(
+                        TESMERA_TR_NOOP("tesmera",
+                                        "バリマックス回転は反復の上限 %1 回に達し、収束していません。"),
+                        {std::to_string(interpretation->rotation->iterations)})) +
+                    "\n";
       }
     }
     if (options.output == Output::plot) {
@@ -122,7 +134,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       std::string image;
       const RenderResult result = charts ? charts(request, *state, image) : RenderResult::no_renderer;
       if (result != RenderResult::ok) {
-        messages += "tesmera-cli: " + render_result_text(result) + "\n";
+        messages += "tesmera-cli: " + texts.translated(render_result_text(result)) + "\n";
         return is_request_error(result) ? kExitUsage : kExitRefused;
       }
       text = std::move(image);
@@ -131,7 +143,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     } else if (options.output == Output::spreadsheet) {
       // A file of its own, never standard output: a workbook is no text for a terminal.
       code = write_results_export(options.export_file, *state, names, {}, &*interpretation);
-      if (code != 0) return file_error(code, messages);
+      if (code != 0) return file_error(code, messages, texts);
       return kExitOk;
     } else if (options.output == Output::check) {
       text = format_accuracy_table(check_accuracy(*state, run.solver));
@@ -149,14 +161,14 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       options.output != Output::json && encoding == TextEncoding::cp932) {
     text = utf8_to_cp932(*text);
   }
-  if (!text) return file_error(kErrGeneral, messages);
+  if (!text) return file_error(kErrGeneral, messages, texts);
 
   if (!to_stdout) {
     code = save_file(options.output_file, *text);
   } else if (int err = write_all(out_fd, *text, FileOps{}); err != 0) {
     code = file_error_from_errno(err);
   }
-  if (code != 0) return file_error(code, messages);
+  if (code != 0) return file_error(code, messages, texts);
   return kExitOk;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/analysis_state.h"
 #include "analysis/chart_kind.h"
+#include "core/texts.h"
 #include "cli/plot_client.h"
 
 namespace tesmera::cli {
@@ -23,10 +24,12 @@ using ChartRenderer =
     std::function<RenderResult(const ChartRequest&, const AnalysisState&, std::string& image)>;
 
 /// Runs with the arguments after the program name. Output goes to `out_fd` (or the -o file,
-/// unless it is "-"); messages for standard error are appended to `messages`; the progress line
-/// of a large table goes straight to `progress_fd` (when it is a terminal). Returns the exit
-/// status.
+/// unless it is "-"); messages for standard error are appended to `messages`, and they and the
+/// text of --help are in the language of `texts` (the results are data, the same in every
+/// language); the progress line of a large table goes straight to `progress_fd` (when it is a
+/// terminal). Returns the exit status.
 int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
-        const ChartRenderer& charts = render_with_own_helper, int progress_fd = -1);
+        const ChartRenderer& charts = render_with_own_helper, const Texts& texts = Texts(),
+        int progress_fd = -1);
 
 }  // namespace tesmera::cli

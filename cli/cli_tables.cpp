@@ -12,7 +12,8 @@ namespace tesmera::cli {
 namespace {
 
 // How this program reads a table with a header row, told when a data file turns out to be one.
-constexpr std::string_view kCliTableHint = "見出しのある表は --table を付けると読み込めます。";
+constexpr std::string_view kCliTableHint =
+    TESMERA_TR_NOOP("tesmera", "見出しのある表は --table を付けると読み込めます。");
 
 // The command line's names for the columns, as the reader's choice.
 TableError column_choice(const Options& options, const Table& table, ColumnChoice& choice) {
@@ -37,43 +38,43 @@ TableError column_choice(const Options& options, const Table& table, ColumnChoic
   return {};
 }
 
-int table_failure(const TableError& e, std::string& messages) {
-  messages += "tesmera-cli: " + e.message + "\n";
+int table_failure(const TableError& e, std::string& messages, const Texts& texts) {
+  messages += "tesmera-cli: " + texts.translated(e.message) + "\n";
   return e.usage ? kExitUsage : kExitFileError;
 }
 
 }  // namespace
 
 int read_small_table(const Options& options, std::string_view bytes, AnalysisState& state,
-                     DataNames& names, std::string& messages) {
+                     DataNames& names, std::string& messages, const Texts& texts) {
   Table table;
   TableError e;
-  if (e = parse_table(bytes, {}, table); !e.ok()) return table_failure(e, messages);
+  if (e = parse_table(bytes, {}, table); !e.ok()) return table_failure(e, messages, texts);
   ColumnChoice choice;
-  if (e = column_choice(options, table, choice); !e.ok()) return table_failure(e, messages);
+  if (e = column_choice(options, table, choice); !e.ok()) return table_failure(e, messages, texts);
   TableData data;
   if (e = choose_columns(table, choice, data); !e.ok()) {
     if (e.code == TableErrorCode::too_many_columns || e.code == TableErrorCode::too_many_rows) {
       return kUseLargeEngine;
     }
-    return table_failure(e, messages);
+    return table_failure(e, messages, texts);
   }
   commit_table(data, state, names);
   if (const std::string excluded = excluded_rows_message(names); !excluded.empty()) {
-    messages += excluded + "\n";
+    messages += texts.translated(excluded) + "\n";
   }
   return kExitOk;
 }
 
 int read_data_set(const Options& options, AnalysisState& state, DataNames& names,
-                  std::string& messages, large::TableSource& large) {
+                  std::string& messages, large::TableSource& large, const Texts& texts) {
   if (!options.table) {
     FileErrorDetail detail;
     const int code = options.data_file == "-"
                          ? read_variables_fd(STDIN_FILENO, state, FileOps{}, &detail)
                          : read_variables_file(options.data_file, state, FileOps{}, &detail);
     if (code != 0) {
-      messages += file_error_message(code, detail, kCliTableHint);
+      messages += texts.translated(file_error_message(code, detail, kCliTableHint));
       messages += '\n';
       return kExitFileError;
     }
@@ -84,9 +85,9 @@ int read_data_set(const Options& options, AnalysisState& state, DataNames& names
   large::TableSource source;
   TableError e = options.data_file == "-" ? large::TableSource::open_fd(STDIN_FILENO, source)
                                           : large::TableSource::open_file(options.data_file, source);
-  if (!e.ok()) return table_failure(e, messages);
+  if (!e.ok()) return table_failure(e, messages, texts);
   if (source.bytes().size() <= kSmallTableBytes) {
-    const int status = read_small_table(options, source.bytes(), state, names, messages);
+    const int status = read_small_table(options, source.bytes(), state, names, messages, texts);
     if (status != kUseLargeEngine) return status;
   }
   large = std::move(source);

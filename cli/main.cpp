@@ -1,5 +1,6 @@
 // tesmera-cli: the batch front end. See cli_options.h for the command line. It links no Qt:
-// --plot runs the helper program tesmera-plot (plot_client.h).
+// --plot runs the helper program tesmera-plot (plot_client.h). Its messages are in the language
+// of the locale, chosen here once.
 
 #include <unistd.h>
 
@@ -7,13 +8,16 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "core/language.h"
+#include "core/texts.h"
 #include "files/atomic_file.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string messages;
-  int status = tesmera::cli::run(args, STDOUT_FILENO, messages,
-                                   tesmera::cli::render_with_own_helper, STDERR_FILENO);
+  const tesmera::Texts texts(tesmera::language_from_environment());
+  int status = tesmera::cli::run(args, STDOUT_FILENO, messages, tesmera::cli::render_with_own_helper,
+                                 texts, STDERR_FILENO);
   if (!messages.empty()) (void)tesmera::write_all(STDERR_FILENO, messages, tesmera::FileOps{});
   return status;
 }

@@ -4,6 +4,7 @@
 
 #include "core/analysis_state.h"
 #include "analysis/refusals.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
@@ -48,15 +49,20 @@ std::string render_result_text(RenderResult result) {
   switch (result) {
     case RenderResult::ok: return "";
     case RenderResult::no_results: return kNoResultsText;
-    case RenderResult::bad_components: return "主成分の番号が不正です。";
-    case RenderResult::bad_file_name: return "出力ファイル名の拡張子は .png か .svg にしてください。";
-    case RenderResult::file_error: return "グラフのファイルに書き込めません。";
-    case RenderResult::no_gui: return "グラフを描けません (GUI のないアプリケーションです)。";
-    case RenderResult::draw_failed: return "グラフを描けませんでした。";
+    case RenderResult::bad_components:
+      return TESMERA_TR_NOOP("tesmera", "主成分の番号が不正です。");
+    case RenderResult::bad_file_name:
+      return TESMERA_TR_NOOP("tesmera", "出力ファイル名の拡張子は .png か .svg にしてください。");
+    case RenderResult::file_error:
+      return TESMERA_TR_NOOP("tesmera", "グラフのファイルに書き込めません。");
+    case RenderResult::no_gui:
+      return TESMERA_TR_NOOP("tesmera", "グラフを描けません (GUI のないアプリケーションです)。");
+    case RenderResult::draw_failed:
+      return TESMERA_TR_NOOP("tesmera", "グラフを描けませんでした。");
     case RenderResult::no_renderer:
-      return "グラフを描くプログラム tesmera-plot が見つかりません。";
+      return TESMERA_TR_NOOP("tesmera", "グラフを描くプログラム tesmera-plot が見つかりません。");
   }
-  return "グラフを描けません。";
+  return TESMERA_TR_NOOP("tesmera", "グラフを描けません。");
 }
 
 }  // namespace tesmera

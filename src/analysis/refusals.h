@@ -4,13 +4,18 @@
 // standard error.
 
 #include "analysis/analysis_run.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
-inline constexpr const char* kNoDataText = "変量がありません。";
-inline constexpr const char* kNoResultsText = "解がありません。";
-inline constexpr const char* kSingularText = "行列式の値が[0]です。";
-inline constexpr const char* kNotConvergedText = "固有値が収束しませんでした。";
+inline constexpr const char* kNoDataText =
+    TESMERA_TR_NOOP("tesmera", "変量がありません。");
+inline constexpr const char* kNoResultsText =
+    TESMERA_TR_NOOP("tesmera", "解がありません。");
+inline constexpr const char* kSingularText =
+    TESMERA_TR_NOOP("tesmera", "行列式の値が[0]です。");
+inline constexpr const char* kNotConvergedText =
+    TESMERA_TR_NOOP("tesmera", "固有値が収束しませんでした。");
 
 /// The refusal for an outcome; "" for one that was done or cancelled (a run is never cancelled).
 constexpr const char* analysis_refusal_text(AnalysisOutcome outcome) {

@@ -1,22 +1,23 @@
-// START: the program's entry. Loads Qt's Japanese texts for the standard buttons, launches the
+// START: the program's entry. Chooses the language from the locale (Japanese, with Qt's Japanese
+// texts for the standard buttons, unless the locale names another language), launches the
 // version-check tool, sets data_state 0 and shows the main window, which then runs until
 // cmdQuit or the last window closes. The file window is created here too and shown by the main
 // window's file commands.
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QScreen>
-#include <QTranslator>
 #include <algorithm>
 #include <memory>
 
 #include "core/analysis_state.h"
 #include "core/data_names.h"
+#include "core/language.h"
 #include "app/frm_inv_mat.h"
 #include "app/main_commands.h"
 #include "chart/frm_chart.h"
 #include "files/frm_file.h"
 #include "files/qt_look.h"
+#include "files/qt_texts.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -29,11 +30,8 @@ int main(int argc, char* argv[]) {
   box_font.setFamilies(tesmera::font_families());
   QApplication::setFont(box_font);
 
-  QTranslator qt_japanese;
-  if (qt_japanese.load(QStringLiteral("qtbase_ja"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qt_japanese);
-  }
+  const tesmera::Translations translations(tesmera::language_from_environment(),
+                                           tesmera::translations_folder());
 
   // Lives for the whole run; too large for the stack of main.
   auto state = std::make_unique<tesmera::AnalysisState>();

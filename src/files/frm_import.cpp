@@ -13,11 +13,13 @@
 #include <QVBoxLayout>
 
 #include "files/qt_look.h"
+#include "files/qt_texts.h"
 
 namespace tesmera {
 
 namespace {
 
+// Cell texts and column names: data, shown as they are.
 QString text_of(const std::string& text) { return QString::fromStdString(text); }
 
 const Separator kSeparators[] = {Separator::comma, Separator::tab, Separator::semicolon};
@@ -44,7 +46,7 @@ QComboBox* combo(const char* name, QWidget* parent) {
 FrmImport::FrmImport(AnalysisState& state, DataNames& names, QWidget* parent)
     : QDialog(parent), state_(state), names_(names) {
   setObjectName(QStringLiteral("frmImport"));
-  setWindowTitle(QStringLiteral("表の読み込み"));
+  setWindowTitle(tr("表の読み込み"));
   setFont(program_font(9, false));  // plain: a dialog of many cells reads better unbolded
   resize(720, 560);
 
@@ -55,14 +57,14 @@ FrmImport::FrmImport(AnalysisState& state, DataNames& names, QWidget* parent)
   tblPreview_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
   cboSeparator_ = combo("cboSeparator", this);
-  for (Separator s : kSeparators) cboSeparator_->addItem(QString::fromUtf8(separator_display_name(s)));
+  for (Separator s : kSeparators) cboSeparator_->addItem(core_text(separator_display_name(s)));
   cboDecimalMark_ = combo("cboDecimalMark", this);
   for (DecimalMark m : kDecimalMarks) {
-    cboDecimalMark_->addItem(QString::fromUtf8(decimal_mark_display_name(m)));
+    cboDecimalMark_->addItem(core_text(decimal_mark_display_name(m)));
   }
   cboEncoding_ = combo("cboEncoding", this);
-  for (TableEncoding e : kEncodings) cboEncoding_->addItem(QString::fromUtf8(encoding_display_name(e)));
-  chkHeader_ = new QCheckBox(QStringLiteral("1行目は見出し"), this);
+  for (TableEncoding e : kEncodings) cboEncoding_->addItem(core_text(encoding_display_name(e)));
+  chkHeader_ = new QCheckBox(tr("1行目は見出し"), this);
   chkHeader_->setObjectName(QStringLiteral("chkHeader"));
 
   lstColumns_ = new QListWidget(this);
@@ -78,23 +80,23 @@ FrmImport::FrmImport(AnalysisState& state, DataNames& names, QWidget* parent)
   cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
   cmdOK_->setObjectName(QStringLiteral("cmdOK"));
   cmdOK_->setDefault(true);
-  cmdCancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
+  cmdCancel_ = new QPushButton(tr("キャンセル"), this);
   cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
 
   auto* format = new QFormLayout;
-  format->addRow(QStringLiteral("区切り:"), cboSeparator_);
-  format->addRow(QStringLiteral("小数点:"), cboDecimalMark_);
-  format->addRow(QStringLiteral("文字コード:"), cboEncoding_);
+  format->addRow(tr("区切り:"), cboSeparator_);
+  format->addRow(tr("小数点:"), cboDecimalMark_);
+  format->addRow(tr("文字コード:"), cboEncoding_);
   format->addRow(QString(), chkHeader_);
   auto* names_form = new QFormLayout;
-  names_form->addRow(QStringLiteral("サンプル名の列:"), cboLabel_);
-  names_form->addRow(QStringLiteral("グループの列:"), cboGroup_);
+  names_form->addRow(tr("サンプル名の列:"), cboLabel_);
+  names_form->addRow(tr("グループの列:"), cboGroup_);
   auto* right = new QVBoxLayout;
   right->addLayout(format);
   right->addLayout(names_form);
   right->addStretch();
   auto* columns = new QVBoxLayout;
-  columns->addWidget(new QLabel(QStringLiteral("変数にする列:"), this));
+  columns->addWidget(new QLabel(tr("変数にする列:"), this));
   columns->addWidget(lstColumns_);
   auto* middle = new QHBoxLayout;
   middle->addLayout(columns, 1);
@@ -104,7 +106,7 @@ FrmImport::FrmImport(AnalysisState& state, DataNames& names, QWidget* parent)
   buttons->addWidget(cmdOK_);
   buttons->addWidget(cmdCancel_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("先頭の行:"), this));
+  layout->addWidget(new QLabel(tr("先頭の行:"), this));
   layout->addWidget(tblPreview_, 3);
   layout->addLayout(middle, 2);
   layout->addWidget(lblSummary_);
@@ -186,8 +188,8 @@ void FrmImport::refresh() {
   lstColumns_->clear();
   cboLabel_->clear();
   cboGroup_->clear();
-  cboLabel_->addItem(QStringLiteral("(なし: 行番号)"));
-  cboGroup_->addItem(QStringLiteral("(なし)"));
+  cboLabel_->addItem(tr("(なし: 行番号)"));
+  cboGroup_->addItem(tr("(なし)"));
   for (std::size_t c = 0; c < n; ++c) {
     auto* item = new QListWidgetItem(headers[static_cast<int>(c)], lstColumns_);
     if (model_.can_be_variable(c)) {
@@ -203,7 +205,9 @@ void FrmImport::refresh() {
   cboGroup_->setCurrentIndex(model_.group_column() ? static_cast<int>(*model_.group_column()) + 1 : 0);
 
   const ImportSummary summary = model_.summary();
-  lblSummary_->setText(text_of(summary.text));
+  QStringList sentences;
+  for (const std::string& sentence : summary.sentences) sentences << core_text(sentence);
+  lblSummary_->setText(sentences.join(QLatin1Char(' ')));
   lblSummary_->setStyleSheet(summary.error ? QStringLiteral("color: red;") : QString());
   cmdOK_->setEnabled(!summary.error);
   refreshing_ = false;
@@ -212,7 +216,7 @@ void FrmImport::refresh() {
 void FrmImport::accept() {
   const TableError e = model_.accept(state_, names_);
   if (!e.ok()) {
-    lblSummary_->setText(text_of(e.message));
+    lblSummary_->setText(core_text(e.message));
     lblSummary_->setStyleSheet(QStringLiteral("color: red;"));
     return;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/texts.h"
+
 namespace tesmera {
 
 void ImportModel::load(std::string bytes, ImportSource source) {
@@ -137,13 +139,19 @@ TableError ImportModel::choose(TableData& data) const {
 
 ImportSummary ImportModel::summary() const {
   TableData data;
-  if (TableError e = choose(data); !e.ok()) return {e.message, true};
-  std::string text = "サンプル " + std::to_string(data.data.sample_count) + "、変数 " +
-                     std::to_string(data.variable_columns.size()) + "。";
-  if (const std::string excluded = excluded_rows_message(data.names); !excluded.empty()) {
-    text += " " + excluded;
+  if (TableError e = choose(data); !e.ok()) return {e.message, true, {e.message}};
+  ImportSummary summary;
+  summary.sentences.push_back(fill_text(TESMERA_TR_NOOP("tesmera", "サンプル %1、変数 %2。"),
+                                        {std::to_string(data.data.sample_count),
+                                         std::to_string(data.variable_columns.size())}));
+  if (std::string excluded = excluded_rows_message(data.names); !excluded.empty()) {
+    summary.sentences.push_back(std::move(excluded));
   }
-  return {text, false};
+  for (const std::string& sentence : summary.sentences) {
+    if (!summary.text.empty()) summary.text += ' ';
+    summary.text += sentence;
+  }
+  return summary;
 }
 
 TableError ImportModel::accept(AnalysisState& state, DataNames& names) const {
@@ -155,15 +163,16 @@ TableError ImportModel::accept(AnalysisState& state, DataNames& names) const {
 
 const char* separator_display_name(Separator separator) {
   switch (separator) {
-    case Separator::comma: return "コンマ (,)";
-    case Separator::tab: return "タブ";
-    case Separator::semicolon: return "セミコロン (;)";
+    case Separator::comma: return TESMERA_TR_NOOP("tesmera", "コンマ (,)");
+    case Separator::tab: return TESMERA_TR_NOOP("tesmera", "タブ");
+    case Separator::semicolon: return TESMERA_TR_NOOP("tesmera", "セミコロン (;)");
   }
   return "";
 }
 
 const char* decimal_mark_display_name(DecimalMark mark) {
-  return mark == DecimalMark::point ? "ピリオド (1.5)" : "コンマ (1,5)";
+  return mark == DecimalMark::point ? TESMERA_TR_NOOP("tesmera", "ピリオド (1.5)")
+                                    : TESMERA_TR_NOOP("tesmera", "コンマ (1,5)");
 }
 
 const char* encoding_display_name(TableEncoding encoding) {

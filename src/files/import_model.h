@@ -11,6 +11,7 @@
 
 #include "core/analysis_state.h"
 #include "core/data_names.h"
+#include "core/texts.h"
 #include "files/table_reader.h"
 
 namespace tesmera {
@@ -24,6 +25,8 @@ enum class ImportSource {
 struct ImportSummary {
   std::string text;
   bool error = false;
+  /// The sentences of `text` (joined by a space), each a text of its own for the translation.
+  std::vector<std::string> sentences;
 };
 
 class ImportModel {
@@ -84,7 +87,8 @@ class ImportModel {
   std::string bytes_;
   TableFormatChoice forced_;
   TableFormat format_;
-  TableError parse_error_{TableErrorCode::no_rows, "表がありません。", false, 0};
+  TableError parse_error_{TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表がありません。"),
+                          false, 0};
   Table table_;
   std::vector<bool> checked_;
   std::optional<std::size_t> label_;

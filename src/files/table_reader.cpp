@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <set>
 
+#include "core/texts.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
 
@@ -23,7 +24,7 @@ TableError error(TableErrorCode code, std::string message, bool usage = false) {
   return e;
 }
 
-std::string row_text(int row) { return std::to_string(row) + "行目"; }
+std::string number(std::size_t n) { return std::to_string(n); }
 
 std::string trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -67,7 +68,8 @@ TableError decode(std::string_view bytes, std::optional<TableEncoding> forced, s
   if (encoding == TableEncoding::utf8) {
     if (format.byte_order_mark) bytes.remove_prefix(kBom.size());
     if (!is_valid_utf8(bytes)) {
-      return error(TableErrorCode::bad_encoding, "UTF-8 として読めない文字があります。");
+      return error(TableErrorCode::bad_encoding,
+                   TESMERA_TR_NOOP("tesmera", "UTF-8 として読めない文字があります。"));
     }
     text.assign(bytes);
     return {};
@@ -75,8 +77,8 @@ TableError decode(std::string_view bytes, std::optional<TableEncoding> forced, s
   std::optional<std::string> converted = cp932_to_utf8(bytes);
   if (!converted) {
     return error(TableErrorCode::bad_encoding,
-                 forced ? "CP932 として読めない文字があります。"
-                        : "文字コードが UTF-8 でも CP932 でもありません。");
+                 forced ? TESMERA_TR_NOOP("tesmera", "CP932 として読めない文字があります。")
+                        : TESMERA_TR_NOOP("tesmera", "文字コードが UTF-8 でも CP932 でもありません。"));
   }
   text = std::move(*converted);
   return {};
@@ -128,7 +130,8 @@ void classify(Table& table) {
 TableError check_index(const Table& table, std::size_t column) {
   if (column < table.columns.size()) return {};
   return error(TableErrorCode::unknown_column,
-               std::to_string(column + 1) + " 番目の列はありません。", true);
+               fill_text(TESMERA_TR_NOOP("tesmera", "%1 番目の列はありません。"), {number(column + 1)}),
+               true);
 }
 
 }  // namespace
@@ -143,10 +146,13 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
   int open_quote_row = 0;
   if (!split_records(text, separator_char(table.format.separator), records, open_quote_row)) {
     return error(TableErrorCode::unterminated_quote,
-                 row_text(open_quote_row) + "で始まる引用符 \" が閉じられていません。");
+                 fill_text(TESMERA_TR_NOOP("tesmera", "%1行目で始まる引用符 \" が閉じられていません。"),
+                           {std::to_string(open_quote_row)}));
   }
   std::erase_if(records, [](const TextRecord& record) { return record.blank; });
-  if (records.empty()) return error(TableErrorCode::no_rows, "表に行がありません。");
+  if (records.empty()) {
+    return error(TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表に行がありません。"));
+  }
 
   table.format.decimal_mark = forced.decimal_mark
                                   ? *forced.decimal_mark
@@ -165,10 +171,12 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
   for (std::size_t r = first_data; r < records.size(); ++r) {
     TextRecord& record = records[r];
     if (record.fields.size() != width) {
-      return error(TableErrorCode::ragged_row,
-                   row_text(record.row) + "の項目数 " + std::to_string(record.fields.size()) +
-                       " が" + (table.format.header ? "見出し" : "1行目") + "の項目数 " +
-                       std::to_string(width) + " と違います。");
+      return error(
+          TableErrorCode::ragged_row,
+          fill_text(table.format.header
+                        ? TESMERA_TR_NOOP("tesmera", "%1行目の項目数 %2 が見出しの項目数 %3 と違います。")
+                        : TESMERA_TR_NOOP("tesmera", "%1行目の項目数 %2 が1行目の項目数 %3 と違います。"),
+                    {std::to_string(record.row), number(record.fields.size()), number(width)}));
     }
     std::vector<TableCell> cells(width);
     for (std::size_t c = 0; c < width; ++c) {
@@ -180,7 +188,9 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
     table.rows.push_back(std::move(cells));
     table.file_rows.push_back(record.row);
   }
-  if (table.rows.empty()) return error(TableErrorCode::no_rows, "表にデータの行がありません。");
+  if (table.rows.empty()) {
+    return error(TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表にデータの行がありません。"));
+  }
   classify(table);
   out = std::move(table);
   return {};
@@ -192,14 +202,14 @@ TableError find_column(const Table& table, std::string_view name, std::size_t& i
     if (table.columns[c].name != name) continue;
     if (found) {
       return error(TableErrorCode::ambiguous_column,
-                   "列 \"" + std::string(name) + "\" が二つ以上あります。", true);
+                   fill_text(TESMERA_TR_NOOP("tesmera", "列 \"%1\" が二つ以上あります。"), {name}), true);
     }
     found = c;
   }
   if (!found) {
     return error(TableErrorCode::unknown_column,
-                 "列 \"" + std::string(name) + "\" はありません。表の列: " +
-                     name_list(table, all_columns(table)),
+                 fill_text(TESMERA_TR_NOOP("tesmera", "列 \"%1\" はありません。表の列: %2"),
+                           {name, name_list(table, all_columns(table))}),
                  true);
   }
   index = *found;
@@ -238,14 +248,16 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
       if (TableError e = check_index(table, c); !e.ok()) return e;
       if (!seen.insert(c).second) {
         return error(TableErrorCode::repeated_column,
-                     "列 " + table.columns[c].name + " が二度選ばれています。", true);
+                     fill_text(TESMERA_TR_NOOP("tesmera", "列 %1 が二度選ばれています。"),
+                               {table.columns[c].name}),
+                     true);
       }
     }
     variables = *choice.variables;
     if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
       return error(TableErrorCode::too_many_columns,
-                   "変数に選んだ列が " + std::to_string(variables.size()) +
-                       " 列あります。変数は 10 個までです。",
+                   fill_text(TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列あります。変数は 10 個までです。"),
+                             {number(variables.size())}),
                    true);
     }
   } else {
@@ -257,16 +269,17 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     }
     if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
       return error(TableErrorCode::too_many_columns,
-                   "数値の列が " + std::to_string(variables.size()) + " 列あります (" +
-                       name_list(table, variables) +
-                       ")。変数は 10 個までなので、使う列を選んでください。",
+                   fill_text(TESMERA_TR_NOOP("tesmera", "数値の列が %1 列あります (%2)。"
+                                                        "変数は 10 個までなので、使う列を選んでください。"),
+                             {number(variables.size()), name_list(table, variables)}),
                    true);
     }
   }
   if (variables.size() < 2) {
     return error(TableErrorCode::too_few_columns,
-                 std::string(chosen ? "変数に選んだ列" : "数値の列") + "が " +
-                     std::to_string(variables.size()) + " 列です。変数は 2 個以上必要です。",
+                 fill_text(chosen ? TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列です。変数は 2 個以上必要です。")
+                                  : TESMERA_TR_NOOP("tesmera", "数値の列が %1 列です。変数は 2 個以上必要です。"),
+                           {number(variables.size())}),
                  chosen);
   }
 
@@ -275,9 +288,9 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     for (std::size_t c : variables) {
       const TableCell& cell = table.rows[r][c];
       if (!cell.missing && !cell.number) {
-        return error(TableErrorCode::bad_cell, row_text(table.file_rows[r]) + "の列 " +
-                                                   table.columns[c].name + " の値 \"" +
-                                                   cell.text + "\" は数値ではありません。");
+        return error(TableErrorCode::bad_cell,
+                     fill_text(TESMERA_TR_NOOP("tesmera", "%1行目の列 %2 の値 \"%3\" は数値ではありません。"),
+                               {std::to_string(table.file_rows[r]), table.columns[c].name, cell.text}));
       }
     }
   }
@@ -318,19 +331,21 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     if (choice.group_column) result.names.groups->push_back(cells[*choice.group_column].text);
   }
   const std::size_t kept = result.names.sample_labels.size();
-  const std::string left_out =
-      result.names.excluded_rows.empty()
-          ? std::string()
-          : " (欠損値のため除いた行 " + std::to_string(result.names.excluded_rows.size()) + " 行)";
+  const bool left_out = !result.names.excluded_rows.empty();
+  const std::string excluded = number(result.names.excluded_rows.size());
   if (kept > static_cast<std::size_t>(kMaxSamples)) {
     return error(TableErrorCode::too_many_rows,
-                 "サンプルが " + std::to_string(kept) + " 行あります" + left_out +
-                     "。サンプルは 1000 行までです。");
+                 fill_text(left_out ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります (欠損値のため除いた行 %2 行)。"
+                                                                 "サンプルは 1000 行までです。")
+                                    : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります。サンプルは 1000 行までです。"),
+                           {number(kept), excluded}));
   }
   if (kept < 2) {
-    return error(TableErrorCode::too_few_rows, "サンプルが " + std::to_string(kept) +
-                                                   " 行です" + left_out +
-                                                   "。サンプルは 2 行以上必要です。");
+    return error(TableErrorCode::too_few_rows,
+                 fill_text(left_out ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です (欠損値のため除いた行 %2 行)。"
+                                                                 "サンプルは 2 行以上必要です。")
+                                    : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です。サンプルは 2 行以上必要です。"),
+                           {number(kept), excluded}));
   }
   result.data.sample_count = static_cast<int16_t>(kept);
   result.data.var_count = static_cast<int16_t>(variables.size());
@@ -345,12 +360,12 @@ void commit_table(const TableData& data, AnalysisState& state, DataNames& names)
 
 std::string excluded_rows_message(const DataNames& names) {
   if (names.excluded_rows.empty()) return {};
-  std::string text = "欠損値のため除いた行: ";
+  std::string rows;
   for (std::size_t i = 0; i < names.excluded_rows.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += std::to_string(names.excluded_rows[i]);
+    if (i > 0) rows += ", ";
+    rows += std::to_string(names.excluded_rows[i]);
   }
-  return text;
+  return fill_text(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1"), {rows});
 }
 
 TableError read_table_text(std::string_view bytes, const TableFormatChoice& forced,
@@ -387,7 +402,8 @@ TableError read_table_fd(int fd, std::string& bytes, const FileOps& ops) {
     if (got == 0) break;
     // The size is checked as the bytes come: the file may grow after fstat, a pipe has none.
     if (content.size() + static_cast<std::size_t>(got) > kMaxTableBytes) {
-      result = error(TableErrorCode::too_large, "表のファイルが大きすぎます (64 MiB まで)。");
+      result = error(TableErrorCode::too_large,
+                     TESMERA_TR_NOOP("tesmera", "表のファイルが大きすぎます (64 MiB まで)。"));
       break;
     }
     content.append(buffer, static_cast<std::size_t>(got));

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "analysis/refusals.h"
+#include "core/texts.h"
 #include "large/jacobi_cyclic.h"
 
 namespace tesmera::large {
@@ -79,7 +80,7 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   }
   if (!constant.empty()) {
     return {LargeOutcome::constant_variable,
-            "変量 " + name_list(names, constant) + " は値が一定です。"};
+            fill_text(TESMERA_TR_NOOP("tesmera", "変量 %1 は値が一定です。"), {name_list(names, constant)})};
   }
   r.sd.resize(n);
   for (std::size_t i = 0; i < n; ++i) r.sd[i] = std::sqrt(variance[i]);
@@ -123,7 +124,8 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
       if (std::fabs(r.vector(v, n - 1)) >= 0.1) involved.push_back(v);
     }
     return {LargeOutcome::nearly_dependent,
-            "変量 " + name_list(names, involved) + " がほぼ一次従属です。"};
+            fill_text(TESMERA_TR_NOOP("tesmera", "変量 %1 がほぼ一次従属です。"),
+                      {name_list(names, involved)})};
   }
 
   double total = 0.0;

@@ -13,6 +13,7 @@
 
 #include "analysis/component_text.h"
 #include "core/number_text.h"
+#include "core/texts.h"
 #include "core/version.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
@@ -288,16 +289,16 @@ std::vector<ExportTable> large_export_tables(const LargeResults& r) {
 std::string large_excluded_message(const LargeResults& r) {
   if (r.excluded_count == 0) return {};
   constexpr std::size_t kShown = 20;
-  std::string text = "欠損値のため除いた行: ";
-  const bool all = r.excluded_count <= kShown;
-  if (!all)
-    text += std::to_string(r.excluded_count) + " 行 (最初の " + std::to_string(kShown) + " 行: ";
+  std::string rows;
   for (std::size_t i = 0; i < r.excluded_rows.size() && i < kShown; ++i) {
-    if (i > 0) text += ", ";
-    text += std::to_string(r.excluded_rows[i]);
+    if (i > 0) rows += ", ";
+    rows += std::to_string(r.excluded_rows[i]);
   }
-  if (!all) text += ")";
-  return text;
+  if (r.excluded_count <= kShown) {
+    return fill_text(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1"), {rows});
+  }
+  return fill_text(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1 行 (最初の %2 行: %3)"),
+                   {std::to_string(r.excluded_count), std::to_string(kShown), rows});
 }
 
 std::string scores_csv_header(const LargeResults& r) {

@@ -693,5 +693,53 @@ TEST(CliProcess, HelpAndVersion) {
   EXPECT_EQ(run.err, "");
 }
 
+
+// The messages follow the locale, read in POSIX's order; C, POSIX, Japanese and no locale at all
+// give the Japanese messages byte for byte; the results are the same bytes in every language.
+TEST(CliProcess, MessagesFollowTheLocaleAndTheResultsDoNot) {
+  struct Case {
+    std::vector<std::string> env;
+    bool english;
+  };
+  const Case cases[] = {
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG="}, false},
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG=C"}, false},
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG=POSIX"}, false},
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"}, false},
+      {{"LC_ALL=C.UTF-8", "LC_MESSAGES=", "LANG=en_US.UTF-8"}, false},
+      {{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=en_US.UTF-8"}, false},
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG=en_US.UTF-8"}, true},
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, true},
+      {{"LC_ALL=", "LC_MESSAGES=en_GB.UTF-8", "LANG=ja_JP.UTF-8"}, true},
+      {{"LC_ALL=en_US.UTF-8", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"}, true},
+  };
+  const CliResult japanese_report = run_cli({fixture("four_samples.csv")});
+  ASSERT_EQ(japanese_report.status, 0) << japanese_report.err;
+  const CliResult japanese_listing = run_cli({"--listing", fixture("four_samples.csv")});
+  ASSERT_EQ(japanese_listing.status, 0) << japanese_listing.err;
+  for (const Case& c : cases) {
+    const std::string locale = ::testing::PrintToString(c.env);
+    CliResult run = run_cli({"--frob", "d.csv"}, "/dev/null", "", "", c.env);
+    EXPECT_EQ(run.status, cli::kExitUsage);
+    EXPECT_EQ(run.err, c.english ? "tesmera-cli: Unknown option: --frob\n"
+                                   "See tesmera-cli --help for more.\n"
+                                 : "tesmera-cli: 不明なオプションです: --frob\n"
+                                   "詳しくは tesmera-cli --help を見てください。\n")
+        << locale;
+    run = run_cli({"--table", "--columns", "身長,体重", fixture("tables/missing_na.csv")},
+                  "/dev/null", "", "", c.env);
+    EXPECT_NE(run.err.find(c.english ? "There is no column \"身長\"" : "列 \"身長\" はありません"),
+              std::string::npos)
+        << locale << run.err;
+    run = run_cli({"--help"}, "/dev/null", "", "", c.env);
+    EXPECT_EQ(run.out.rfind(c.english ? "Usage: tesmera-cli" : "使い方: tesmera-cli", 0), 0u)
+        << locale;
+    run = run_cli({fixture("four_samples.csv")}, "/dev/null", "", "", c.env);
+    EXPECT_EQ(run.out, japanese_report.out) << locale;  // the report is data: CP932, Japanese
+    run = run_cli({"--listing", fixture("four_samples.csv")}, "/dev/null", "", "", c.env);
+    EXPECT_EQ(run.out, japanese_listing.out) << locale;
+  }
+}
+
 }  // namespace
 }  // namespace tesmera

@@ -24,6 +24,8 @@ expected=(
   usr/libexec/tesmera/sorvek
   usr/libexec/tesmera/tesmera-plot
   usr/share/tesmera/kanvo.txt
+  usr/share/tesmera/kanvo_en.txt
+  usr/share/tesmera/translations/tesmera_en.qm
   usr/share/tesmera/examples/body_measurements.csv
   usr/share/applications/$app_id.desktop
   usr/share/metainfo/$app_id.metainfo.xml
@@ -65,6 +67,13 @@ example=$tree/usr/share/tesmera/examples/body_measurements.csv
 
 version=$("$cli" --version) || fail "tesmera-cli --version failed"
 [ "$version" = "Tesmera 1.00" ] || fail "tesmera-cli --version printed '$version'"
+# Its messages follow the locale: Japanese for C, English for another language.
+unknown=$(LC_ALL= LC_MESSAGES= LANG=C "$cli" --frob 2>&1 >/dev/null | head -1) || true
+[ "$unknown" = "tesmera-cli: 不明なオプションです: --frob" ] ||
+  fail "tesmera-cli under LANG=C printed '$unknown'"
+unknown=$(LC_ALL= LC_MESSAGES= LANG=en_US.UTF-8 "$cli" --frob 2>&1 >/dev/null | head -1) || true
+[ "$unknown" = "tesmera-cli: Unknown option: --frob" ] ||
+  fail "tesmera-cli under LANG=en_US.UTF-8 printed '$unknown'"
 # The drawing helper is found beside the unpacked program, in ../libexec/tesmera.
 "$cli" --plot biplot -o "$tree/biplot.svg" "$example" || fail "tesmera-cli --plot failed"
 grep -q '<svg' "$tree/biplot.svg" 2>/dev/null || fail "tesmera-cli --plot wrote no SVG"

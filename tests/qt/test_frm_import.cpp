@@ -33,6 +33,7 @@
 #include "analysis/analysis_run.h"
 #include "app/frm_inv_mat.h"
 #include "app/qt_table_ports.h"
+#include "files/qt_texts.h"
 #include "files/results_export.h"
 #include "qt_test_support.h"
 
@@ -186,6 +187,71 @@ TEST(FrmImportPaste, TabSeparatedText) {
   EXPECT_EQ(child<QComboBox>(&dialog, "cboSeparator")->currentText(), u("タブ"));
   EXPECT_EQ(child<QComboBox>(&dialog, "cboEncoding")->currentText(), u("UTF-8"));
   EXPECT_EQ(child<QLabel>(&dialog, "lblSummary")->text(), u("サンプル 3、変数 2。"));
+}
+
+bool is_ascii(const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() >= 0x80) return false;
+  }
+  return true;
+}
+
+// Under an English locale the dialog's own captions, the format's names and the summary are
+// English (the table's names and cells stay as they are); Qt's standard buttons are English
+// too. Without the translators every text is Japanese again.
+TEST(FrmImportLanguage, EnglishCaptionsAndMessages) {
+  const QString folder = QString::fromUtf8(TESMERA_BIN_DIR) + u("/../share/tesmera/translations");
+  auto state = std::make_unique<AnalysisState>();
+  DataNames names;
+  {
+    const Translations english(Language::english, folder);
+    ASSERT_TRUE(english.complete()) << folder.toStdString();
+    FrmImport dialog(*state, names);
+    dialog.load(slurp(table_fixture("cp932_japanese.csv")), ImportSource::file);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), u("Import Table"));
+    EXPECT_EQ(child<QComboBox>(&dialog, "cboSeparator")->currentText(), u("Comma (,)"));
+    EXPECT_EQ(child<QComboBox>(&dialog, "cboDecimalMark")->currentText(), u("Point (1.5)"));
+    EXPECT_EQ(child<QCheckBox>(&dialog, "chkHeader")->text(), u("First row is a header"));
+    EXPECT_EQ(child<QPushButton>(&dialog, "cmdCancel")->text(), u("Cancel"));
+    EXPECT_EQ(child<QComboBox>(&dialog, "cboLabel")->itemText(0), u("(none: row numbers)"));
+    EXPECT_EQ(child<QComboBox>(&dialog, "cboLabel")->currentText(), u("氏名"));  // data
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+      EXPECT_TRUE(is_ascii(label->text())) << label->text().toStdString();
+    }
+    auto* summary = child<QLabel>(&dialog, "lblSummary");
+    EXPECT_EQ(summary->text(), u("Samples 3, variables 2."));
+    // An error filled from a template, a sentence of its own after the counts.
+    dialog.load("a,b\n1,2\nNA,3\n4,x\n5,6\n", ImportSource::file);
+    EXPECT_EQ(summary->text(), u("Row 4, column b: the value \"x\" is not a number."));
+    dialog.load("a,b\n1,2\nNA,3\n4,5\n", ImportSource::file);
+    EXPECT_EQ(summary->text(), u("Samples 2, variables 2. Rows left out for missing values: 2"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u("Cancel"));
+  }
+  {
+    const Translations japanese(Language::japanese, folder);
+    FrmImport dialog(*state, names);
+    EXPECT_EQ(dialog.windowTitle(), u("表の読み込み"));
+    dialog.load("a,b\n1,2\nNA,3\n4,5\n", ImportSource::file);
+    EXPECT_EQ(child<QLabel>(&dialog, "lblSummary")->text(),
+              u("サンプル 2、変数 2。 欠損値のため除いた行: 2"));
+    if (japanese.complete()) {
+      EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u("キャンセル"));
+    }
+  }
+  {
+    // Without the .qm, Japanese throughout rather than half and half.
+    const Translations missing(Language::english, folder + u("/nowhere"));
+    EXPECT_FALSE(missing.complete());
+    EXPECT_EQ(missing.language(), Language::japanese);
+    FrmImport dialog(*state, names);
+    dialog.load("a,b\n1,2\nNA,3\n4,5\n", ImportSource::file);
+    EXPECT_EQ(child<QLabel>(&dialog, "lblSummary")->text(),
+              u("サンプル 2、変数 2。 欠損値のため除いた行: 2"));
+  }
+  FrmImport untranslated(*state, names);
+  EXPECT_EQ(untranslated.windowTitle(), u("表の読み込み"));
+  EXPECT_EQ(child<QPushButton>(&untranslated, "cmdCancel")->text(), u("キャンセル"));
 }
 
 // Table ports for the main window: the real ones (the clipboard included), except that the

@@ -1,0 +1,59 @@
+#pragma once
+// The windows' side of the translation (core/texts.h has the whole scheme). The texts of the Qt
+// code are tr() texts; the texts handed up by the plain C++ layers are shown through core_text.
+// Which language is spoken is settled once, by the program's main, with Translations: for
+// Japanese only Qt's own Japanese texts (the standard buttons) are loaded and every text stays
+// as written; for English the program's tesmera_en.qm and a translator of the texts of the
+// plain C++ layers (templates included), and none of Qt's, whose own texts are English.
+
+#include <QString>
+#include <QTranslator>
+#include <string_view>
+
+#include "core/language.h"
+#include "core/texts.h"
+
+namespace tesmera {
+
+/// A text of the plain C++ layers (Japanese, UTF-8) as the user reads it.
+QString core_text(std::string_view text);
+
+/// Translates the context "tesmera" with Texts, so that a text filled from a template is
+/// translated too, which a .qm file cannot do.
+class CoreTextTranslator : public QTranslator {
+ public:
+  explicit CoreTextTranslator(Language language) : texts_(language) {}
+  QString translate(const char* context, const char* source_text,
+                    const char* disambiguation = nullptr, int n = -1) const override;
+  bool isEmpty() const override { return texts_.language() == Language::japanese; }
+
+ private:
+  Texts texts_;
+};
+
+/// The folder of tesmera_en.qm: share/tesmera/translations beside the program's folder, where
+/// both the installation and the build tree have it.
+QString translations_folder();
+
+/// The translators of one language, installed while this lives.
+class Translations {
+ public:
+  Translations(Language language, const QString& folder);
+  ~Translations();
+  Translations(const Translations&) = delete;
+  Translations& operator=(const Translations&) = delete;
+
+  /// The language spoken: Japanese when English was asked for and tesmera_en.qm is not there.
+  Language language() const { return language_; }
+  /// False when a file the language asked for needs was not found.
+  bool complete() const { return complete_; }
+
+ private:
+  Language language_;
+  bool complete_ = true;
+  QTranslator qt_;
+  QTranslator program_;
+  CoreTextTranslator core_;
+};
+
+}  // namespace tesmera

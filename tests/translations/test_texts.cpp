@@ -1,0 +1,265 @@
+// The language rule, the templates and the English texts of the plain C++ layers: every message
+// they can give reads in English without a Japanese character left, and in Japanese exactly as
+// written.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/cli_run.h"
+#include "core/language.h"
+#include "core/texts.h"
+#include "files/import_model.h"
+#include "files/table_reader.h"
+
+namespace tesmera {
+namespace {
+
+const Texts kEnglish(Language::english);
+const Texts kJapanese(Language::japanese);
+
+bool is_ascii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+TEST(LanguageRule, LocaleSettingsInPosixOrder) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_messages;
+    const char* lang;
+    Language expected;
+  };
+  const Language ja = Language::japanese;
+  const Language en = Language::english;
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, ja},             // nothing set: servers, CI
+      {"", "", "", ja},                            // set but empty counts as not set
+      {nullptr, nullptr, "C", ja},
+      {nullptr, nullptr, "POSIX", ja},
+      {nullptr, nullptr, "C.UTF-8", ja},
+      {nullptr, nullptr, "C.utf8", ja},
+      {nullptr, nullptr, "ja", ja},
+      {nullptr, nullptr, "ja_JP.UTF-8", ja},
+      {nullptr, nullptr, "ja_JP.eucJP", ja},
+      {nullptr, nullptr, "ja_JP@modifier", ja},
+      {nullptr, nullptr, "japanese", ja},
+      {nullptr, nullptr, "en_US.UTF-8", en},
+      {nullptr, nullptr, "de_DE.UTF-8", en},
+      {nullptr, nullptr, "fr", en},
+      {nullptr, nullptr, "jam", en},                // a language that only starts like ja
+      {nullptr, nullptr, "Japanese", en},           // locale names are case-sensitive
+      {"en_US.UTF-8", nullptr, "ja_JP.UTF-8", en},  // LC_ALL first
+      {"C", "en_US.UTF-8", "en_US.UTF-8", ja},
+      {"ja_JP.UTF-8", "en_GB.UTF-8", nullptr, ja},
+      {"", "en_GB.UTF-8", "ja_JP.UTF-8", en},       // then LC_MESSAGES
+      {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", ja},
+      {nullptr, "", "en_US.UTF-8", en},             // then LANG
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(language_for_locale(c.lc_all, c.lc_messages, c.lang), c.expected)
+        << (c.lc_all ? c.lc_all : "(unset)") << " / " << (c.lc_messages ? c.lc_messages : "(unset)")
+        << " / " << (c.lang ? c.lang : "(unset)");
+  }
+}
+
+TEST(LanguageRule, HelpFileOfEachLanguage) {
+  EXPECT_EQ(help_file_name(Language::japanese), "kanvo.txt");
+  EXPECT_EQ(help_file_name(Language::english), "kanvo_en.txt");
+}
+
+TEST(FillText, PlaceholdersTakeTheirValuesOnce) {
+  EXPECT_EQ(fill_text("%1行目の列 %2", {"12", "身長"}), "12行目の列 身長");
+  EXPECT_EQ(fill_text("%2 before %1", {"a", "b"}), "b before a");
+  EXPECT_EQ(fill_text("%1 and %1", {"x"}), "x and x");
+  // A value is not filled again, whatever it holds; a % that is no placeholder stays.
+  EXPECT_EQ(fill_text("%1 / %2", {"%2", "y"}), "%2 / y");
+  EXPECT_EQ(fill_text("100% of %1, %3 and %", {"it"}), "100% of it, %3 and %");
+  EXPECT_EQ(fill_text("", {"x"}), "");
+}
+
+TEST(Texts, JapaneseIsTheTextItself) {
+  for (const char* text : {"変量がありません。", "不明なオプションです: --frob", "x12=", "",
+                           "tesmera-cli: 列 \"a\" はありません。表の列: b\r\n二行目"}) {
+    EXPECT_EQ(kJapanese.translated(text), text);
+  }
+}
+
+TEST(Texts, EnglishOfSourcesTemplatesAndLines) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"変量がありません。", "No data."},
+      {"不明なオプションです: --frob", "Unknown option: --frob"},
+      // The values stay as they are, Japanese names too, and go where English puts them.
+      {"3行目の列 身長 の値 \"abc\" は数値ではありません。",
+       "Row 3, column 身長: the value \"abc\" is not a number."},
+      // The template with the most of its own text wins over one that fits as well.
+      {"数値の列が 1 列です。変数は 2 個以上必要です。",
+       "The table has 1 numeric columns. At least 2 variables are needed."},
+      {"変数に選んだ列が 1 列です。変数は 2 個以上必要です。",
+       "1 columns are chosen as variables. At least 2 variables are needed."},
+      // Line by line, the line ends kept as they were.
+      {"変量がありません。\r\n解がありません。\n", "No data.\r\nNo results.\n"},
+      // Not a text of the program: as it is.
+      {"Tesmera 1.00", "Tesmera 1.00"},
+      {"まったく別の文", "まったく別の文"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kEnglish.translated(c.text), c.expected) << c.text;
+}
+
+// Every text in the table: the source gives its translation, and a template filled with values
+// gives its translation filled with the same values, not another template's.
+TEST(Texts, EveryTextOfTheTableComesBack) {
+  const TextTable table = english_text_table();
+  ASSERT_GT(table.count, 50u);
+  for (std::size_t i = 0; i < table.count; ++i) {
+    const std::string source = table.pairs[i].source;
+    const std::string translation = table.pairs[i].translation;
+    EXPECT_FALSE(translation.empty()) << source;
+    const std::initializer_list<std::string_view> values = {"v1", "v2", "v3", "v4", "v5",
+                                                            "v6", "v7", "v8", "v9"};
+    EXPECT_EQ(kEnglish.translated(fill_text(source, values)), fill_text(translation, values))
+        << source;
+    EXPECT_EQ(kJapanese.translated(source), source);
+    if (i > 0) {
+      EXPECT_LT(std::string(table.pairs[i - 1].source), source) << "table not sorted";
+    }
+  }
+}
+
+// Each usage error of tesmera-cli, by way of the whole run, in English: no Japanese left.
+TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
+  const std::vector<std::vector<std::string>> bad_lines = {
+      {"--frob", "d.csv"},
+      {},
+      {"a.csv", "b.csv"},
+      {"--report", "--listing", "d.csv"},
+      {"--plot"},
+      {"--plot", "pie", "-o", "x.svg", "d.csv"},
+      {"--plot", "scree", "d.csv"},
+      {"--plot", "scree", "-o", "x.gif", "d.csv"},
+      {"--pc"},
+      {"--pc", "1,1", "--plot", "scores", "-o", "x.svg", "d.csv"},
+      {"--pc", "1,2", "d.csv"},
+      {"--encoding"},
+      {"--encoding", "latin1", "d.csv"},
+      {"--export"},
+      {"--export", "x.ods", "d.csv"},
+      {"--export", "x.csv", "-o", "y", "d.csv"},
+      {"--columns"},
+      {"--table", "--columns", "a,,b", "d.csv"},
+      {"--label", "a", "d.csv"},
+      {"--table", "--label", "a", "--no-label", "d.csv"},
+      {"--table", "--label"},
+      {"--table", "--group"},
+      {"-o"},
+      {"--components"},
+      {"--loadings", "--components", "0", "d.csv"},
+      {"--rotate"},
+      {"--loadings", "--rotate", "promax", "d.csv"},
+      {"--components", "2", "d.csv"},
+      {"--loadings", "--rotate", "varimax", "--components", "1", "d.csv"},
+  };
+  std::set<std::string> errors;
+  for (const auto& args : bad_lines) {
+    const cli::ParsedArgs parsed = cli::parse_args(args);
+    ASSERT_EQ(parsed.action, cli::Action::usage_error) << ::testing::PrintToString(args);
+    errors.insert(parsed.error);
+    std::string messages;
+    EXPECT_EQ(cli::run(args, -1, messages, nullptr, kEnglish), cli::kExitUsage);
+    EXPECT_TRUE(is_ascii(messages)) << messages;
+    std::string japanese;
+    cli::run(args, -1, japanese, nullptr, kJapanese);
+    EXPECT_EQ(japanese, "tesmera-cli: " + parsed.error +
+                            "\n詳しくは tesmera-cli --help を見てください。\n");
+  }
+  EXPECT_GE(errors.size(), 26u);  // the lines above reach that many different errors
+  // K checked against the data's own number of variables (two here).
+  const std::vector<std::string> too_many = {"--loadings", "--components", "3",
+                                             std::string(TESMERA_TEST_DATA) + "/four_samples.csv"};
+  std::string messages;
+  EXPECT_EQ(cli::run(too_many, -1, messages, nullptr, kEnglish), cli::kExitUsage);
+  EXPECT_EQ(messages,
+            "tesmera-cli: --components goes from 1 to the number of variables, 2: 3\n"
+            "See tesmera-cli --help for more.\n");
+  EXPECT_TRUE(is_ascii(kEnglish.translated(cli::help_text())));
+  EXPECT_EQ(kJapanese.translated(cli::help_text()), cli::help_text());
+}
+
+// Each error of the table reader and the dialog's summary in English.
+TEST(Texts, EveryTableMessageInEnglish) {
+  std::string many_columns = "a,b,c,d,e,f,g,h,i,j,k\n1,2,3,4,5,6,7,8,9,10,11\n2,3,4,5,6,7,8,9,10,11,12\n";
+  std::string many_rows = "a,b\n";
+  for (int i = 0; i < 1001; ++i) many_rows += std::to_string(i) + "," + std::to_string(i % 7) + "\n";
+  const std::string texts[] = {
+      "a,b\n\"1,2\n",           // unterminated quote
+      "",                       // no rows
+      "a,b\n",                  // no data rows
+      "a,b\n1,2,3\n",           // ragged (header)
+      "1,2\n1,2,3\n",           // ragged (first row)
+      "a,b\n1,x\n2,3\n",        // bad cell
+      "a\n1\n2\n",              // too few numeric columns
+      many_columns,             // too many numeric columns
+      many_rows,                // too many rows
+      "a,b\n1,2\n",             // too few rows
+      "a,b\n1,2\nNA,3\n",       // too few rows, one left out
+      "a,b\n\xff\xfe\n",        // neither UTF-8 nor CP932
+  };
+  std::set<TableErrorCode> codes;
+  for (const std::string& text : texts) {
+    Table table;
+    TableError e = parse_table(text, {}, table);
+    if (e.ok()) {
+      TableData data;
+      e = choose_columns(table, {}, data);
+    }
+    ASSERT_FALSE(e.ok()) << text;
+    codes.insert(e.code);
+    EXPECT_TRUE(is_ascii(kEnglish.translated(e.message))) << e.message;
+  }
+  EXPECT_GE(codes.size(), 9u);
+
+  Table table;
+  ASSERT_TRUE(parse_table("a,a,b\n1,2,3\n4,5,6\n", {}, table).ok());
+  std::size_t index = 0;
+  for (const char* name : {"a", "zzz"}) {
+    const TableError e = find_column(table, name, index);
+    ASSERT_FALSE(e.ok());
+    EXPECT_TRUE(is_ascii(kEnglish.translated(e.message))) << e.message;
+  }
+  TableData data;
+  ColumnChoice twice;
+  twice.variables = std::vector<std::size_t>{0, 0};
+  TableError e = choose_columns(table, twice, data);
+  EXPECT_EQ(kEnglish.translated(e.message), "Column a is chosen twice.");
+  ColumnChoice missing_column;
+  missing_column.group_column = 7;
+  e = choose_columns(table, missing_column, data);
+  EXPECT_EQ(kEnglish.translated(e.message), "There is no column 8.");
+
+  ImportModel model;
+  model.load("a,b\n1,2\nNA,3\n4,5\n", ImportSource::file);
+  const ImportSummary summary = model.summary();
+  ASSERT_FALSE(summary.error) << summary.text;
+  ASSERT_EQ(summary.sentences.size(), 2u);
+  EXPECT_EQ(kEnglish.translated(summary.sentences[0]), "Samples 2, variables 2.");
+  EXPECT_EQ(kEnglish.translated(summary.sentences[1]), "Rows left out for missing values: 2");
+  for (Separator s : {Separator::comma, Separator::tab, Separator::semicolon}) {
+    EXPECT_TRUE(is_ascii(kEnglish.translated(separator_display_name(s))));
+  }
+  for (DecimalMark m : {DecimalMark::point, DecimalMark::comma}) {
+    EXPECT_TRUE(is_ascii(kEnglish.translated(decimal_mark_display_name(m))));
+  }
+}
+
+}  // namespace
+}  // namespace tesmera

@@ -1,0 +1,513 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>tesmera</name>
+    <message>
+        <source>主成分の番号が不正です。</source>
+        <translation>The component numbers are not valid.</translation>
+    </message>
+    <message>
+        <source>出力ファイル名の拡張子は .png か .svg にしてください。</source>
+        <translation>The output file name must end in .png or .svg.</translation>
+    </message>
+    <message>
+        <source>グラフのファイルに書き込めません。</source>
+        <translation>Cannot write the chart file.</translation>
+    </message>
+    <message>
+        <source>グラフを描けません (GUI のないアプリケーションです)。</source>
+        <translation>Cannot draw the chart (the application has no GUI).</translation>
+    </message>
+    <message>
+        <source>グラフを描けませんでした。</source>
+        <translation>The chart could not be drawn.</translation>
+    </message>
+    <message>
+        <source>グラフを描くプログラム tesmera-plot が見つかりません。</source>
+        <translation>The chart program tesmera-plot was not found.</translation>
+    </message>
+    <message>
+        <source>グラフを描けません。</source>
+        <translation>Cannot draw the chart.</translation>
+    </message>
+    <message>
+        <source>変量がありません。</source>
+        <translation>No data.</translation>
+    </message>
+    <message>
+        <source>解がありません。</source>
+        <translation>No results.</translation>
+    </message>
+    <message>
+        <source>行列式の値が[0]です。</source>
+        <translation>The determinant is [0].</translation>
+    </message>
+    <message>
+        <source>固有値が収束しませんでした。</source>
+        <translation>The eigenvalues did not converge.</translation>
+    </message>
+    <message>
+        <source>サンプル %1、変数 %2。</source>
+        <translation>Samples %1, variables %2.</translation>
+    </message>
+    <message>
+        <source>コンマ (,)</source>
+        <translation>Comma (,)</translation>
+    </message>
+    <message>
+        <source>タブ</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>セミコロン (;)</source>
+        <translation>Semicolon (;)</translation>
+    </message>
+    <message>
+        <source>ピリオド (1.5)</source>
+        <translation>Point (1.5)</translation>
+    </message>
+    <message>
+        <source>コンマ (1,5)</source>
+        <translation>Comma (1,5)</translation>
+    </message>
+    <message>
+        <source>表がありません。</source>
+        <translation>No table.</translation>
+    </message>
+    <message>
+        <source>UTF-8 として読めない文字があります。</source>
+        <translation>Some characters cannot be read as UTF-8.</translation>
+    </message>
+    <message>
+        <source>CP932 として読めない文字があります。</source>
+        <translation>Some characters cannot be read as CP932.</translation>
+    </message>
+    <message>
+        <source>文字コードが UTF-8 でも CP932 でもありません。</source>
+        <translation>The encoding is neither UTF-8 nor CP932.</translation>
+    </message>
+    <message>
+        <source>%1 番目の列はありません。</source>
+        <translation>There is no column %1.</translation>
+    </message>
+    <message>
+        <source>%1行目で始まる引用符 &quot; が閉じられていません。</source>
+        <translation>The quote &quot; opened in row %1 is not closed.</translation>
+    </message>
+    <message>
+        <source>表に行がありません。</source>
+        <translation>The table has no rows.</translation>
+    </message>
+    <message>
+        <source>%1行目の項目数 %2 が見出しの項目数 %3 と違います。</source>
+        <translation>Row %1 has %2 fields, the header %3.</translation>
+    </message>
+    <message>
+        <source>%1行目の項目数 %2 が1行目の項目数 %3 と違います。</source>
+        <translation>Row %1 has %2 fields, row 1 has %3.</translation>
+    </message>
+    <message>
+        <source>表にデータの行がありません。</source>
+        <translation>The table has no data rows.</translation>
+    </message>
+    <message>
+        <source>列 &quot;%1&quot; が二つ以上あります。</source>
+        <translation>More than one column is called &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>列 &quot;%1&quot; はありません。表の列: %2</source>
+        <translation>There is no column &quot;%1&quot;. The columns of the table: %2</translation>
+    </message>
+    <message>
+        <source>列 %1 が二度選ばれています。</source>
+        <translation>Column %1 is chosen twice.</translation>
+    </message>
+    <message>
+        <source>変数に選んだ列が %1 列あります。変数は 10 個までです。</source>
+        <translation>%1 columns are chosen as variables. At most 10 variables are allowed.</translation>
+    </message>
+    <message>
+        <source>数値の列が %1 列あります (%2)。変数は 10 個までなので、使う列を選んでください。</source>
+        <translation>The table has %1 numeric columns (%2). At most 10 variables are allowed: choose the columns to use.</translation>
+    </message>
+    <message>
+        <source>変数に選んだ列が %1 列です。変数は 2 個以上必要です。</source>
+        <translation>%1 columns are chosen as variables. At least 2 variables are needed.</translation>
+    </message>
+    <message>
+        <source>数値の列が %1 列です。変数は 2 個以上必要です。</source>
+        <translation>The table has %1 numeric columns. At least 2 variables are needed.</translation>
+    </message>
+    <message>
+        <source>%1行目の列 %2 の値 &quot;%3&quot; は数値ではありません。</source>
+        <translation>Row %1, column %2: the value &quot;%3&quot; is not a number.</translation>
+    </message>
+    <message>
+        <source>サンプルが %1 行あります (欠損値のため除いた行 %2 行)。サンプルは 1000 行までです。</source>
+        <translation>There are %1 samples (%2 rows left out for missing values). At most 1000 samples are allowed.</translation>
+    </message>
+    <message>
+        <source>サンプルが %1 行あります。サンプルは 1000 行までです。</source>
+        <translation>There are %1 samples. At most 1000 samples are allowed.</translation>
+    </message>
+    <message>
+        <source>サンプルが %1 行です (欠損値のため除いた行 %2 行)。サンプルは 2 行以上必要です。</source>
+        <translation>There are %1 samples (%2 rows left out for missing values). At least 2 samples are needed.</translation>
+    </message>
+    <message>
+        <source>サンプルが %1 行です。サンプルは 2 行以上必要です。</source>
+        <translation>There are %1 samples. At least 2 samples are needed.</translation>
+    </message>
+    <message>
+        <source>欠損値のため除いた行: %1</source>
+        <translation>Rows left out for missing values: %1</translation>
+    </message>
+    <message>
+        <source>表のファイルが大きすぎます (64 MiB まで)。</source>
+        <translation>The table file is too large (64 MiB at most).</translation>
+    </message>
+    <message>
+        <source>--report、--listing、--variables、--plot、--check、--loadings、--json、--export はどれか一つだけ指定できます。</source>
+        <translation>Only one of --report, --listing, --variables, --plot, --check, --loadings, --json and --export can be given.</translation>
+    </message>
+    <message>
+        <source>--plot にグラフの種類がありません。</source>
+        <translation>--plot needs a chart kind.</translation>
+    </message>
+    <message>
+        <source>グラフの種類は scree、scores、biplot です: %1</source>
+        <translation>The chart kinds are scree, scores and biplot: %1</translation>
+    </message>
+    <message>
+        <source>--pc に主成分の番号がありません。</source>
+        <translation>--pc needs component numbers.</translation>
+    </message>
+    <message>
+        <source>--pc は異なる二つの主成分の番号です (例: 1,2): %1</source>
+        <translation>--pc takes two different component numbers (for example 1,2): %1</translation>
+    </message>
+    <message>
+        <source>--encoding に文字コードがありません。</source>
+        <translation>--encoding needs an encoding.</translation>
+    </message>
+    <message>
+        <source>文字コードは cp932 か utf-8 です: %1</source>
+        <translation>The encoding is cp932 or utf-8: %1</translation>
+    </message>
+    <message>
+        <source>--export に書き出すファイルの名前がありません。</source>
+        <translation>--export needs the name of the file to write.</translation>
+    </message>
+    <message>
+        <source>--columns に列の名前がありません。</source>
+        <translation>--columns needs column names.</translation>
+    </message>
+    <message>
+        <source>--columns は列の名前をコンマで区切って並べます (例: 身長,体重): %1</source>
+        <translation>--columns takes column names separated by commas (for example height,weight): %1</translation>
+    </message>
+    <message>
+        <source>--label に列の名前がありません。</source>
+        <translation>--label needs a column name.</translation>
+    </message>
+    <message>
+        <source>--group に列の名前がありません。</source>
+        <translation>--group needs a column name.</translation>
+    </message>
+    <message>
+        <source>-o に出力ファイルの名前がありません。</source>
+        <translation>-o needs the name of the output file.</translation>
+    </message>
+    <message>
+        <source>不明なオプションです: %1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>変量ファイルを指定してください。</source>
+        <translation>Give a data file.</translation>
+    </message>
+    <message>
+        <source>変量ファイルは一つだけ指定できます: %1</source>
+        <translation>Only one data file can be given: %1</translation>
+    </message>
+    <message>
+        <source>--pc は --plot と一緒に指定します。</source>
+        <translation>--pc goes with --plot.</translation>
+    </message>
+    <message>
+        <source>--columns、--label、--no-label、--group は --table と一緒に指定します。</source>
+        <translation>--columns, --label, --no-label and --group go with --table.</translation>
+    </message>
+    <message>
+        <source>--label と --no-label は一緒に指定できません。</source>
+        <translation>--label and --no-label cannot be given together.</translation>
+    </message>
+    <message>
+        <source>--export はファイルに書くので、-o と一緒には指定できません。</source>
+        <translation>--export writes a file of its own and cannot be given with -o.</translation>
+    </message>
+    <message>
+        <source>--export のファイル名の拡張子は .xlsx か .csv です: %1</source>
+        <translation>The file name of --export must end in .xlsx or .csv: %1</translation>
+    </message>
+    <message>
+        <source>--plot には -o FILE.svg か -o FILE.png (標準出力には -o -) が必要です。</source>
+        <translation>--plot needs -o FILE.svg or -o FILE.png (-o - for standard output).</translation>
+    </message>
+    <message>
+        <source>グラフのファイル名の拡張子は .svg か .png です: %1</source>
+        <translation>The chart file name must end in .svg or .png: %1</translation>
+    </message>
+    <message>
+        <source>詳しくは tesmera-cli --help を見てください。</source>
+        <translation>See tesmera-cli --help for more.</translation>
+    </message>
+    <message>
+        <source>--components に主成分の数がありません。</source>
+        <translation>--components needs a number of components.</translation>
+    </message>
+    <message>
+        <source>--components は 1 から %1 までの主成分の数です: %2</source>
+        <translation>--components takes a number of components from 1 to %1: %2</translation>
+    </message>
+    <message>
+        <source>--rotate に回転の方法がありません。</source>
+        <translation>--rotate needs a rotation method.</translation>
+    </message>
+    <message>
+        <source>回転の方法は varimax です: %1</source>
+        <translation>The rotation method is varimax: %1</translation>
+    </message>
+    <message>
+        <source>--components と --rotate は --loadings、--json、--export と一緒に指定します。</source>
+        <translation>--components and --rotate go with --loadings, --json or --export.</translation>
+    </message>
+    <message>
+        <source>--rotate には 2 個以上の主成分が必要です (--components %1)。</source>
+        <translation>--rotate needs 2 or more components (--components %1).</translation>
+    </message>
+    <message>
+        <source>--components は %1 から変数の数 %2 までです: %3</source>
+        <translation>--components goes from %1 to the number of variables, %2: %3</translation>
+    </message>
+    <message>
+        <source>バリマックス回転は反復の上限 %1 回に達し、収束していません。</source>
+        <translation>The varimax rotation reached its limit of %1 iterations and has not converged.</translation>
+    </message>
+    <message>
+        <source>見出しのある表は --table を付けると読み込めます。</source>
+        <translation>A table with a header row can be read with --table.</translation>
+    </message>
+    <message>
+        <source>変数に選んだ列が %1 列あります。大きな表の変数は %2 個までです。</source>
+        <translation>%1 columns were chosen as variables. A large table may have at most %2 variables.</translation>
+    </message>
+    <message>
+        <source>読み込み中</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>大きな表なので、変量確認の一覧は書けません。</source>
+        <translation>The table is too large for the list of the data set.</translation>
+    </message>
+    <message>
+        <source>得点を計算中</source>
+        <translation>Computing scores</translation>
+    </message>
+    <message>
+        <source>使い方: tesmera-cli [--correlation] [--report | --listing | --variables]
+                   [--encoding cp932|utf-8] [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]
+                   -o FILE.svg|FILE.png DATAFILE
+       tesmera-cli [--correlation] --check DATAFILE
+       tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --json [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]
+                   [--rotate varimax] DATAFILE
+       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]
+                   [--group NAME] [--scores FILE.csv] [--threads N] [--quiet]
+                   [その他のオプション] TABLEFILE
+       tesmera-cli --help | --version
+
+変量ファイル DATAFILE を読み、主成分分析の結果を書き出します。
+DATAFILE が - のときは標準入力から読みます。
+--table のときは、見出しの行と一行に一つのサンプルを持つ表 TABLEFILE (CSV、TSV、
+セミコロン区切り。UTF-8 か cp932) を読みます。TABLEFILE が - のときも標準入力です。
+
+  --correlation    相関行列で分析する (既定は分散共分散行列)
+  --report         結果レポートを書く (既定。文字コードの既定は cp932)
+  --listing        解の確認の一覧を書く (文字コードの既定は utf-8)
+  --variables      変量確認の一覧を書く (分析はしない。文字コードの既定は utf-8)
+  --encoding ENC   出力の文字コード: cp932 または utf-8
+  -o FILE          FILE に書く (既定は標準出力。FILE が - のときも標準出力)
+  --plot KIND      グラフを FILE に描く: scree (スクリープロット)、scores (主成分得点)、
+                   biplot (バイプロット)。FILE の拡張子 .svg か .png で形式が決まる。
+                   -o - のときは SVG を標準出力に書く
+  --pc I,J         scores と biplot で描く二つの主成分 (既定は 1,2)
+  --check          結果の精度の表を書く (残差、直交性、固有値の和と対角和など)
+  --loadings       負荷量 (固有ベクトル × √固有値) の表 (分散共分散行列のときは変数と
+                   主成分の相関の表も)、カイザー基準・平行分析・累積寄与率 80% による
+                   残す主成分の数、最初の K 個の主成分の共通性を書く
+  --components K   共通性と回転に使う主成分の数 (1 から変数の数まで。既定は平行分析
+                   による数。--loadings、--json、--export で使う)
+  --rotate varimax 最初の K 個 (2 個以上) の負荷量をバリマックス回転 (カイザーの
+                   正規化つき) し、回転後の負荷量、回転行列、二乗和、反復回数を書く
+  --json           結果を一つの JSON オブジェクトで書く (UTF-8。変数名とサンプル名、
+                   負荷量、共通性、残す主成分の数つき)
+  --export FILE    結果を表計算用に FILE に書く: .xlsx (シートごとに表) か .csv
+                   (BOM つき UTF-8、表を順に並べる)。負荷量などの表も含む
+  --table          DATAFILE を表として読む
+  --columns LIST   変数にする列の名前をコンマ区切りで (既定は数値の列すべて)
+  --label NAME     サンプル名にする列 (既定は値がすべて異なる最初の文字の列)
+  --no-label       サンプル名を列から取らない (データの行番号になる)
+  --group NAME     グループにする列
+                   変数に欠損値 (空、NA) のある行は除き、その行番号を標準エラーに書く
+  --scores FILE    (1000 行か 10 変数を超える大きな表) 残ったすべての行の主成分得点を
+                   CSV の FILE に書く
+  --threads N      大きな表を N スレッドで読む (既定は使える CPU の数)
+  --quiet          大きな表を読む間の進み具合を標準エラーに書かない
+  --help           この説明を表示する
+  --version        バージョンを表示する
+
+終了コード: 0 成功、1 分析できない、2 使い方の誤り、3 ファイルのエラー
+</source>
+        <translation>Usage: tesmera-cli [--correlation] [--report | --listing | --variables]
+                   [--encoding cp932|utf-8] [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]
+                   -o FILE.svg|FILE.png DATAFILE
+       tesmera-cli [--correlation] --check DATAFILE
+       tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --json [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]
+                   [--rotate varimax] DATAFILE
+       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]
+                   [--group NAME] [--scores FILE.csv] [--threads N] [--quiet]
+                   [other options] TABLEFILE
+       tesmera-cli --help | --version
+
+Reads the variables file DATAFILE and writes the results of a principal
+component analysis. When DATAFILE is -, reads standard input.
+With --table, reads a table TABLEFILE with a header row and one sample per row
+(CSV, TSV or separated by semicolons; UTF-8 or cp932). A TABLEFILE of - is
+standard input too.
+
+  --correlation    analyse the correlation matrix (default: covariance matrix)
+  --report         write the results report (default; encoding cp932 by default)
+  --listing        write the listing of the results (encoding utf-8 by default)
+  --variables      write the listing of the data (no analysis; utf-8 by default)
+  --encoding ENC   encoding of the output: cp932 or utf-8
+  -o FILE          write to FILE (default: standard output, as for a FILE of -)
+  --plot KIND      draw a chart into FILE: scree (scree plot), scores (component
+                   scores), biplot (biplot). The ending of FILE, .svg or .png,
+                   gives the format. With -o -, writes SVG to standard output
+  --pc I,J         the two components drawn by scores and biplot (default 1,2)
+  --check          write the table of accuracy (residuals, orthogonality, sum of
+                   the eigenvalues against the trace, ...)
+  --loadings       write the loadings (eigenvector x sqrt(eigenvalue)) (with the
+                   covariance matrix also the correlations of the variables with
+                   the components), the number of components to keep by the
+                   Kaiser rule, parallel analysis and 80% cumulative proportion,
+                   and the communalities of the first K components
+  --components K   the number of components for the communalities and the
+                   rotation (1 to the number of variables; default: the number
+                   from parallel analysis; used by --loadings, --json, --export)
+  --rotate varimax rotate the loadings of the first K components (2 or more)
+                   by varimax (with Kaiser normalization) and write the rotated
+                   loadings, the rotation matrix, the sums of squares and the
+                   number of iterations
+  --json           write the results as one JSON object (UTF-8, with the names
+                   of the variables and samples, the loadings, the communalities
+                   and the numbers of components to keep)
+  --export FILE    write the results for a spreadsheet into FILE: .xlsx (a sheet
+                   per table) or .csv (UTF-8 with a BOM, the tables in turn),
+                   the tables of the loadings and the like included
+  --table          read DATAFILE as a table
+  --columns LIST   the columns to use as variables, separated by commas
+                   (default: every numeric column)
+  --label NAME     the column of the sample names (default: the first text
+                   column whose values all differ)
+  --no-label       take no sample names from a column (data row numbers instead)
+  --group NAME     the column of the groups
+                   Rows with a missing value (empty, NA) in a variable are left
+                   out, and their row numbers written to standard error
+  --scores FILE    (a large table, beyond 1000 rows or 10 variables) write the
+                   component scores of every row kept into the CSV file FILE
+  --threads N      read a large table with N threads (default: the CPUs at hand)
+  --quiet          write no progress to standard error while reading a large
+                   table
+  --help           show this help
+  --version        show the version
+
+Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
+</translation>
+    </message>
+    <message>
+        <source>変量 %1 は値が一定です。</source>
+        <translation>Variable %1 is constant.</translation>
+    </message>
+    <message>
+        <source>変量 %1 がほぼ一次従属です。</source>
+        <translation>Variables %1 are nearly linearly dependent.</translation>
+    </message>
+    <message>
+        <source>欠損値のため除いた行: %1 行 (最初の %2 行: %3)</source>
+        <translation>Rows left out for missing values: %1 (the first %2: %3)</translation>
+    </message>
+</context>
+<context>
+    <name>tesmera::FrmImport</name>
+    <message>
+        <source>表の読み込み</source>
+        <translation>Import Table</translation>
+    </message>
+    <message>
+        <source>1行目は見出し</source>
+        <translation>First row is a header</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>区切り:</source>
+        <translation>Separator:</translation>
+    </message>
+    <message>
+        <source>小数点:</source>
+        <translation>Decimal mark:</translation>
+    </message>
+    <message>
+        <source>文字コード:</source>
+        <translation>Encoding:</translation>
+    </message>
+    <message>
+        <source>サンプル名の列:</source>
+        <translation>Sample names:</translation>
+    </message>
+    <message>
+        <source>グループの列:</source>
+        <translation>Groups:</translation>
+    </message>
+    <message>
+        <source>変数にする列:</source>
+        <translation>Columns used as variables:</translation>
+    </message>
+    <message>
+        <source>先頭の行:</source>
+        <translation>First rows:</translation>
+    </message>
+    <message>
+        <source>(なし: 行番号)</source>
+        <translation>(none: row numbers)</translation>
+    </message>
+    <message>
+        <source>(なし)</source>
+        <translation>(none)</translation>
+    </message>
+</context>
+</TS>
