@@ -198,18 +198,6 @@ std::string shortest_number(double value) {
   return std::string(buf.data(), end);
 }
 
-void append_csv_field(std::string& out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
 
 void append_csv_row(std::string& out, const std::vector<ExportCell>& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -224,6 +212,19 @@ void append_csv_row(std::string& out, const std::vector<ExportCell>& cells) {
 }
 
 }  // namespace
+
+void append_csv_field(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
 
 std::string results_csv_text(const AnalysisState& state, const DataNames& names,
                              const Interpretation* interpretation) {

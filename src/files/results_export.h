@@ -8,6 +8,7 @@
 // after another, each under its name).
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -39,6 +40,10 @@ std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNa
 /// ends; numbers in the shortest form that reads back to the same double.
 std::string results_csv_text(const AnalysisState& state, const DataNames& names,
                              const Interpretation* interpretation = nullptr);
+
+/// Appends `field` to a CSV line: as it is, or quoted (inner quotes doubled) when it holds a
+/// comma, a quote or a line end.
+void append_csv_field(std::string& out, std::string_view field);
 
 /// The CSV text of any tables, in the form of results_csv_text.
 std::string tables_csv_text(const std::vector<ExportTable>& tables);

@@ -16,14 +16,6 @@ namespace tesmera {
 
 namespace {
 
-TableError error(TableErrorCode code, std::string message, bool usage = false) {
-  TableError e;
-  e.code = code;
-  e.message = std::move(message);
-  e.usage = usage;
-  return e;
-}
-
 std::string number(std::size_t n) { return std::to_string(n); }
 
 std::string trimmed(std::string_view s) {
@@ -68,7 +60,7 @@ TableError decode(std::string_view bytes, std::optional<TableEncoding> forced, s
   if (encoding == TableEncoding::utf8) {
     if (format.byte_order_mark) bytes.remove_prefix(kBom.size());
     if (!is_valid_utf8(bytes)) {
-      return error(TableErrorCode::bad_encoding,
+      return table_error(TableErrorCode::bad_encoding,
                    TESMERA_TR_NOOP("tesmera", "UTF-8 として読めない文字があります。"));
     }
     text.assign(bytes);
@@ -76,7 +68,7 @@ TableError decode(std::string_view bytes, std::optional<TableEncoding> forced, s
   }
   std::optional<std::string> converted = cp932_to_utf8(bytes);
   if (!converted) {
-    return error(TableErrorCode::bad_encoding,
+    return table_error(TableErrorCode::bad_encoding,
                  forced ? TESMERA_TR_NOOP("tesmera", "CP932 として読めない文字があります。")
                         : TESMERA_TR_NOOP("tesmera", "文字コードが UTF-8 でも CP932 でもありません。"));
   }
@@ -129,7 +121,7 @@ void classify(Table& table) {
 
 TableError check_index(const Table& table, std::size_t column) {
   if (column < table.columns.size()) return {};
-  return error(TableErrorCode::unknown_column,
+  return table_error(TableErrorCode::unknown_column,
                fill_text(TESMERA_TR_NOOP("tesmera", "%1 番目の列はありません。"), {number(column + 1)}),
                true);
 }
@@ -145,13 +137,13 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
   std::vector<TextRecord> records;
   int open_quote_row = 0;
   if (!split_records(text, separator_char(table.format.separator), records, open_quote_row)) {
-    return error(TableErrorCode::unterminated_quote,
+    return table_error(TableErrorCode::unterminated_quote,
                  fill_text(TESMERA_TR_NOOP("tesmera", "%1行目で始まる引用符 \" が閉じられていません。"),
                            {std::to_string(open_quote_row)}));
   }
   std::erase_if(records, [](const TextRecord& record) { return record.blank; });
   if (records.empty()) {
-    return error(TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表に行がありません。"));
+    return table_error(TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表に行がありません。"));
   }
 
   table.format.decimal_mark = forced.decimal_mark
@@ -171,7 +163,7 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
   for (std::size_t r = first_data; r < records.size(); ++r) {
     TextRecord& record = records[r];
     if (record.fields.size() != width) {
-      return error(
+      return table_error(
           TableErrorCode::ragged_row,
           fill_text(table.format.header
                         ? TESMERA_TR_NOOP("tesmera", "%1行目の項目数 %2 が見出しの項目数 %3 と違います。")
@@ -189,7 +181,7 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
     table.file_rows.push_back(record.row);
   }
   if (table.rows.empty()) {
-    return error(TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表にデータの行がありません。"));
+    return table_error(TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表にデータの行がありません。"));
   }
   classify(table);
   out = std::move(table);
@@ -201,13 +193,13 @@ TableError find_column(const Table& table, std::string_view name, std::size_t& i
   for (std::size_t c = 0; c < table.columns.size(); ++c) {
     if (table.columns[c].name != name) continue;
     if (found) {
-      return error(TableErrorCode::ambiguous_column,
+      return table_error(TableErrorCode::ambiguous_column,
                    fill_text(TESMERA_TR_NOOP("tesmera", "列 \"%1\" が二つ以上あります。"), {name}), true);
     }
     found = c;
   }
   if (!found) {
-    return error(TableErrorCode::unknown_column,
+    return table_error(TableErrorCode::unknown_column,
                  fill_text(TESMERA_TR_NOOP("tesmera", "列 \"%1\" はありません。表の列: %2"),
                            {name, name_list(table, all_columns(table))}),
                  true);
@@ -247,7 +239,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     for (std::size_t c : *choice.variables) {
       if (TableError e = check_index(table, c); !e.ok()) return e;
       if (!seen.insert(c).second) {
-        return error(TableErrorCode::repeated_column,
+        return table_error(TableErrorCode::repeated_column,
                      fill_text(TESMERA_TR_NOOP("tesmera", "列 %1 が二度選ばれています。"),
                                {table.columns[c].name}),
                      true);
@@ -255,7 +247,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     }
     variables = *choice.variables;
     if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
-      return error(TableErrorCode::too_many_columns,
+      return table_error(TableErrorCode::too_many_columns,
                    fill_text(TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列あります。変数は 10 個までです。"),
                              {number(variables.size())}),
                    true);
@@ -268,7 +260,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
       }
     }
     if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
-      return error(TableErrorCode::too_many_columns,
+      return table_error(TableErrorCode::too_many_columns,
                    fill_text(TESMERA_TR_NOOP("tesmera", "数値の列が %1 列あります (%2)。"
                                                         "変数は 10 個までなので、使う列を選んでください。"),
                              {number(variables.size()), name_list(table, variables)}),
@@ -276,7 +268,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     }
   }
   if (variables.size() < 2) {
-    return error(TableErrorCode::too_few_columns,
+    return table_error(TableErrorCode::too_few_columns,
                  fill_text(chosen ? TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列です。変数は 2 個以上必要です。")
                                   : TESMERA_TR_NOOP("tesmera", "数値の列が %1 列です。変数は 2 個以上必要です。"),
                            {number(variables.size())}),
@@ -288,7 +280,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     for (std::size_t c : variables) {
       const TableCell& cell = table.rows[r][c];
       if (!cell.missing && !cell.number) {
-        return error(TableErrorCode::bad_cell,
+        return table_error(TableErrorCode::bad_cell,
                      fill_text(TESMERA_TR_NOOP("tesmera", "%1行目の列 %2 の値 \"%3\" は数値ではありません。"),
                                {std::to_string(table.file_rows[r]), table.columns[c].name, cell.text}));
       }
@@ -334,14 +326,14 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
   const bool left_out = !result.names.excluded_rows.empty();
   const std::string excluded = number(result.names.excluded_rows.size());
   if (kept > static_cast<std::size_t>(kMaxSamples)) {
-    return error(TableErrorCode::too_many_rows,
+    return table_error(TableErrorCode::too_many_rows,
                  fill_text(left_out ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります (欠損値のため除いた行 %2 行)。"
                                                                  "サンプルは 1000 行までです。")
                                     : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります。サンプルは 1000 行までです。"),
                            {number(kept), excluded}));
   }
   if (kept < 2) {
-    return error(TableErrorCode::too_few_rows,
+    return table_error(TableErrorCode::too_few_rows,
                  fill_text(left_out ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です (欠損値のため除いた行 %2 行)。"
                                                                  "サンプルは 2 行以上必要です。")
                                     : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です。サンプルは 2 行以上必要です。"),
@@ -381,7 +373,7 @@ TableError read_table_text(std::string_view bytes, const TableFormatChoice& forc
 namespace {
 
 TableError read_failure(int code) {
-  TableError e = error(TableErrorCode::read_failed, file_error_message(code));
+  TableError e = table_error(TableErrorCode::read_failed, file_error_message(code));
   e.file_code = code;
   return e;
 }
@@ -402,7 +394,7 @@ TableError read_table_fd(int fd, std::string& bytes, const FileOps& ops) {
     if (got == 0) break;
     // The size is checked as the bytes come: the file may grow after fstat, a pipe has none.
     if (content.size() + static_cast<std::size_t>(got) > kMaxTableBytes) {
-      result = error(TableErrorCode::too_large,
+      result = table_error(TableErrorCode::too_large,
                      TESMERA_TR_NOOP("tesmera", "表のファイルが大きすぎます (64 MiB まで)。"));
       break;
     }

@@ -54,6 +54,15 @@ struct TableError {
   bool ok() const { return code == TableErrorCode::none; }
 };
 
+/// A failure of `code` with its message; `usage` when the command line is at fault.
+inline TableError table_error(TableErrorCode code, std::string message, bool usage = false) {
+  TableError e;
+  e.code = code;
+  e.message = std::move(message);
+  e.usage = usage;
+  return e;
+}
+
 enum class ColumnKind {
   numeric,  ///< every cell that is not missing is a number (and one at least is)
   text,     ///< no cell is a number (and one at least is not missing)

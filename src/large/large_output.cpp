@@ -54,19 +54,6 @@ std::string error_text(double value) {
   return std::string(buffer, end);
 }
 
-void append_csv_field(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 std::string program_name() {
   return std::string(kProgramTitle) + " " + std::to_string(kVersionMajor) + "." +
          std::to_string(kVersionMinor) + std::to_string(kVersionRevision);

@@ -45,16 +45,8 @@ TableSource& TableSource::operator=(TableSource&&) noexcept = default;
 
 namespace {
 
-TableError make_error(TableErrorCode code, std::string message, bool usage = false) {
-  TableError e;
-  e.code = code;
-  e.message = std::move(message);
-  e.usage = usage;
-  return e;
-}
-
 TableError read_failure(int code) {
-  TableError e = make_error(TableErrorCode::read_failed, file_error_message(code));
+  TableError e = table_error(TableErrorCode::read_failed, file_error_message(code));
   e.file_code = code;
   return e;
 }
@@ -363,7 +355,7 @@ TableError open_with(TableSource source, const TableChoice& choice,
     std::set<std::size_t> seen;
     for (std::size_t c : indices) {
       if (!seen.insert(c).second) {
-        return make_error(TableErrorCode::repeated_column,
+        return table_error(TableErrorCode::repeated_column,
                           "列 " + head.columns[c].name + " が二度選ばれています。", true);
       }
     }
@@ -396,7 +388,7 @@ TableError open_with(TableSource source, const TableChoice& choice,
   }
   const bool chosen = columns.variables.has_value();
   if (table.variables.size() < 2) {
-    return make_error(TableErrorCode::too_few_columns,
+    return table_error(TableErrorCode::too_few_columns,
                       std::string(chosen ? "変数に選んだ列" : "数値の列") + "が " +
                           std::to_string(table.variables.size()) +
                           " 列です。変数は 2 個以上必要です。",
@@ -860,16 +852,16 @@ void read_moment_block(const LargeTable& table, std::string_view raw, MomentBloc
 TableError text_fault_error(TextFault fault, const LargeTable& table) {
   switch (fault) {
     case TextFault::bad_utf8:
-      return make_error(TableErrorCode::bad_encoding, kUtf8Unreadable);
+      return table_error(TableErrorCode::bad_encoding, kUtf8Unreadable);
     case TextFault::bad_cp932:
-      return make_error(TableErrorCode::bad_encoding, table.format.encoding == TableEncoding::cp932
+      return table_error(TableErrorCode::bad_encoding, table.format.encoding == TableEncoding::cp932
                                                           ? kNeitherEncoding
                                                           : kCp932Unreadable);
     case TextFault::not_utf8:
     case TextFault::none:
       break;
   }
-  return make_error(TableErrorCode::bad_encoding, kNeitherEncoding);
+  return table_error(TableErrorCode::bad_encoding, kNeitherEncoding);
 }
 
 // The faults found, in the order the table reader would meet them: the text, an open quote, a
@@ -883,17 +875,17 @@ struct Faults {
   TableError error(const LargeTable& table) const {
     if (text != TextFault::none) return text_fault_error(text, table);
     if (open_quote_row) {
-      return make_error(TableErrorCode::unterminated_quote,
+      return table_error(TableErrorCode::unterminated_quote,
                         row_text(*open_quote_row) + "で始まる引用符 \" が閉じられていません。");
     }
     if (ragged) {
-      return make_error(TableErrorCode::ragged_row,
+      return table_error(TableErrorCode::ragged_row,
                         row_text(ragged->record) + "の項目数 " + std::to_string(ragged->fields) +
                             " が" + (table.format.header ? "見出し" : "1行目") + "の項目数 " +
                             std::to_string(table.column_names.size()) + " と違います。");
     }
     if (bad_cell) {
-      return make_error(TableErrorCode::bad_cell, row_text(bad_cell->record) + "の列 " +
+      return table_error(TableErrorCode::bad_cell, row_text(bad_cell->record) + "の列 " +
                                                       table.column_names[bad_cell->column] +
                                                       " の値 \"" + bad_cell->text +
                                                       "\" は数値ではありません。");
@@ -995,7 +987,7 @@ StreamStatus stream_moments(LargeTable& table, const StreamOptions& options, Str
   if (status != StreamStatus::ok) return status;
   const std::uint64_t kept = out.moments.count;
   if (out.data_rows == 0) {
-    error = make_error(TableErrorCode::no_rows, "表にデータの行がありません。");
+    error = table_error(TableErrorCode::no_rows, "表にデータの行がありません。");
     return StreamStatus::failed;
   }
   if (kept < 2) {
@@ -1004,7 +996,7 @@ StreamStatus stream_moments(LargeTable& table, const StreamOptions& options, Str
             ? std::string()
             : " (欠損値のため除いた行 " + std::to_string(out.excluded_count) + " 行)";
     error =
-        make_error(TableErrorCode::too_few_rows, "サンプルが " + std::to_string(kept) + " 行です" +
+        table_error(TableErrorCode::too_few_rows, "サンプルが " + std::to_string(kept) + " 行です" +
                                                      left_out + "。サンプルは 2 行以上必要です。");
     return StreamStatus::failed;
   }
@@ -1123,7 +1115,7 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
         return true;
       });
   if (status == StreamStatus::failed && !sink_failed) {
-    error = make_error(TableErrorCode::read_failed, "表のファイルが読んでいる間に変わりました。");
+    error = table_error(TableErrorCode::read_failed, "表のファイルが読んでいる間に変わりました。");
   }
   return status;
 }
