@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -118,6 +119,7 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   cboLoadY_->setObjectName(QStringLiteral("cboLoadY"));
   lblLoadX->setBuddy(cboLoadX_);
   lblLoadY->setBuddy(cboLoadY_);
+  for (QComboBox* box : {cboLoadX_, cboLoadY_}) box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cmdCopyLoadings_ = new QPushButton(tr("表をコピー(&T)"));
   cmdCopyLoadings_->setObjectName(QStringLiteral("cmdCopyLoadings"));
 
@@ -162,9 +164,10 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   table_column->addWidget(lblLoadingsTitle_);
   table_column->addWidget(tblLoadings_, 1);
   table_column->addWidget(lblLoadingNotes_);
+  table_column->addStretch(0);
   auto* picture_layout = new QHBoxLayout(wgtLoadingsPicture_);
   picture_layout->setContentsMargins(6, 6, 6, 6);
-  picture_layout->addLayout(table_column, 1);
+  picture_layout->addLayout(table_column, 0);
   picture_layout->addWidget(chvLoadings_, 1);
   auto* loadings_layout = new QVBoxLayout(tabLoadings_);
   loadings_layout->addLayout(k_row);
@@ -517,6 +520,18 @@ void FrmChart::rebuild_loadings() {
   }
   cell(rows, columns, "");
   cell(rows + 1, columns, "");
+  // As wide and as high as its cells, up to a share of the window: the plot takes the rest.
+  tblLoadings_->resizeColumnsToContents();
+  tblLoadings_->resizeRowsToContents();
+  int width = 2 * tblLoadings_->frameWidth() + tblLoadings_->verticalHeader()->sizeHint().width();
+  for (int c = 0; c < tblLoadings_->columnCount(); ++c) width += tblLoadings_->columnWidth(c);
+  int height = 2 * tblLoadings_->frameWidth() + tblLoadings_->horizontalHeader()->sizeHint().height();
+  for (int r = 0; r < tblLoadings_->rowCount(); ++r) height += tblLoadings_->rowHeight(r);
+  constexpr int kWidest = 620;
+  tblLoadings_->setMinimumWidth(std::min(width + 2, kWidest));
+  const bool scrolls = width + 2 > kWidest;
+  tblLoadings_->setMaximumHeight(height + 2 +
+                                 (scrolls ? tblLoadings_->horizontalScrollBar()->sizeHint().height() : 0));
   lblLoadingsTitle_->setText(QString::fromStdString(table.title));
   QStringList notes;
   for (const std::string& note : table.notes) notes << QString::fromStdString(note);

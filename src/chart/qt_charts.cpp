@@ -799,8 +799,9 @@ QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& da
     return column >= 1 && column <= columns ? QString::fromStdString(table.axis_titles[ix(column - 1)])
                                             : QString();
   };
-  QChart* chart = new_chart(QString::fromStdString(table.title));
-  chart->setObjectName(QStringLiteral("chartLoadings"));
+  // Short: the table's title, beside it, says the rest.
+  QChart* chart = new_chart(table.rotated ? QStringLiteral("負荷量プロット (バリマックス回転)")
+                                          : QStringLiteral("負荷量プロット"));
   const double reach = data.reach;
   auto* ax = value_axis(title_of(data.column_x), -1.12 * reach, 1.12 * reach);
   auto* ay = value_axis(title_of(data.column_y), -1.12 * reach, 1.12 * reach);

@@ -84,7 +84,8 @@ QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names,
 
 /// The loading plot of two columns of a loading table: one arrow per variable (serLoading1..n)
 /// named from `names`, the names placed clear of one another and of the arrowheads, equal units
-/// across and up, and for correlations the unit circle (serUnitCircle). Titled as the table.
+/// across and up, and for correlations the unit circle (serUnitCircle). Titled 負荷量プロット, with
+/// (バリマックス回転) for a rotated table.
 QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& data,
                             const DataNames& names);
 

@@ -1756,7 +1756,7 @@ TEST(FrmChart, LoadingTabShowsTheLoadingsColouredAndReadable) {
     // circle for correlations.
     QChart* plot = chart_of(window, "chvLoadings");
     ASSERT_NE(plot, nullptr);
-    EXPECT_EQ(plot->title(), QString::fromStdString(window.loading_table_shown()->title));
+    EXPECT_EQ(plot->title(), QStringLiteral("負荷量プロット"));
     EXPECT_EQ(series_named<QLineSeries>(plot, "serUnitCircle") != nullptr, correlation);
     tab.pc_x->setCurrentIndex(2);
     plot = chart_of(window, "chvLoadings");
@@ -1834,6 +1834,7 @@ TEST(FrmChart, ComponentsSpinBoxSetsTheCommunalitiesAndTheRotation) {
     expect_shown(tab.table, 7, j - 1, 100.0 * expected.shares[ix(j)]);
   }
   QChart* plot = chart_of(window, "chvLoadings");
+  EXPECT_EQ(plot->title(), QStringLiteral("負荷量プロット (バリマックス回転)"));
   EXPECT_TRUE(axis_title(plot, Qt::Horizontal).startsWith(QStringLiteral("回転後の主成分1 (")));
   for (int v = 1; v <= 6; ++v) {
     auto* arrow = series_named<QLineSeries>(plot, QStringLiteral("serLoading%1").arg(v));
