@@ -240,6 +240,8 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   connect(spnComponents_, &QSpinBox::valueChanged, this, &FrmChart::spnComponents_Change);
   connect(chkVarimax_, &QCheckBox::toggled, this, &FrmChart::rebuild_loadings);
   connect(cboLoadingScale_, &QComboBox::currentIndexChanged, this, &FrmChart::rebuild_loadings);
+  connect(cboLoadingScale_, &QComboBox::activated, this,
+          [this](int index) { correlations_chosen_ = index == 1; });
   connect(cboLoadX_, &QComboBox::currentIndexChanged, this, &FrmChart::rebuild_loadings);
   connect(cboLoadY_, &QComboBox::currentIndexChanged, this, &FrmChart::rebuild_loadings);
   connect(cmdCopyLoadings_, &QPushButton::clicked, this, &FrmChart::cmdCopyLoadings_Click);
@@ -305,7 +307,10 @@ void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostic
     const QSignalBlocker block_scale(cboLoadingScale_);
     spnComponents_->setRange(1, n);
     spnComponents_->setValue(default_components(retention_counts(*results_, line_), n, false));
-    if (results_->matrix_kind == kCorrelation) cboLoadingScale_->setCurrentIndex(1);
+    // The correlation kind's loadings are correlations; the covariance kind shows what the
+    // user last chose for it, units at first.
+    cboLoadingScale_->setCurrentIndex(
+        results_->matrix_kind == kCorrelation || correlations_chosen_ ? 1 : 0);
   }
   rebuild_loadings();
 

@@ -126,6 +126,7 @@ class FrmChart : public QWidget {
   std::optional<Interpretation> interpretation_;
   std::optional<LoadingTable> table_;
   bool components_chosen_ = false;  ///< the user set K: a new line does not move it
+  bool correlations_chosen_ = false;  ///< the user chose 変数との相関 for the covariance kind
 
   struct PendingLine {
     QFuture<ParallelAnalysisResult> future;

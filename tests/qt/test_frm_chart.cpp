@@ -1854,6 +1854,36 @@ TEST(FrmChart, ComponentsSpinBoxSetsTheCommunalitiesAndTheRotation) {
   EXPECT_EQ(tab.table->columnCount(), 6 + 1);
 }
 
+// Units or correlations: the correlation kind has only correlations; a covariance run shows
+// units until the user chooses correlations, and a correlation run in between does not choose
+// for them.
+TEST(FrmChart, LoadingScaleFollowsTheKindAndTheUsersChoice) {
+  Results covariance = marks(20, 3, false);
+  Results correlation = marks(20, 3, true);
+  FrmChart window;
+  window.show();
+  const LoadingTab tab = loading_tab(window);
+  const auto show = [&](Results& run) { window.show_results(*run.state, run.diagnostics, run.names()); };
+  show(covariance);
+  EXPECT_EQ(tab.scale->currentIndex(), 0);
+  EXPECT_TRUE(tab.scale->isEnabled());
+  show(correlation);
+  EXPECT_EQ(tab.scale->currentIndex(), 1);
+  EXPECT_FALSE(tab.scale->isEnabled());
+  EXPECT_TRUE(window.loading_table_shown()->correlations);
+  show(covariance);
+  EXPECT_EQ(tab.scale->currentIndex(), 0);
+  EXPECT_FALSE(window.loading_table_shown()->correlations);
+  // The user's choice, as a click on the list gives it.
+  tab.scale->setCurrentIndex(1);
+  emit tab.scale->activated(1);
+  show(correlation);
+  show(covariance);
+  EXPECT_EQ(tab.scale->currentIndex(), 1);
+  EXPECT_TRUE(window.loading_table_shown()->correlations);
+  waits_for_line(window);
+}
+
 TEST(FrmChart, ScreeMarksTheSuggestedNumberOfComponents) {
   Results run = marks(40, 6, true);
   FrmChart window;
