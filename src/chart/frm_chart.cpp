@@ -460,6 +460,11 @@ void FrmChart::spnComponents_Change(int) {
 void FrmChart::rebuild_loadings() {
   if (!results_) return;
   const int k = spnComponents_->value();
+  // One component has nothing to rotate against: the box is cleared, not left ticked in grey.
+  if (k < 2 && chkVarimax_->isChecked()) {
+    const QSignalBlocker block(chkVarimax_);
+    chkVarimax_->setChecked(false);
+  }
   chkVarimax_->setEnabled(k >= 2);
   InterpretationRequest request;
   request.components = k;

@@ -1842,16 +1842,27 @@ TEST(FrmChart, ComponentsSpinBoxSetsTheCommunalitiesAndTheRotation) {
     EXPECT_NEAR(arrow->at(1).x(), expected.rotated.at(v, 1), 1e-12);
     EXPECT_NEAR(arrow->at(1).y(), expected.rotated.at(v, 2), 1e-12);
   }
-  // K = 1 has nothing to rotate: the box goes grey and the table shows the unrotated loadings.
+  // K = 1 has nothing to rotate: the box is cleared and grey, the table unrotated.
   tab.components->setValue(1);
   EXPECT_FALSE(tab.varimax->isEnabled());
+  EXPECT_FALSE(tab.varimax->isChecked());
   EXPECT_EQ(tab.table->columnCount(), 6 + 1);
   EXPECT_EQ(tab.table->horizontalHeaderItem(0)->text(), QStringLiteral("主成分1"));
   tab.components->setValue(2);
   EXPECT_TRUE(tab.varimax->isEnabled());
-  EXPECT_EQ(tab.table->columnCount(), 2 + 1);
-  tab.varimax->setChecked(false);
+  EXPECT_FALSE(tab.varimax->isChecked());
   EXPECT_EQ(tab.table->columnCount(), 6 + 1);
+  tab.varimax->setChecked(true);
+  EXPECT_EQ(tab.table->columnCount(), 2 + 1);
+  // A new run whose suggested K is 1 clears it as well.
+  Results one = four_samples(true);
+  window.show_results(*one.state, one.diagnostics, one.names());
+  ASSERT_EQ(tab.components->value(), 1);  // one eigenvalue above 1 of two
+  EXPECT_FALSE(tab.varimax->isChecked());
+  EXPECT_FALSE(window.loading_table_shown()->rotated);
+  ASSERT_TRUE(waits_for_line(window));
+  EXPECT_EQ(tab.components->value(), 1);
+  EXPECT_FALSE(tab.varimax->isChecked());
 }
 
 // Units or correlations: the correlation kind has only correlations; a covariance run shows
