@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -22,6 +24,7 @@
 #include <algorithm>
 
 #include "analysis/refusals.h"
+#include "analysis/retention.h"
 #include "analysis/score_table.h"
 #include "core/data_names.h"
 #include "chart/qt_charts.h"
@@ -48,7 +51,10 @@ void replace_chart(QChartView* view, QChart* chart) {
   delete old;
 }
 
-const char* const kDefaultNames[] = {"scree.png", "scores.png", "biplot.png", "accuracy.png"};
+const char* const kDefaultNames[] = {"scree.png", "scores.png", "biplot.png", "loadings.png",
+                                     "accuracy.png"};
+
+QColor qt_colour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
 }  // namespace
 
@@ -83,6 +89,92 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   tabChart_->addTab(chvScree_, QStringLiteral("スクリープロット"));
   tabChart_->addTab(chvScores_, QStringLiteral("主成分得点"));
   tabChart_->addTab(chvBiplot_, QStringLiteral("バイプロット"));
+  // The loading tab: K and the retention counts, rotation, units or correlations and the pair
+  // of the plot above; the picture that is saved (title, table, plot) below.
+  tabLoadings_ = new QWidget;
+  tabLoadings_->setObjectName(QStringLiteral("tabLoadings"));
+  auto* lblComponents = new QLabel(tr("主成分の数 K:"));
+  spnComponents_ = new QSpinBox;
+  spnComponents_->setObjectName(QStringLiteral("spnComponents"));
+  spnComponents_->setRange(1, 1);
+  lblComponents->setBuddy(spnComponents_);
+  lblRetention_ = new QLabel;
+  lblRetention_->setObjectName(QStringLiteral("lblRetention"));
+  lblRetention_->setToolTip(tr("残す主成分の数の目安: 固有値が 1 (分散共分散行列では固有値の平均) を"
+                               "超える数、平行分析の線を超える数、累積寄与率が 80% に届く数"));
+  chkVarimax_ = new QCheckBox(tr("バリマックス回転"));
+  chkVarimax_->setObjectName(QStringLiteral("chkVarimax"));
+  chkVarimax_->setToolTip(tr("最初の K 個の主成分の負荷量をバリマックス法で回転します (K が 2 以上のとき)"));
+  auto* lblScale = new QLabel(tr("表示:"));
+  cboLoadingScale_ = new QComboBox;
+  cboLoadingScale_->setObjectName(QStringLiteral("cboLoadingScale"));
+  cboLoadingScale_->addItem(tr("負荷量 (変数の単位)"));
+  cboLoadingScale_->addItem(tr("変数との相関"));
+  lblScale->setBuddy(cboLoadingScale_);
+  auto* lblLoadX = new QLabel(tr("横軸:"));
+  cboLoadX_ = new QComboBox;
+  cboLoadX_->setObjectName(QStringLiteral("cboLoadX"));
+  auto* lblLoadY = new QLabel(tr("縦軸:"));
+  cboLoadY_ = new QComboBox;
+  cboLoadY_->setObjectName(QStringLiteral("cboLoadY"));
+  lblLoadX->setBuddy(cboLoadX_);
+  lblLoadY->setBuddy(cboLoadY_);
+  for (QComboBox* box : {cboLoadX_, cboLoadY_}) box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  cmdCopyLoadings_ = new QPushButton(tr("表をコピー(&T)"));
+  cmdCopyLoadings_->setObjectName(QStringLiteral("cmdCopyLoadings"));
+
+  auto* k_row = new QHBoxLayout;
+  k_row->addWidget(lblComponents);
+  k_row->addWidget(spnComponents_);
+  k_row->addSpacing(8);
+  k_row->addWidget(lblRetention_, 1);
+  k_row->addWidget(chkVarimax_);
+  auto* view_row = new QHBoxLayout;
+  view_row->addWidget(lblScale);
+  view_row->addWidget(cboLoadingScale_);
+  view_row->addSpacing(12);
+  view_row->addWidget(lblLoadX);
+  view_row->addWidget(cboLoadX_);
+  view_row->addSpacing(12);
+  view_row->addWidget(lblLoadY);
+  view_row->addWidget(cboLoadY_);
+  view_row->addStretch(1);
+  view_row->addWidget(cmdCopyLoadings_);
+
+  wgtLoadingsPicture_ = new QWidget;
+  wgtLoadingsPicture_->setObjectName(QStringLiteral("wgtLoadingsPicture"));
+  wgtLoadingsPicture_->setAutoFillBackground(true);
+  wgtLoadingsPicture_->setStyleSheet(QStringLiteral("#wgtLoadingsPicture { background: white; }"));
+  lblLoadingsTitle_ = new QLabel;
+  lblLoadingsTitle_->setObjectName(QStringLiteral("lblLoadingsTitle"));
+  lblLoadingsTitle_->setFont(chart_font(11));
+  lblLoadingsTitle_->setWordWrap(true);
+  tblLoadings_ = new QTableWidget(0, 0);
+  tblLoadings_->setObjectName(QStringLiteral("tblLoadings"));
+  tblLoadings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tblLoadings_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tblLoadings_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  lblLoadingNotes_ = new QLabel;
+  lblLoadingNotes_->setObjectName(QStringLiteral("lblLoadingNotes"));
+  lblLoadingNotes_->setWordWrap(true);
+  chvLoadings_ = new_chart_view("chvLoadings");
+  chvLoadings_->setMinimumSize(300, 300);
+  auto* table_column = new QVBoxLayout;
+  table_column->setContentsMargins(0, 0, 0, 0);
+  table_column->addWidget(lblLoadingsTitle_);
+  table_column->addWidget(tblLoadings_, 1);
+  table_column->addWidget(lblLoadingNotes_);
+  table_column->addStretch(0);
+  auto* picture_layout = new QHBoxLayout(wgtLoadingsPicture_);
+  picture_layout->setContentsMargins(6, 6, 6, 6);
+  picture_layout->addLayout(table_column, 0);
+  picture_layout->addWidget(chvLoadings_, 1);
+  auto* loadings_layout = new QVBoxLayout(tabLoadings_);
+  loadings_layout->addLayout(k_row);
+  loadings_layout->addLayout(view_row);
+  loadings_layout->addWidget(wgtLoadingsPicture_, 1);
+
+  tabChart_->addTab(tabLoadings_, tr("負荷量"));
   tabChart_->addTab(tblAccuracy_, QStringLiteral("精度"));
 
   auto* pair_row = new QHBoxLayout;
@@ -145,6 +237,14 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   connect(chkCentre_, &QCheckBox::toggled, this, &FrmChart::cboPc_Change);
   connect(chkEqual_, &QCheckBox::toggled, this, &FrmChart::cboPc_Change);
   connect(tabChart_, &QTabWidget::currentChanged, this, &FrmChart::tabChart_Change);
+  connect(spnComponents_, &QSpinBox::valueChanged, this, &FrmChart::spnComponents_Change);
+  connect(chkVarimax_, &QCheckBox::toggled, this, &FrmChart::rebuild_loadings);
+  connect(cboLoadingScale_, &QComboBox::currentIndexChanged, this, &FrmChart::rebuild_loadings);
+  connect(cboLoadingScale_, &QComboBox::activated, this,
+          [this](int index) { correlations_chosen_ = index == 1; });
+  connect(cboLoadX_, &QComboBox::currentIndexChanged, this, &FrmChart::rebuild_loadings);
+  connect(cboLoadY_, &QComboBox::currentIndexChanged, this, &FrmChart::rebuild_loadings);
+  connect(cmdCopyLoadings_, &QPushButton::clicked, this, &FrmChart::cmdCopyLoadings_Click);
   connect(&watcher_, &QFutureWatcher<ParallelAnalysisResult>::finished, this,
           &FrmChart::parallel_line_done);
 
@@ -199,6 +299,21 @@ void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostic
   replace_chart(chvScree_, build_scree_chart(*results_, nullptr));
   rebuild_pair_charts();
 
+  // A new run: K goes back to the suggested count, the rotation is kept when it still fits.
+  line_ = ParallelAnalysisResult{};
+  components_chosen_ = false;
+  {
+    const QSignalBlocker block_k(spnComponents_);
+    const QSignalBlocker block_scale(cboLoadingScale_);
+    spnComponents_->setRange(1, n);
+    spnComponents_->setValue(default_components(retention_counts(*results_, line_), n, false));
+    // The correlation kind's loadings are correlations; the covariance kind shows what the
+    // user last chose for it, units at first.
+    cboLoadingScale_->setCurrentIndex(
+        results_->matrix_kind == kCorrelation || correlations_chosen_ ? 1 : 0);
+  }
+  rebuild_loadings();
+
   const std::vector<AccuracyRow> rows = accuracy_rows(check_accuracy(*results_, diagnostics_));
   tblAccuracy_->setRowCount(static_cast<int>(rows.size()));
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -220,8 +335,25 @@ void FrmChart::clear_results() {
   for (PendingLine& line : pending_) line.cancel->store(true);
   line_pending_ = false;
   results_.reset();
-  for (QChartView* view : {chvScree_, chvScores_, chvBiplot_}) replace_chart(view, new QChart);
+  for (QChartView* view : {chvScree_, chvScores_, chvBiplot_, chvLoadings_}) {
+    replace_chart(view, new QChart);
+  }
   tblAccuracy_->setRowCount(0);
+  interpretation_.reset();
+  table_.reset();
+  line_ = ParallelAnalysisResult{};
+  tblLoadings_->clear();
+  tblLoadings_->setRowCount(0);
+  tblLoadings_->setColumnCount(0);
+  lblLoadingsTitle_->clear();
+  lblLoadingNotes_->clear();
+  lblRetention_->clear();
+  {
+    const QSignalBlocker block_x(cboLoadX_);
+    const QSignalBlocker block_y(cboLoadY_);
+    cboLoadX_->clear();
+    cboLoadY_->clear();
+  }
   {
     const QSignalBlocker block_x(cboPcX_);
     const QSignalBlocker block_y(cboPcY_);
@@ -274,12 +406,22 @@ void FrmChart::parallel_line_done() {
   std::erase_if(pending_, [](const PendingLine& p) { return p.future.isFinished(); });
   if (line.status == AnalysisOutcome::cancelled || !results_) return;
   line_pending_ = false;
+  line_ = line;
+  // The suggested K comes from the line now: the spin box follows it unless the user set K.
+  if (!components_chosen_) {
+    const QSignalBlocker block_k(spnComponents_);
+    spnComponents_->setValue(
+        default_components(retention_counts(*results_, line_), results_->var_count, false));
+  }
+  rebuild_loadings();
   if (line.status == AnalysisOutcome::done) {
     if (chvScree_->chart() != nullptr) set_parallel_line(chvScree_->chart(), line);
     lblStatus_->setText(parallel_line_caption(line));
   } else {
     lblStatus_->setText(QStringLiteral("平行分析の線は描けませんでした。"));
   }
+  // After the line, so that the legend lists them in the order a saved chart does.
+  mark_suggested_components();
   emit parallel_line_ready();
 }
 
@@ -302,6 +444,148 @@ void FrmChart::tabChart_Change(int index) {
   // Only the covariance kind's scores are uncentred, and only the score tab shows them so.
   chkCentre_->setEnabled(shown && index == kTabScores && results_->matrix_kind != kCorrelation);
   cmdCopyScores_->setEnabled(shown && index == kTabScores);
+  spnComponents_->setEnabled(shown);
+  cmdCopyLoadings_->setEnabled(shown);
+  cboLoadX_->setEnabled(shown);
+  cboLoadY_->setEnabled(shown);
+  cboLoadingScale_->setEnabled(shown && results_->matrix_kind != kCorrelation);
+  chkVarimax_->setEnabled(shown && spnComponents_->value() >= 2);
+}
+
+void FrmChart::spnComponents_Change(int) {
+  components_chosen_ = true;
+  rebuild_loadings();
+}
+
+void FrmChart::rebuild_loadings() {
+  if (!results_) return;
+  const int k = spnComponents_->value();
+  // One component has nothing to rotate against: the box is cleared, not left ticked in grey.
+  if (k < 2 && chkVarimax_->isChecked()) {
+    const QSignalBlocker block(chkVarimax_);
+    chkVarimax_->setChecked(false);
+  }
+  chkVarimax_->setEnabled(k >= 2);
+  InterpretationRequest request;
+  request.components = k;
+  request.rotate = chkVarimax_->isChecked() && k >= 2;
+  interpretation_ = interpret_components(*results_, line_, request);
+  if (!interpretation_) {
+    table_.reset();
+    return;
+  }
+  LoadingTableRequest shown;
+  shown.rotated = request.rotate;
+  shown.correlations = cboLoadingScale_->currentIndex() == 1;
+  table_ = loading_table(*results_, *interpretation_, names_, shown);
+  const LoadingTable& table = *table_;
+
+  const RetentionCounts& counts = interpretation_->retention;
+  const QString parallel = counts.parallel ? QString::number(*counts.parallel)
+                           : line_pending_  ? tr("計算中")
+                                            : tr("なし");
+  lblRetention_->setText(tr("目安: カイザー基準 %1 ・ 平行分析 %2 ・ 累積寄与率80% %3")
+                             .arg(counts.kaiser)
+                             .arg(parallel)
+                             .arg(counts.cumulative80));
+
+  // The table: one row per variable, then the sums of squares and shares; one column per
+  // component, then the communalities of the first K.
+  const int rows = static_cast<int>(table.values.size());
+  const int columns = static_cast<int>(table.column_headings.size());
+  tblLoadings_->clear();
+  tblLoadings_->setRowCount(rows + 2);
+  tblLoadings_->setColumnCount(columns + 1);
+  QStringList headings;
+  for (const std::string& heading : table.column_headings) headings << QString::fromStdString(heading);
+  headings << tr("共通性 (K = %1)").arg(table.components);
+  tblLoadings_->setHorizontalHeaderLabels(headings);
+  QStringList row_names;
+  for (const std::string& name : table.variable_names) row_names << QString::fromStdString(name);
+  row_names << tr("二乗和") << tr("寄与率");
+  tblLoadings_->setVerticalHeaderLabels(row_names);
+  const auto cell = [this](int r, int c, const std::string& text) {
+    auto* item = new QTableWidgetItem(QString::fromStdString(text));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    tblLoadings_->setItem(r, c, item);
+    return item;
+  };
+  double largest_h2 = 0.0;
+  for (double h2 : table.communalities) largest_h2 = std::max(largest_h2, h2);
+  double largest_ss = 0.0;
+  for (double ss : table.sums_of_squares) largest_ss = std::max(largest_ss, ss);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const double value = table.values[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      QTableWidgetItem* item = cell(r, c, loading_cell_text(value, table.colour_scale));
+      const Rgb background = diverging_colour(value, table.colour_scale);
+      item->setBackground(qt_colour(background));
+      item->setForeground(qt_colour(text_colour_on(background)));
+    }
+    cell(r, columns, loading_cell_text(table.communalities[static_cast<size_t>(r)], largest_h2));
+  }
+  for (int c = 0; c < columns; ++c) {
+    cell(rows, c, loading_cell_text(table.sums_of_squares[static_cast<size_t>(c)], largest_ss));
+    cell(rows + 1, c, loading_cell_text(100.0 * table.shares[static_cast<size_t>(c)], 100.0) + "%");
+  }
+  cell(rows, columns, "");
+  cell(rows + 1, columns, "");
+  // As wide and as high as its cells, up to a share of the window: the plot takes the rest.
+  tblLoadings_->resizeColumnsToContents();
+  tblLoadings_->resizeRowsToContents();
+  int width = 2 * tblLoadings_->frameWidth() + tblLoadings_->verticalHeader()->sizeHint().width();
+  for (int c = 0; c < tblLoadings_->columnCount(); ++c) width += tblLoadings_->columnWidth(c);
+  int height = 2 * tblLoadings_->frameWidth() + tblLoadings_->horizontalHeader()->sizeHint().height();
+  for (int r = 0; r < tblLoadings_->rowCount(); ++r) height += tblLoadings_->rowHeight(r);
+  constexpr int kWidest = 620;
+  tblLoadings_->setMinimumWidth(std::min(width + 2, kWidest));
+  const bool scrolls = width + 2 > kWidest;
+  tblLoadings_->setMaximumHeight(height + 2 +
+                                 (scrolls ? tblLoadings_->horizontalScrollBar()->sizeHint().height() : 0));
+  lblLoadingsTitle_->setText(QString::fromStdString(table.title));
+  QStringList notes;
+  for (const std::string& note : table.notes) notes << QString::fromStdString(note);
+  lblLoadingNotes_->setText(notes.join(QLatin1Char('\n')));
+  lblLoadingNotes_->setVisible(!notes.isEmpty());
+
+  // The plot's pair: the table's columns, the chosen pair kept while the table has it.
+  const int old_x = cboLoadX_->currentIndex() + 1;
+  const int old_y = cboLoadY_->currentIndex() + 1;
+  bool same = cboLoadX_->count() == columns;
+  for (int c = 0; same && c < columns; ++c) same = cboLoadX_->itemText(c) == headings[c];
+  if (!same) {
+    const QSignalBlocker block_x(cboLoadX_);
+    const QSignalBlocker block_y(cboLoadY_);
+    cboLoadX_->clear();
+    cboLoadY_->clear();
+    for (int c = 0; c < columns; ++c) {
+      cboLoadX_->addItem(headings[c]);
+      cboLoadY_->addItem(headings[c]);
+    }
+    const bool keep = old_x >= 1 && old_y >= 1 && old_x <= columns && old_y <= columns;
+    cboLoadX_->setCurrentIndex(keep ? old_x - 1 : 0);
+    cboLoadY_->setCurrentIndex(keep ? old_y - 1 : std::min(1, columns - 1));
+  }
+  const int pc_x = cboLoadX_->currentIndex() + 1;
+  const int pc_y = cboLoadY_->currentIndex() + 1;
+  replace_chart(chvLoadings_, build_loading_chart(table, loading_plot_data(table, pc_x, pc_y), names_));
+}
+
+void FrmChart::mark_suggested_components() {
+  if (!results_ || chvScree_->chart() == nullptr) return;
+  tesmera::mark_suggested_components(chvScree_->chart(), *results_,
+                                     line_.status == AnalysisOutcome::done ? &line_ : nullptr);
+}
+
+QString FrmChart::loadings_text() const {
+  if (!results_ || !table_) return QString();
+  return QString::fromStdString(loading_table_text(*table_));
+}
+
+void FrmChart::cmdCopyLoadings_Click() {
+  if (!results_ || !table_) return;
+  QApplication::clipboard()->setText(loadings_text());
+  lblStatus_->setText(tr("負荷量の表をクリップボードにコピーしました。"));
 }
 
 QWidget* FrmChart::tab_widget_for(int index) const {
@@ -309,6 +593,7 @@ QWidget* FrmChart::tab_widget_for(int index) const {
     case kTabScree: return chvScree_;
     case kTabScores: return chvScores_;
     case kTabBiplot: return chvBiplot_;
+    case kTabLoadings: return wgtLoadingsPicture_;
     case kTabAccuracy: return tblAccuracy_;
     default: return nullptr;
   }
@@ -324,12 +609,21 @@ bool FrmChart::save_tab(int index, const QString& path, QString* error) {
   if (auto* view = qobject_cast<QChartView*>(widget); view != nullptr && view->chart()) {
     title = view->chart()->title();
   }
+  if (index == kTabLoadings && table_) title = QString::fromStdString(table_->title);
   // A hidden tab gets the size of the one on show, and the resize event that showing would
-  // bring, so that its chart is laid out at that size.
+  // bring, so that its chart is laid out at that size; a tab of several widgets lays them out
+  // first, and its charts get their resize events too.
   if (!widget->isVisible()) {
-    widget->resize(tabChart_->currentWidget()->size());
-    QResizeEvent resize(widget->size(), QSize());
-    QCoreApplication::sendEvent(widget, &resize);
+    QWidget* page = tabChart_->widget(index);
+    page->resize(tabChart_->currentWidget()->size());
+    if (page->layout() != nullptr) page->layout()->activate();
+    QList<QWidget*> resized{page};
+    if (widget != page) resized << widget;
+    for (QChartView* view : page->findChildren<QChartView*>()) resized << view;
+    for (QWidget* part : resized) {
+      QResizeEvent resize(part->size(), QSize());
+      QCoreApplication::sendEvent(part, &resize);
+    }
     QCoreApplication::processEvents();
   }
   return save_widget_image(widget, path, title, error);

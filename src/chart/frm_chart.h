@@ -1,8 +1,10 @@
 #pragma once
-// frmChart: the charts of the last successful run in four tabs (scree plot with the Kaiser and
-// parallel-analysis lines, principal component scores, biplot, accuracy table), each of which
-// can be saved as PNG or SVG; the score tab also copies the scores to the clipboard as
-// tab-separated text. The window keeps its own copy of the results, so it can stay open and
+// frmChart: the charts of the last successful run in five tabs (scree plot with the Kaiser and
+// parallel-analysis lines and the suggested number of components, principal component scores,
+// biplot, loadings, accuracy table), each of which can be saved as PNG or SVG; the score tab
+// also copies the scores to the clipboard as tab-separated text, and the loading tab its table.
+// The loading tab shows the interpretation of the results (analysis/interpretation.h) for the K
+// chosen in its spin box, unrotated or varimax-rotated, as a coloured table and a loading plot. The window keeps its own copy of the results, so it can stay open and
 // follow every new run: the caller hands each successful run to show_results(), and tells it
 // through clear_results() when the results no longer belong to the data (data state below 2):
 // the window then shows "解がありません。" instead of the charts until the next run.
@@ -15,9 +17,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "analysis/accuracy_check.h"
+#include "analysis/interpretation.h"
+#include "analysis/loading_table.h"
 #include "analysis/parallel_analysis.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
@@ -27,6 +32,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
@@ -51,7 +57,8 @@ class FrmChart : public QWidget {
   static constexpr int kTabScree = 0;
   static constexpr int kTabScores = 1;
   static constexpr int kTabBiplot = 2;
-  static constexpr int kTabAccuracy = 3;
+  static constexpr int kTabLoadings = 3;
+  static constexpr int kTabAccuracy = 4;
 
   explicit FrmChart(QWidget* parent = nullptr);
   ~FrmChart() override;
@@ -75,6 +82,16 @@ class FrmChart : public QWidget {
   /// headed by its label, fields separated by tabs, each line ending in "\n".
   QString scores_text() const;
 
+  /// The loading table as tab-separated text, as the loading tab shows it now (its K, rotated
+  /// or not, units or correlations): see loading_table_text. Empty without results.
+  QString loadings_text() const;
+
+  /// The interpretation the loading tab shows; none without results.
+  const std::optional<Interpretation>& interpretation() const { return interpretation_; }
+
+  /// The table the loading tab shows; none without results.
+  const std::optional<LoadingTable>& loading_table_shown() const { return table_; }
+
   /// Replaces the dialogs the window asks through.
   void set_ports(ChartWindowPorts ports);
 
@@ -89,9 +106,13 @@ class FrmChart : public QWidget {
   void cmdCopyScores_Click();
   void cboPc_Change();
   void tabChart_Change(int index);
+  void spnComponents_Change(int components);
+  void cmdCopyLoadings_Click();
 
  private:
   void rebuild_pair_charts();
+  void rebuild_loadings();
+  void mark_suggested_components();
   void start_parallel_line();
   void parallel_line_done();
   QWidget* tab_widget_for(int index) const;
@@ -101,6 +122,11 @@ class FrmChart : public QWidget {
   JacobiDiagnostics diagnostics_;
   DataNames names_;
   bool line_pending_ = false;
+  ParallelAnalysisResult line_;  ///< the latest results' line once done (else no_data)
+  std::optional<Interpretation> interpretation_;
+  std::optional<LoadingTable> table_;
+  bool components_chosen_ = false;  ///< the user set K: a new line does not move it
+  bool correlations_chosen_ = false;  ///< the user chose 変数との相関 for the covariance kind
 
   struct PendingLine {
     QFuture<ParallelAnalysisResult> future;
@@ -124,6 +150,21 @@ class FrmChart : public QWidget {
   QPushButton* cmdCopyScores_ = nullptr;
   QPushButton* cmdSave_ = nullptr;
   QLabel* lblStatus_ = nullptr;
+
+  // The loading tab.
+  QWidget* tabLoadings_ = nullptr;
+  QWidget* wgtLoadingsPicture_ = nullptr;  ///< what is saved: title, table and plot
+  QLabel* lblLoadingsTitle_ = nullptr;
+  QTableWidget* tblLoadings_ = nullptr;
+  QLabel* lblLoadingNotes_ = nullptr;
+  QChartView* chvLoadings_ = nullptr;
+  QSpinBox* spnComponents_ = nullptr;
+  QLabel* lblRetention_ = nullptr;
+  QCheckBox* chkVarimax_ = nullptr;
+  QComboBox* cboLoadingScale_ = nullptr;  ///< units or correlations (covariance kind only)
+  QComboBox* cboLoadX_ = nullptr;
+  QComboBox* cboLoadY_ = nullptr;
+  QPushButton* cmdCopyLoadings_ = nullptr;
 };
 
 }  // namespace tesmera

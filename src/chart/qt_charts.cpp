@@ -31,6 +31,7 @@
 #include "analysis/biplot_data.h"
 #include "analysis/component_text.h"
 #include "analysis/label_placement.h"
+#include "analysis/loading_table.h"
 #include "analysis/retention.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
@@ -49,6 +50,7 @@ const QColor kParallelColor(0xc0, 0x39, 0x2b);
 const QColor kScoreColor(0x2c, 0x6f, 0xb0);
 const QColor kArrowColor(0xb0, 0x2a, 0x1e);
 const QColor kGuideColor(0xa0, 0xa0, 0xa0);
+const QColor kSuggestedColor(0x2e, 0x8b, 0x57);
 // Groups of samples: the Okabe-Ito colours, told apart with the common kinds of colour
 // blindness, without its yellow, which is too pale on white. Beyond them the colours repeat with
 // another marker shape.
@@ -524,7 +526,26 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
 
   chart->legend()->setAlignment(Qt::AlignBottom);
   if (line != nullptr) set_parallel_line(chart, *line);
+  mark_suggested_components(chart, results, line);
   return chart;
+}
+
+QString suggested_components_caption(const AnalysisState& results,
+                                     const ParallelAnalysisResult* line) {
+  const ParallelAnalysisResult none;
+  const RetentionCounts counts = retention_counts(results, line != nullptr ? *line : none);
+  const int k = default_components(counts, results.var_count, false);
+  return QStringLiteral("目安 K = %1 (%2)")
+      .arg(k)
+      .arg(counts.parallel ? QStringLiteral("平行分析") : QStringLiteral("カイザー基準"));
+}
+
+void mark_suggested_components(QChart* scree, const AnalysisState& results,
+                               const ParallelAnalysisResult* line) {
+  const ParallelAnalysisResult none;
+  const RetentionCounts counts = retention_counts(results, line != nullptr ? *line : none);
+  set_suggested_components(scree, default_components(counts, results.var_count, false),
+                           suggested_components_caption(results, line));
 }
 
 void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line) {
@@ -560,6 +581,64 @@ void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line) {
   series->attachAxis(ax);
   series->attachAxis(ay);
   if (top * 1.05 > ay->max()) set_nice_range(ay, 0.0, top * 1.08);
+}
+
+void set_suggested_components(QChart* scree, int components, const QString& caption) {
+  for (QAbstractSeries* old : scree->series()) {
+    if (old->objectName() == QLatin1String("serSuggestedK")) {
+      scree->removeSeries(old);
+      delete old;
+    }
+  }
+  for (QGraphicsItem* item : scree->childItems()) {
+    if (item->data(0).toString() == QLatin1String("txtSuggestedK")) delete item;
+  }
+  if (components < 1) return;
+  QAbstractAxis* ax = nullptr;
+  QValueAxis* ay = nullptr;
+  for (QAbstractAxis* axis : scree->axes()) {
+    if (axis->orientation() == Qt::Horizontal) ax = axis;
+    if (axis->objectName() == QLatin1String("axisEigenvalue")) ay = qobject_cast<QValueAxis*>(axis);
+  }
+  if (ax == nullptr || ay == nullptr) return;
+  // Halfway between component K and the next: the bars left of it are the components kept.
+  auto* marker = new QLineSeries;
+  marker->setObjectName(QStringLiteral("serSuggestedK"));
+  marker->setName(caption);
+  const double x = components - 0.5;
+  marker->append(x, ay->min());
+  marker->append(x, ay->max());
+  QPen pen(kSuggestedColor);
+  pen.setWidthF(2.0);
+  pen.setStyle(Qt::DashDotLine);
+  marker->setPen(pen);
+  scree->addSeries(marker);
+  marker->attachAxis(ax);
+  marker->attachAxis(ay);
+  // Captioned at its top rather than in the legend, which has no room left for it.
+  hide_from_legend(scree, marker);
+  auto* text = new QGraphicsSimpleTextItem(caption, scree);
+  text->setData(0, QStringLiteral("txtSuggestedK"));
+  text->setFont(chart_font(9));
+  text->setBrush(kSuggestedColor.darker(130));
+  text->setZValue(11.0);
+  const auto place = [scree, marker, text] {
+    if (marker->count() < 2) return;
+    const QPointF top = scree->mapToPosition(marker->at(1), marker);
+    const QRectF area = scree->plotArea();
+    const QRectF box = text->boundingRect();
+    // Right of the line, unless it would run out of the plot area.
+    double left = top.x() + 4.0;
+    if (left + box.width() > area.right()) left = top.x() - 4.0 - box.width();
+    text->setPos(left, top.y() + 2.0);
+  };
+  // The eigenvalue axis widens when the parallel-analysis line comes: the marker follows.
+  QObject::connect(ay, &QValueAxis::rangeChanged, marker, [marker, x, place](qreal low, qreal high) {
+    marker->replace({QPointF(x, low), QPointF(x, high)});
+    place();
+  });
+  QObject::connect(scree, &QChart::plotAreaChanged, marker, [place](const QRectF&) { place(); });
+  place();
 }
 
 QChart* build_score_chart(const AnalysisState& results, const DataNames& names, int pc_x,
@@ -608,6 +687,81 @@ QChart* build_score_chart(const AnalysisState& results, const DataNames& names, 
   return chart;
 }
 
+namespace {
+
+struct VariableArrows {
+  QList<QLineSeries*> arrows;
+  QList<ChartLabel> tip_labels;  ///< one per arrow, or per bunch of arrows ending together
+};
+
+// One arrow per variable from the origin to its tip (serLoading1..n, named for the variable),
+// with an arrowhead that follows the plot area; the arrows that end at nearly the same spot
+// (within 4 % of `reach`) share one label ("x1, x4").
+VariableArrows add_variable_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay,
+                                   const std::vector<PlotPoint>& tips, const DataNames& names,
+                                   double reach) {
+  VariableArrows out;
+  QList<QGraphicsPolygonItem*> heads;
+  for (int v = 1; v <= static_cast<int>(tips.size()); ++v) {
+    auto* arrow = new QLineSeries;
+    arrow->setObjectName(QStringLiteral("serLoading%1").arg(v));
+    arrow->setName(QString::fromStdString(variable_name(names, v)));
+    arrow->append(0.0, 0.0);
+    arrow->append(tips[ix(v - 1)].x, tips[ix(v - 1)].y);
+    QPen pen(kArrowColor);
+    pen.setWidthF(2.0);
+    arrow->setPen(pen);
+    chart->addSeries(arrow);
+    arrow->attachAxis(ax);
+    arrow->attachAxis(ay);
+    hide_from_legend(chart, arrow);
+    out.arrows.append(arrow);
+
+    auto* head = new QGraphicsPolygonItem(chart);
+    head->setBrush(kArrowColor);
+    head->setPen(Qt::NoPen);
+    head->setZValue(10.0);
+    heads.append(head);
+  }
+  QList<QPointF> ends;
+  for (QLineSeries* arrow : out.arrows) {
+    const QPointF end = arrow->at(1);
+    qsizetype group = -1;
+    for (qsizetype g = 0; g < ends.size(); ++g) {
+      if (std::hypot(end.x() - ends[g].x(), end.y() - ends[g].y()) < 0.04 * reach) group = g;
+    }
+    if (group >= 0) {
+      out.tip_labels[group].text += QStringLiteral(", ") + arrow->name();
+    } else {
+      out.tip_labels.append({arrow, 1, arrow->name(), true});
+      ends.append(end);
+    }
+  }
+  // Arrowheads are drawn in pixels, so they follow the plot area.
+  const QList<QLineSeries*> arrows = out.arrows;
+  follow_plot(chart, [chart, arrows, heads] {
+    for (qsizetype i = 0; i < arrows.size(); ++i) {
+      const QPointF from = chart->mapToPosition(arrows[i]->at(0), arrows[i]);
+      const QPointF to = chart->mapToPosition(arrows[i]->at(1), arrows[i]);
+      const QPointF d = to - from;
+      const double length = std::hypot(d.x(), d.y());
+      if (length < 1.0) {
+        heads[i]->setPolygon(QPolygonF());
+        continue;
+      }
+      const QPointF u = d / length;
+      const QPointF normal(-u.y(), u.x());
+      const double size = std::min(kArrowHeadSize, 0.4 * length);
+      const QPointF base = to - u * size;
+      heads[i]->setPolygon(QPolygonF({to, base + normal * (size * 0.45),
+                                      base - normal * (size * 0.45)}));
+    }
+  });
+  return out;
+}
+
+}  // namespace
+
 QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
                            int pc_y, bool labels, bool equal_scale) {
   const BiplotData data = biplot_data(results, pc_x, pc_y);
@@ -631,67 +785,53 @@ QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names,
       chart, ax, ay, data.scores, sample_sets(names, results.sample_count), 170);
   for (const ScoreSeries& part : drawn) part.series->setMarkerSize(6.0);
 
-  QList<QLineSeries*> arrows;
-  QList<QGraphicsPolygonItem*> heads;
-  for (int v = 1; v <= static_cast<int>(data.arrows.size()); ++v) {
-    auto* arrow = new QLineSeries;
-    arrow->setObjectName(QStringLiteral("serLoading%1").arg(v));
-    arrow->setName(QString::fromStdString(variable_name(names, v)));
-    arrow->append(0.0, 0.0);
-    arrow->append(data.arrows[ix(v - 1)].x, data.arrows[ix(v - 1)].y);
-    QPen pen(kArrowColor);
-    pen.setWidthF(2.0);
-    arrow->setPen(pen);
-    chart->addSeries(arrow);
-    arrow->attachAxis(ax);
-    arrow->attachAxis(ay);
-    hide_from_legend(chart, arrow);
-    arrows.append(arrow);
-
-    auto* head = new QGraphicsPolygonItem(chart);
-    head->setBrush(kArrowColor);
-    head->setPen(Qt::NoPen);
-    head->setZValue(10.0);
-    heads.append(head);
-  }
-  // Arrows that end at nearly the same spot share one label ("x1, x4").
-  QList<ChartLabel> tip_labels;
-  QList<QPointF> ends;
-  for (QLineSeries* arrow : arrows) {
-    const QPointF end = arrow->at(1);
-    qsizetype group = -1;
-    for (qsizetype g = 0; g < ends.size(); ++g) {
-      if (std::hypot(end.x() - ends[g].x(), end.y() - ends[g].y()) < 0.04 * reach) group = g;
-    }
-    if (group >= 0) {
-      tip_labels[group].text += QStringLiteral(", ") + arrow->name();
-    } else {
-      tip_labels.append({arrow, 1, arrow->name(), true});
-      ends.append(end);
-    }
-  }
-  QList<ChartLabel> all_labels = tip_labels;
+  const VariableArrows arrows = add_variable_arrows(chart, ax, ay, data.arrows, names, reach);
+  QList<ChartLabel> all_labels = arrows.tip_labels;
   if (labels) all_labels += sample_labels(drawn, names);
-  attach_labels(chart, all_labels, {arrows, scatter_of(drawn)});
-  // Arrowheads are drawn in pixels, so they follow the plot area.
-  follow_plot(chart, [chart, arrows, heads] {
-    for (qsizetype i = 0; i < arrows.size(); ++i) {
-      const QPointF from = chart->mapToPosition(arrows[i]->at(0), arrows[i]);
-      const QPointF to = chart->mapToPosition(arrows[i]->at(1), arrows[i]);
-      const QPointF d = to - from;
-      const double length = std::hypot(d.x(), d.y());
-      if (length < 1.0) {
-        heads[i]->setPolygon(QPolygonF());
-        continue;
-      }
-      const QPointF u = d / length;
-      const QPointF normal(-u.y(), u.x());
-      const double size = std::min(kArrowHeadSize, 0.4 * length);
-      const QPointF base = to - u * size;
-      heads[i]->setPolygon(QPolygonF({to, base + normal * (size * 0.45),
-                                      base - normal * (size * 0.45)}));
+  attach_labels(chart, all_labels, {arrows.arrows, scatter_of(drawn)});
+  return chart;
+}
+
+QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& data,
+                            const DataNames& names) {
+  const int columns = static_cast<int>(table.axis_titles.size());
+  const auto title_of = [&](int column) {
+    return column >= 1 && column <= columns ? QString::fromStdString(table.axis_titles[ix(column - 1)])
+                                            : QString();
+  };
+  // Short: the table's title, beside it, says the rest.
+  QChart* chart = new_chart(table.rotated ? QStringLiteral("負荷量プロット (バリマックス回転)")
+                                          : QStringLiteral("負荷量プロット"));
+  const double reach = data.reach;
+  auto* ax = value_axis(title_of(data.column_x), -1.12 * reach, 1.12 * reach);
+  auto* ay = value_axis(title_of(data.column_y), -1.12 * reach, 1.12 * reach);
+  chart->addAxis(ax, Qt::AlignBottom);
+  chart->addAxis(ay, Qt::AlignLeft);
+  // Equal units, so that the angles between the arrows and their lengths can be compared.
+  chart->setProperty(kSquarePlotProperty, true);
+  add_origin_lines(chart, ax, ay);
+  if (data.unit_circle) {
+    // A correlation of variable and component lies within it; a variable on the circle is
+    // wholly explained by the two components.
+    auto* circle = new QLineSeries;
+    circle->setObjectName(QStringLiteral("serUnitCircle"));
+    constexpr int kSteps = 180;
+    for (int i = 0; i <= kSteps; ++i) {
+      const double a = 2.0 * 3.14159265358979323846 * i / kSteps;
+      circle->append(std::cos(a), std::sin(a));
     }
-  });
+    QPen pen(kGuideColor);
+    pen.setWidthF(1.0);
+    pen.setStyle(Qt::DashLine);
+    circle->setPen(pen);
+    chart->addSeries(circle);
+    circle->attachAxis(ax);
+    circle->attachAxis(ay);
+    hide_from_legend(chart, circle);
+  }
+  chart->legend()->setVisible(false);
+  const VariableArrows arrows = add_variable_arrows(chart, ax, ay, data.points, names, reach);
+  attach_labels(chart, arrows.tip_labels, {arrows.arrows, {}});
   return chart;
 }
 

@@ -2,7 +2,7 @@
 // The charts of a run's results, built with Qt Charts: shared by the chart window and by the
 // offscreen renderer, so a saved file and the batch program's file show the same chart.
 // Series carry object names (serEigenvalues, serCumContrib, serKaiser, serParallel, serScores
-// or, with groups, serGroup1..k, serLoading1..n, serOriginX and serOriginY) so that tests and
+// or, with groups, serGroup1..k, serLoading1..n, serOriginX, serOriginY, serUnitCircle and serSuggestedK) so that tests and
 // callers can find them.
 
 #include <QChart>
@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "analysis/chart_kind.h"
+#include "analysis/loading_table.h"
 #include "analysis/parallel_analysis.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
@@ -32,12 +33,27 @@ void fit_plot_area(QChart* chart, const QSizeF& size);
 QFont chart_font(qreal point_size, bool bold = false);
 
 /// Bars of eig_val(1..n), the cumulative contribution line on a second axis from 0 to 1, the
-/// Kaiser line and, when `line` is given and done, the parallel-analysis line.
+/// Kaiser line, when `line` is given and done, the parallel-analysis line, and the marker of
+/// the suggested number of components (set_suggested_components).
 QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisResult* line);
 
 /// Adds (or replaces) the parallel-analysis line of a chart from build_scree_chart, widening
 /// the eigenvalue axis when the line reaches above it.
 void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line);
+
+/// Adds (or replaces) the vertical marker of a chart from build_scree_chart (serSuggestedK,
+/// named `caption` in the legend) between component `components` and the next, so that the
+/// bars left of it are the components kept; none for a count below 1.
+void set_suggested_components(QChart* scree, int components, const QString& caption);
+
+/// The marker's caption: "目安 K = 2 (平行分析)", or "(カイザー基準)" without a done line.
+QString suggested_components_caption(const AnalysisState& results,
+                                     const ParallelAnalysisResult* line);
+
+/// Marks the suggested K of the results (default_components of the retention counts with
+/// `line`, none: without it) on a chart from build_scree_chart, which does so itself.
+void mark_suggested_components(QChart* scree, const AnalysisState& results,
+                               const ParallelAnalysisResult* line);
 
 /// The caption of the parallel-analysis line: percentile, draws and seed.
 QString parallel_line_caption(const ParallelAnalysisResult& line);
@@ -65,6 +81,13 @@ QChart* build_score_chart(const AnalysisState& results, const DataNames& names, 
 /// With `equal_scale` the plot area is square, so one unit is as long across as up.
 QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
                            int pc_y, bool labels, bool equal_scale = true);
+
+/// The loading plot of two columns of a loading table: one arrow per variable (serLoading1..n)
+/// named from `names`, the names placed clear of one another and of the arrowheads, equal units
+/// across and up, and for correlations the unit circle (serUnitCircle). Titled 負荷量プロット, with
+/// (バリマックス回転) for a rotated table.
+QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& data,
+                            const DataNames& names);
 
 /// An SVG from QSvgGenerator with the runs of each line of text joined into one <text> (Qt
 /// writes one per script), each naming the program's faces after the one it was measured in:

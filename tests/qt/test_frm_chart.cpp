@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QResizeEvent>
 #include <QScatterSeries>
 #include <QSignalSpy>
@@ -45,6 +46,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QValueAxis>
 #include <QXmlStreamReader>
 
@@ -61,6 +63,9 @@
 #include "analysis/biplot_data.h"
 #include "analysis/parallel_analysis.h"
 #include "analysis/retention.h"
+#include "analysis/loading_table.h"
+#include "analysis/loadings.h"
+#include "analysis/varimax.h"
 #include "chart/chart_render.h"
 #include "chart/qt_charts.h"
 #include "files/file_errors.h"
@@ -402,6 +407,7 @@ TEST(FrmChart, EveryTabSavesAsPngAndSvg) {
       {FrmChart::kTabScree, QStringLiteral("スクリープロット"), QStringLiteral("累積寄与率")},
       {FrmChart::kTabScores, QStringLiteral("主成分得点"), QStringLiteral("17")},
       {FrmChart::kTabBiplot, QStringLiteral("バイプロット"), QStringLiteral("x4")},
+      {FrmChart::kTabLoadings, QStringLiteral("負荷量"), QStringLiteral("共通性")},
       {FrmChart::kTabAccuracy, QStringLiteral("精度"), QStringLiteral("行列式")},
   };
   for (const Case& c : cases) {
@@ -604,18 +610,27 @@ TEST(FrmChart, ClearedResultsGiveWayToNoResults) {
     EXPECT_FALSE(window.findChild<QTabWidget*>("tabChart")->isVisible());
     EXPECT_FALSE(window.parallel_line_pending());
     EXPECT_EQ(window.findChild<QLabel*>("lblStatus")->text(), QStringLiteral("解がありません。"));
-    for (const char* view : {"chvScree", "chvScores", "chvBiplot"}) {
+    for (const char* view : {"chvScree", "chvScores", "chvBiplot", "chvLoadings"}) {
       ASSERT_NE(chart_of(window, view), nullptr) << view;
       EXPECT_TRUE(chart_of(window, view)->series().isEmpty()) << view;
     }
     EXPECT_EQ(window.findChild<QTableWidget*>("tblAccuracy")->rowCount(), 0);
-    for (const char* control : {"cmdSave", "cmdCopyScores"}) {
+    EXPECT_EQ(window.findChild<QTableWidget*>("tblLoadings")->rowCount(), 0);
+    EXPECT_EQ(window.findChild<QTableWidget*>("tblLoadings")->columnCount(), 0);
+    EXPECT_TRUE(window.findChild<QLabel*>("lblLoadingsTitle")->text().isEmpty());
+    EXPECT_TRUE(window.findChild<QLabel*>("lblRetention")->text().isEmpty());
+    EXPECT_FALSE(window.interpretation());
+    EXPECT_EQ(window.findChild<QComboBox*>("cboLoadX")->count(), 0);
+    for (const char* control : {"cmdSave", "cmdCopyScores", "cmdCopyLoadings"}) {
       EXPECT_FALSE(window.findChild<QPushButton*>(control)->isEnabled()) << control;
     }
-    for (const char* control : {"chkLabels", "chkCentre", "chkEqual"}) {
+    for (const char* control : {"chkLabels", "chkCentre", "chkEqual", "chkVarimax"}) {
       EXPECT_FALSE(window.findChild<QCheckBox*>(control)->isEnabled()) << control;
     }
+    EXPECT_FALSE(window.findChild<QSpinBox*>("spnComponents")->isEnabled());
     EXPECT_TRUE(window.scores_text().isEmpty());
+    EXPECT_TRUE(window.loadings_text().isEmpty());
+    EXPECT_FALSE(window.save_tab(FrmChart::kTabLoadings, QDir::temp().filePath("never.png")));
     QTemporaryDir dir;
     QString error;
     EXPECT_FALSE(window.save_tab(FrmChart::kTabScores, dir.filePath("s.svg"), &error));
@@ -1617,6 +1632,403 @@ TEST(RenderChart, TheBatchProgramDrawsTheTablesNames) {
     for (const QString& word : c.words) EXPECT_TRUE(drawn.contains(word)) << word.toStdString();
     EXPECT_FALSE(drawn.contains(QStringLiteral("x1")));
   }
+}
+
+
+// The loading tab: the controls, the table and the plot it shows.
+struct LoadingTab {
+  QSpinBox* components;
+  QCheckBox* varimax;
+  QComboBox* scale;
+  QComboBox* pc_x;
+  QComboBox* pc_y;
+  QLabel* retention;
+  QTableWidget* table;
+  QPushButton* copy;
+};
+
+LoadingTab loading_tab(const FrmChart& window) {
+  return {window.findChild<QSpinBox*>("spnComponents"), window.findChild<QCheckBox*>("chkVarimax"),
+          window.findChild<QComboBox*>("cboLoadingScale"), window.findChild<QComboBox*>("cboLoadX"),
+          window.findChild<QComboBox*>("cboLoadY"), window.findChild<QLabel*>("lblRetention"),
+          window.findChild<QTableWidget*>("tblLoadings"),
+          window.findChild<QPushButton*>("cmdCopyLoadings")};
+}
+
+// L(v, k) = e(v, k) sqrt(λk), over sd(v) for correlations, worked out here in long double.
+long double expected_loading(const AnalysisState& s, int v, int k, bool correlations) {
+  long double value = static_cast<long double>(s.eig_vec[ix(v)][ix(k)]) *
+                      std::sqrt(std::max(0.0L, static_cast<long double>(s.eig_val[ix(k)])));
+  if (correlations && s.matrix_kind != kCorrelation) {
+    value /= std::sqrt(static_cast<long double>(s.s_mat[ix(v)][ix(v)]));
+  }
+  return value;
+}
+
+double cell_number(QTableWidget* table, int r, int c) {
+  QTableWidgetItem* item = table->item(r, c);
+  if (item == nullptr) return std::nan("");
+  bool ok = false;
+  const double value = item->text().remove(QLatin1Char('%')).toDouble(&ok);
+  return ok ? value : std::nan("");
+}
+
+// The shown number agrees with `expected` to the last digit shown (half a unit of it, and a
+// little for the rounding of the value itself).
+void expect_shown(QTableWidget* table, int r, int c, double expected) {
+  const QString text = table->item(r, c)->text().remove(QLatin1Char('%'));
+  const qsizetype point = text.indexOf(QLatin1Char('.'));
+  const int decimals = point < 0 ? 0 : static_cast<int>(text.size() - point - 1);
+  EXPECT_NEAR(cell_number(table, r, c), expected, 0.5 * std::pow(10.0, -decimals) + 1e-12)
+      << r << "," << c << " " << text.toStdString();
+}
+
+TEST(FrmChart, LoadingTabShowsTheLoadingsColouredAndReadable) {
+  for (bool correlation : {true, false}) {
+    SCOPED_TRACE(correlation ? "correlation" : "covariance");
+    Results run = marks(40, 6, correlation);
+    const AnalysisState& s = *run.state;
+    FrmChart window;
+    window.show();
+    window.show_results(s, run.diagnostics, run.names());
+    auto* tabs = window.findChild<QTabWidget*>("tabChart");
+    ASSERT_EQ(tabs->tabText(FrmChart::kTabLoadings), QStringLiteral("負荷量"));
+    ASSERT_EQ(tabs->tabText(FrmChart::kTabAccuracy), QStringLiteral("精度"));
+    tabs->setCurrentIndex(FrmChart::kTabLoadings);
+    ASSERT_TRUE(waits_for_line(window));
+    const LoadingTab tab = loading_tab(window);
+    ASSERT_NE(tab.table, nullptr);
+
+    // K is the suggested count once the parallel-analysis line is there, with the three
+    // counts beside it.
+    const RetentionCounts counts = retention_counts(s, parallel_analysis(s));
+    ASSERT_TRUE(counts.parallel);
+    EXPECT_EQ(tab.components->minimum(), 1);
+    EXPECT_EQ(tab.components->maximum(), 6);
+    EXPECT_EQ(tab.components->value(), std::max(1, *counts.parallel));
+    EXPECT_EQ(tab.retention->text(),
+              QStringLiteral("目安: カイザー基準 %1 ・ 平行分析 %2 ・ 累積寄与率80% %3")
+                  .arg(counts.kaiser).arg(*counts.parallel).arg(counts.cumulative80));
+    ASSERT_TRUE(window.interpretation());
+    EXPECT_EQ(window.interpretation()->components, tab.components->value());
+
+    // Units for the covariance kind until asked for correlations; the correlation kind's
+    // loadings are correlations and there is nothing to choose.
+    EXPECT_EQ(tab.scale->isEnabled(), !correlation);
+    EXPECT_EQ(tab.scale->currentIndex(), correlation ? 1 : 0);
+    ASSERT_EQ(tab.table->rowCount(), 6 + 2);
+    ASSERT_EQ(tab.table->columnCount(), 6 + 1);
+    EXPECT_EQ(tab.table->horizontalHeaderItem(0)->text(), QStringLiteral("主成分1"));
+    EXPECT_EQ(tab.table->horizontalHeaderItem(6)->text(),
+              QStringLiteral("共通性 (K = %1)").arg(tab.components->value()));
+    EXPECT_EQ(tab.table->verticalHeaderItem(0)->text(), QStringLiteral("x1"));
+    EXPECT_EQ(tab.table->verticalHeaderItem(6)->text(), QStringLiteral("二乗和"));
+    EXPECT_EQ(tab.table->verticalHeaderItem(7)->text(), QStringLiteral("寄与率"));
+    long double largest = 0.0L;
+    for (int v = 1; v <= 6; ++v)
+      for (int k = 1; k <= 6; ++k) largest = std::max(largest, std::fabs(expected_loading(s, v, k, false)));
+    const double scale = correlation ? 1.0 : static_cast<double>(largest);
+    for (int v = 1; v <= 6; ++v) {
+      for (int k = 1; k <= 6; ++k) {
+        const double expected = static_cast<double>(expected_loading(s, v, k, false));
+        expect_shown(tab.table, v - 1, k - 1, expected);
+        // Red for positive, blue for negative, white at 0, as strong as |loading| / scale; the
+        // number in black or white, whichever reads better.
+        const QColor back = tab.table->item(v - 1, k - 1)->background().color();
+        const QColor fore = tab.table->item(v - 1, k - 1)->foreground().color();
+        const Rgb background{static_cast<uint8_t>(back.red()), static_cast<uint8_t>(back.green()),
+                             static_cast<uint8_t>(back.blue())};
+        EXPECT_EQ(background, diverging_colour(expected, scale)) << v << "," << k;
+        if (std::abs(expected) > 0.05 * scale) {
+          EXPECT_EQ(back.red() > back.blue(), expected > 0.0) << v << "," << k;
+        }
+        const Rgb text{static_cast<uint8_t>(fore.red()), static_cast<uint8_t>(fore.green()),
+                       static_cast<uint8_t>(fore.blue())};
+        EXPECT_GE(contrast_ratio(background, text), 4.5) << v << "," << k;
+      }
+    }
+    for (int k = 1; k <= 6; ++k) {
+      expect_shown(tab.table, 6, k - 1, s.eig_val[ix(k)]);
+      expect_shown(tab.table, 7, k - 1, 100.0 * s.contrib[ix(k)]);
+    }
+
+    // The plot: one arrow per variable to its loadings on the pair, equal units, the unit
+    // circle for correlations.
+    QChart* plot = chart_of(window, "chvLoadings");
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->title(), QStringLiteral("負荷量プロット"));
+    EXPECT_EQ(series_named<QLineSeries>(plot, "serUnitCircle") != nullptr, correlation);
+    tab.pc_x->setCurrentIndex(2);
+    plot = chart_of(window, "chvLoadings");
+    for (int v = 1; v <= 6; ++v) {
+      auto* arrow = series_named<QLineSeries>(plot, QStringLiteral("serLoading%1").arg(v));
+      ASSERT_NE(arrow, nullptr) << v;
+      EXPECT_NEAR(arrow->at(1).x(), static_cast<double>(expected_loading(s, v, 3, false)), 1e-12 * scale);
+      EXPECT_NEAR(arrow->at(1).y(), static_cast<double>(expected_loading(s, v, 2, false)), 1e-12 * scale);
+    }
+    EXPECT_TRUE(axis_title(plot, Qt::Horizontal).startsWith(QStringLiteral("主成分3 (")));
+    EXPECT_TRUE(axis_title(plot, Qt::Vertical).startsWith(QStringLiteral("主成分2 (")));
+    auto* view = window.findChild<QChartView*>("chvLoadings");
+    ASSERT_TRUE(wait_until([&] { return view->isVisible() && view->chart()->plotArea().width() > 50; }));
+    const auto [across, up] = pixels_per_unit(
+        view->chart(), series_named<QLineSeries>(view->chart(), QStringLiteral("serLoading1")));
+    EXPECT_NEAR(across, up, 0.01 * across);
+    for (const QString& name : {QStringLiteral("x1"), QStringLiteral("x6")}) {
+      EXPECT_TRUE(label_texts(view->chart()).join(QLatin1Char(' ')).contains(name)) << name.toStdString();
+    }
+
+    if (!correlation) {
+      // The covariance kind's correlations of variable and component: loading / sd.
+      tab.scale->setCurrentIndex(1);
+      for (int v = 1; v <= 6; ++v)
+        for (int k = 1; k <= 6; ++k)
+          expect_shown(tab.table, v - 1, k - 1, static_cast<double>(expected_loading(s, v, k, true)));
+      EXPECT_NE(series_named<QLineSeries>(chart_of(window, "chvLoadings"), "serUnitCircle"), nullptr);
+      EXPECT_TRUE(window.loading_table_shown()->correlations);
+      tab.scale->setCurrentIndex(0);
+      EXPECT_FALSE(window.loading_table_shown()->correlations);
+    }
+  }
+}
+
+TEST(FrmChart, ComponentsSpinBoxSetsTheCommunalitiesAndTheRotation) {
+  Results run = marks(40, 6, true);
+  const AnalysisState& s = *run.state;
+  FrmChart window;
+  window.show();
+  window.show_results(s, run.diagnostics, run.names());
+  window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabLoadings);
+  const LoadingTab tab = loading_tab(window);
+  for (int k_given : {1, 2, 4, 6, 3}) {
+    SCOPED_TRACE(k_given);
+    tab.components->setValue(k_given);
+    EXPECT_EQ(tab.varimax->isEnabled(), k_given >= 2);
+    EXPECT_EQ(tab.table->horizontalHeaderItem(6)->text(), QStringLiteral("共通性 (K = %1)").arg(k_given));
+    for (int v = 1; v <= 6; ++v) {
+      long double h2 = 0.0L;
+      for (int k = 1; k <= k_given; ++k) h2 += std::pow(expected_loading(s, v, k, false), 2);
+      expect_shown(tab.table, v - 1, 6, static_cast<double>(h2));
+    }
+  }
+  // The user's K stays when the parallel-analysis line comes.
+  ASSERT_TRUE(waits_for_line(window));
+  EXPECT_EQ(tab.components->value(), 3);
+
+  // Rotated: K columns, the rotated loadings and their sums of squares, the same communalities.
+  std::vector<double> plain_h2;
+  for (int v = 0; v < 6; ++v) plain_h2.push_back(cell_number(tab.table, v, 6));
+  tab.varimax->setChecked(true);
+  const VarimaxResult expected = varimax(compute_loadings(s), 3);
+  ASSERT_EQ(expected.status, VarimaxStatus::converged);
+  ASSERT_EQ(tab.table->columnCount(), 3 + 1);
+  EXPECT_EQ(tab.table->horizontalHeaderItem(0)->text(), QStringLiteral("回転後の主成分1"));
+  EXPECT_EQ(tab.pc_x->count(), 3);
+  EXPECT_EQ(tab.pc_x->itemText(2), QStringLiteral("回転後の主成分3"));
+  EXPECT_TRUE(window.findChild<QLabel*>("lblLoadingsTitle")->text().startsWith(QStringLiteral("バリマックス回転後の負荷量")));
+  for (int v = 1; v <= 6; ++v) {
+    for (int j = 1; j <= 3; ++j) expect_shown(tab.table, v - 1, j - 1, expected.rotated.at(v, j));
+    EXPECT_EQ(cell_number(tab.table, v - 1, 3), plain_h2[ix(v - 1)]) << v;
+  }
+  for (int j = 1; j <= 3; ++j) {
+    expect_shown(tab.table, 6, j - 1, expected.sums_of_squares[ix(j)]);
+    expect_shown(tab.table, 7, j - 1, 100.0 * expected.shares[ix(j)]);
+  }
+  QChart* plot = chart_of(window, "chvLoadings");
+  EXPECT_EQ(plot->title(), QStringLiteral("負荷量プロット (バリマックス回転)"));
+  EXPECT_TRUE(axis_title(plot, Qt::Horizontal).startsWith(QStringLiteral("回転後の主成分1 (")));
+  for (int v = 1; v <= 6; ++v) {
+    auto* arrow = series_named<QLineSeries>(plot, QStringLiteral("serLoading%1").arg(v));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_NEAR(arrow->at(1).x(), expected.rotated.at(v, 1), 1e-12);
+    EXPECT_NEAR(arrow->at(1).y(), expected.rotated.at(v, 2), 1e-12);
+  }
+  // K = 1 has nothing to rotate: the box is cleared and grey, the table unrotated.
+  tab.components->setValue(1);
+  EXPECT_FALSE(tab.varimax->isEnabled());
+  EXPECT_FALSE(tab.varimax->isChecked());
+  EXPECT_EQ(tab.table->columnCount(), 6 + 1);
+  EXPECT_EQ(tab.table->horizontalHeaderItem(0)->text(), QStringLiteral("主成分1"));
+  tab.components->setValue(2);
+  EXPECT_TRUE(tab.varimax->isEnabled());
+  EXPECT_FALSE(tab.varimax->isChecked());
+  EXPECT_EQ(tab.table->columnCount(), 6 + 1);
+  tab.varimax->setChecked(true);
+  EXPECT_EQ(tab.table->columnCount(), 2 + 1);
+  // A new run whose suggested K is 1 clears it as well.
+  Results one = four_samples(true);
+  window.show_results(*one.state, one.diagnostics, one.names());
+  ASSERT_EQ(tab.components->value(), 1);  // one eigenvalue above 1 of two
+  EXPECT_FALSE(tab.varimax->isChecked());
+  EXPECT_FALSE(window.loading_table_shown()->rotated);
+  ASSERT_TRUE(waits_for_line(window));
+  EXPECT_EQ(tab.components->value(), 1);
+  EXPECT_FALSE(tab.varimax->isChecked());
+}
+
+// Units or correlations: the correlation kind has only correlations; a covariance run shows
+// units until the user chooses correlations, and a correlation run in between does not choose
+// for them.
+TEST(FrmChart, LoadingScaleFollowsTheKindAndTheUsersChoice) {
+  Results covariance = marks(20, 3, false);
+  Results correlation = marks(20, 3, true);
+  FrmChart window;
+  window.show();
+  const LoadingTab tab = loading_tab(window);
+  const auto show = [&](Results& run) { window.show_results(*run.state, run.diagnostics, run.names()); };
+  show(covariance);
+  EXPECT_EQ(tab.scale->currentIndex(), 0);
+  EXPECT_TRUE(tab.scale->isEnabled());
+  show(correlation);
+  EXPECT_EQ(tab.scale->currentIndex(), 1);
+  EXPECT_FALSE(tab.scale->isEnabled());
+  EXPECT_TRUE(window.loading_table_shown()->correlations);
+  show(covariance);
+  EXPECT_EQ(tab.scale->currentIndex(), 0);
+  EXPECT_FALSE(window.loading_table_shown()->correlations);
+  // The user's choice, as a click on the list gives it.
+  tab.scale->setCurrentIndex(1);
+  emit tab.scale->activated(1);
+  show(correlation);
+  show(covariance);
+  EXPECT_EQ(tab.scale->currentIndex(), 1);
+  EXPECT_TRUE(window.loading_table_shown()->correlations);
+  waits_for_line(window);
+}
+
+TEST(FrmChart, ScreeMarksTheSuggestedNumberOfComponents) {
+  Results run = marks(40, 6, true);
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics, run.names());
+  const auto marker_at = [&] {
+    auto* marker = series_named<QLineSeries>(chart_of(window, "chvScree"), "serSuggestedK");
+    return marker != nullptr && marker->count() == 2 ? marker->at(0).x() : -1.0;
+  };
+  // Before the line the Kaiser count, after it the parallel-analysis count; between bar K and
+  // the next, from the axis's foot to its top, captioned on the chart.
+  EXPECT_EQ(marker_at(), kaiser_count(*run.state) - 0.5);
+  EXPECT_TRUE(label_texts(chart_of(window, "chvScree")).contains(
+      QStringLiteral("目安 K = %1 (カイザー基準)").arg(kaiser_count(*run.state))));
+  ASSERT_TRUE(waits_for_line(window));
+  const std::optional<int> parallel = parallel_count(*run.state, parallel_analysis(*run.state));
+  ASSERT_TRUE(parallel);
+  EXPECT_EQ(marker_at(), std::max(1, *parallel) - 0.5);
+  QChart* scree = chart_of(window, "chvScree");
+  const QStringList texts = label_texts(scree);
+  EXPECT_TRUE(texts.contains(QStringLiteral("目安 K = %1 (平行分析)").arg(std::max(1, *parallel))))
+      << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(texts.contains(QStringLiteral("目安 K = %1 (カイザー基準)").arg(kaiser_count(*run.state))) &&
+               kaiser_count(*run.state) != *parallel);
+  auto* marker = series_named<QLineSeries>(scree, "serSuggestedK");
+  QValueAxis* eigen_axis = nullptr;
+  for (QAbstractAxis* axis : scree->axes()) {
+    if (axis->objectName() == QLatin1String("axisEigenvalue")) eigen_axis = qobject_cast<QValueAxis*>(axis);
+  }
+  ASSERT_NE(eigen_axis, nullptr);
+  EXPECT_EQ(marker->at(0).y(), eigen_axis->min());
+  EXPECT_EQ(marker->at(1).y(), eigen_axis->max());
+}
+
+TEST(FrmChart, CopiesTheLoadingTableAsTabSeparatedText) {
+  Results run = marks(30, 4, false);
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics, run.names());
+  window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabLoadings);
+  ASSERT_TRUE(waits_for_line(window));
+  const LoadingTab tab = loading_tab(window);
+  tab.components->setValue(2);
+  for (bool rotated : {false, true}) {
+    SCOPED_TRACE(rotated ? "rotated" : "unrotated");
+    tab.varimax->setChecked(rotated);
+    ASSERT_TRUE(tab.copy->isEnabled());
+    QApplication::clipboard()->clear();
+    tab.copy->click();
+    const QString text = QApplication::clipboard()->text();
+    EXPECT_EQ(text, window.loadings_text());
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 1 + 4 + 2);
+    EXPECT_EQ(lines[0], window.findChild<QLabel*>("lblLoadingsTitle")->text());
+    const int columns = rotated ? 2 : 4;
+    EXPECT_EQ(lines[1].split(QLatin1Char('\t')).size(), 1 + columns + 1);
+    for (int v = 1; v <= 4; ++v) {
+      const QStringList fields = lines[v + 1].split(QLatin1Char('\t'));
+      ASSERT_EQ(fields.size(), 1 + columns + 1);
+      EXPECT_EQ(fields[0], QStringLiteral("x%1").arg(v));
+      for (int c = 0; c <= columns; ++c) expect_shown(tab.table, v - 1, c, fields[c + 1].toDouble());
+    }
+  }
+  EXPECT_EQ(window.findChild<QLabel*>("lblStatus")->text(),
+            QStringLiteral("負荷量の表をクリップボードにコピーしました。"));
+}
+
+TEST(FrmChart, LoadingTabSavesTheTableAndThePlot) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Results run = marks(20, 4, true);
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics, run.names());
+  ASSERT_TRUE(waits_for_line(window));
+  auto* tabs = window.findChild<QTabWidget*>("tabChart");
+  // Hidden and on show, unrotated and rotated.
+  for (int shown : {FrmChart::kTabScree, FrmChart::kTabLoadings}) {
+    tabs->setCurrentIndex(shown);
+    for (bool rotated : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "tab " << shown << (rotated ? " rotated" : ""));
+      loading_tab(window).components->setValue(2);
+      loading_tab(window).varimax->setChecked(rotated);
+      const QString png = dir.filePath(QStringLiteral("l%1%2.png").arg(shown).arg(rotated));
+      const QString svg = dir.filePath(QStringLiteral("l%1%2.svg").arg(shown).arg(rotated));
+      QString error;
+      ASSERT_TRUE(window.save_tab(FrmChart::kTabLoadings, png, &error)) << error.toStdString();
+      ASSERT_TRUE(window.save_tab(FrmChart::kTabLoadings, svg, &error)) << error.toStdString();
+      EXPECT_TRUE(is_png(png));
+      const QImage image(png);
+      EXPECT_GE(image.width(), 600);
+      const SvgContent content = read_svg(svg);
+      EXPECT_TRUE(content.parsed);
+      const QString title = window.findChild<QLabel*>("lblLoadingsTitle")->text();
+      EXPECT_EQ(content.title, title);
+      const QString drawn = content.texts.join(QLatin1Char('|'));
+      // The table's headings and numbers, and the plot's axis titles and names.
+      for (const QString& word : {QStringLiteral("共通性 (K = 2)"), QStringLiteral("二乗和"),
+                                  QStringLiteral("x4"), rotated ? QStringLiteral("回転後の主成分2")
+                                                                : QStringLiteral("主成分4"),
+                                  window.findChild<QTableWidget*>("tblLoadings")->item(0, 0)->text()}) {
+        EXPECT_TRUE(drawn.contains(word)) << word.toStdString() << " in " << drawn.toStdString();
+      }
+    }
+  }
+  // Through the save button: its default name.
+  QString asked_default;
+  ChartWindowPorts ports;
+  ports.save_file_name = [&](QWidget*, const QString&, const QString& default_name, const QString&,
+                             QString*) {
+    asked_default = default_name;
+    return dir.filePath("by_button.svg");
+  };
+  ports.show_error = [](QWidget*, const QString& message) { ADD_FAILURE() << message.toStdString(); };
+  window.set_ports(ports);
+  window.findChild<QPushButton*>("cmdSave")->click();
+  EXPECT_EQ(asked_default, QStringLiteral("loadings.png"));
+  EXPECT_TRUE(read_svg(dir.filePath("by_button.svg")).parsed);
+}
+
+TEST(FrmChart, LoadingTabNamesTheTablesVariables) {
+  Results run = table_results("cp932_japanese.csv", "血液型", false);
+  FrmChart window;
+  window.show();
+  window.show_results(*run.state, run.diagnostics, run.names());
+  const LoadingTab tab = loading_tab(window);
+  EXPECT_EQ(tab.table->verticalHeaderItem(0)->text(), QStringLiteral("身長"));
+  EXPECT_EQ(tab.table->verticalHeaderItem(1)->text(), QStringLiteral("体重"));
+  EXPECT_TRUE(window.loadings_text().contains(QStringLiteral("\n身長\t")));
+  QChart* plot = chart_of(window, "chvLoadings");
+  EXPECT_EQ(series_named<QLineSeries>(plot, "serLoading2")->name(), QStringLiteral("体重"));
+  const QStringList texts = label_texts(plot);
+  EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("身長"))) << texts.join(QLatin1Char('|')).toStdString();
+  waits_for_line(window);
 }
 
 }  // namespace
