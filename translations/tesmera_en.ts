@@ -460,6 +460,81 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
     </message>
 </context>
 <context>
+    <name>tesmera::FrmChart</name>
+    <message>
+        <source>主成分の数 K:</source>
+        <translation>Components K:</translation>
+    </message>
+    <message>
+        <source>残す主成分の数の目安: 固有値が 1 (分散共分散行列では固有値の平均) を超える数、平行分析の線を超える数、累積寄与率が 80% に届く数</source>
+        <translation>Suggested numbers of components to keep: eigenvalues above 1 (above their mean for the covariance matrix), above the parallel-analysis line, and the number whose cumulative proportion reaches 80%</translation>
+    </message>
+    <message>
+        <source>バリマックス回転</source>
+        <translation>Varimax rotation</translation>
+    </message>
+    <message>
+        <source>最初の K 個の主成分の負荷量をバリマックス法で回転します (K が 2 以上のとき)</source>
+        <translation>Rotates the loadings of the first K components by varimax (when K is 2 or more)</translation>
+    </message>
+    <message>
+        <source>表示:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
+        <source>負荷量 (変数の単位)</source>
+        <translation>Loadings (variable units)</translation>
+    </message>
+    <message>
+        <source>変数との相関</source>
+        <translation>Correlations with variables</translation>
+    </message>
+    <message>
+        <source>横軸:</source>
+        <translation>X axis:</translation>
+    </message>
+    <message>
+        <source>縦軸:</source>
+        <translation>Y axis:</translation>
+    </message>
+    <message>
+        <source>表をコピー(&amp;T)</source>
+        <translation>Copy &amp;Table</translation>
+    </message>
+    <message>
+        <source>負荷量</source>
+        <translation>Loadings</translation>
+    </message>
+    <message>
+        <source>計算中</source>
+        <translation>computing</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>目安: カイザー基準 %1 ・ 平行分析 %2 ・ 累積寄与率80% %3</source>
+        <translation>Suggested: Kaiser %1 · parallel analysis %2 · 80% cumulative %3</translation>
+    </message>
+    <message>
+        <source>共通性 (K = %1)</source>
+        <translation>Communality (K = %1)</translation>
+    </message>
+    <message>
+        <source>二乗和</source>
+        <translation>Sum of squares</translation>
+    </message>
+    <message>
+        <source>寄与率</source>
+        <translation>Proportion</translation>
+    </message>
+    <message>
+        <source>負荷量の表をクリップボードにコピーしました。</source>
+        <translation>The loadings table was copied to the clipboard.</translation>
+    </message>
+</context>
+<context>
     <name>tesmera::FrmImport</name>
     <message>
         <source>表の読み込み</source>
