@@ -148,6 +148,11 @@ void FrmImport::load(std::string bytes, ImportSource source) {
   refresh();
 }
 
+void FrmImport::set_large_hooks(LargeImportHooks hooks) {
+  large_ = std::move(hooks);
+  refresh();
+}
+
 void FrmImport::column_ticked(QListWidgetItem* item) {
   if (refreshing_ || item == nullptr) return;
   model_.set_variable_checked(static_cast<std::size_t>(lstColumns_->row(item)),
@@ -202,7 +207,9 @@ void FrmImport::refresh() {
   cboLabel_->setCurrentIndex(model_.label_column() ? static_cast<int>(*model_.label_column()) + 1 : 0);
   cboGroup_->setCurrentIndex(model_.group_column() ? static_cast<int>(*model_.group_column()) + 1 : 0);
 
-  const ImportSummary summary = model_.summary();
+  std::optional<ImportSummary> large_summary;
+  if (large_.summary) large_summary = large_.summary(model_);
+  const ImportSummary summary = large_summary ? *large_summary : model_.summary();
   lblSummary_->setText(text_of(summary.text));
   lblSummary_->setStyleSheet(summary.error ? QStringLiteral("color: red;") : QString());
   cmdOK_->setEnabled(!summary.error);
@@ -210,6 +217,16 @@ void FrmImport::refresh() {
 }
 
 void FrmImport::accept() {
+  if (large_.summary && large_.run && large_.summary(model_)) {
+    std::string message;
+    if (large_.run(model_, message)) {
+      QDialog::accept();
+    } else {
+      lblSummary_->setText(text_of(message));
+      lblSummary_->setStyleSheet(QStringLiteral("color: red;"));
+    }
+    return;
+  }
   const TableError e = model_.accept(state_, names_);
   if (!e.ok()) {
     lblSummary_->setText(text_of(e.message));
