@@ -65,7 +65,7 @@ LargeRunResult FrmLargeProgress::run(const LargeRequest& request, LargeData& out
   int last = -1;
   LargeStage last_stage = LargeStage::moments;
   std::thread worker([&, self] {
-    result = run_large(
+    result = engine_(
         request,
         [&, self](LargeStage stage, std::uint64_t done, std::uint64_t total) {
           if (total == 0) return;
@@ -94,6 +94,7 @@ LargeRunResult FrmLargeProgress::run(const LargeRequest& request, LargeData& out
 
 LargeRunResult QtLargePorts::run(const LargeRequest& request, LargeData& out) {
   FrmLargeProgress dialog(parent_);
+  dialog.set_engine(engine_);
   return dialog.run(request, out);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <atomic>
+#include <functional>
 
 #include "app/large_run.h"
 
@@ -18,11 +19,17 @@ class QPushButton;
 
 namespace tesmera {
 
+/// What the dialog runs on its worker: run_large unless a test holds the engine mid-way.
+using LargeEngine = std::function<LargeRunResult(const LargeRequest&, const LargeProgress&,
+                                                 const std::atomic<bool>*, LargeData&)>;
+
 class FrmLargeProgress : public QDialog {
   Q_OBJECT
 
  public:
   explicit FrmLargeProgress(QWidget* parent = nullptr);
+
+  void set_engine(LargeEngine engine) { engine_ = std::move(engine); }
 
   /// Runs `request` into `out` while the dialog is shown; returns when the run has ended.
   LargeRunResult run(const LargeRequest& request, LargeData& out);
@@ -36,6 +43,7 @@ class FrmLargeProgress : public QDialog {
  private:
   void show_progress(LargeStage stage, int percent);
 
+  LargeEngine engine_ = run_large;
   std::atomic<bool> cancel_{false};
   bool running_ = false;
   QLabel* lblStage_;
@@ -46,11 +54,13 @@ class FrmLargeProgress : public QDialog {
 /// LargePorts over the progress dialog, shown over `parent`.
 class QtLargePorts : public LargePorts {
  public:
-  explicit QtLargePorts(QWidget* parent) : parent_(parent) {}
+  explicit QtLargePorts(QWidget* parent, LargeEngine engine = run_large)
+      : parent_(parent), engine_(std::move(engine)) {}
   LargeRunResult run(const LargeRequest& request, LargeData& out) override;
 
  private:
   QWidget* parent_;
+  LargeEngine engine_;
 };
 
 }  // namespace tesmera
