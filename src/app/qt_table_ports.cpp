@@ -41,13 +41,13 @@ bool QtTablePorts::import_table(std::string bytes, ImportSource source) {
     hooks.summary = [origin](const ImportModel& model) {
       return large_import_summary(model, origin);
     };
-    hooks.run = [this, origin, &pasted](const ImportModel& model, std::string& message) {
+    hooks.run = [this, origin, &pasted](const ImportModel& model, ImportSummary& outcome) {
       const bool correlation = correlation_ && correlation_();
       const LargeRequest request = large_request_for(model, origin, pasted, correlation);
       auto data = std::make_unique<LargeData>();
       const LargeRunResult run = large_runner_->run(request, *data);
       if (run.status != LargeRunStatus::done) {
-        message = run.message;
+        outcome = {run.message, run.status != LargeRunStatus::cancelled};
         return false;
       }
       large_session_->set_pending(std::move(data));

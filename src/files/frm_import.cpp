@@ -218,12 +218,12 @@ void FrmImport::refresh() {
 
 void FrmImport::accept() {
   if (large_.summary && large_.run && large_.summary(model_)) {
-    std::string message;
-    if (large_.run(model_, message)) {
+    ImportSummary outcome;
+    if (large_.run(model_, outcome)) {
       QDialog::accept();
     } else {
-      lblSummary_->setText(text_of(message));
-      lblSummary_->setStyleSheet(QStringLiteral("color: red;"));
+      lblSummary_->setText(text_of(outcome.text));
+      lblSummary_->setStyleSheet(outcome.error ? QStringLiteral("color: red;") : QString());
     }
     return;
   }

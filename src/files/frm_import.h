@@ -28,10 +28,11 @@ class QTableWidget;
 namespace tesmera {
 
 /// A table beyond the exact engine's limits: the summary said for it (nullopt: the exact engine
-/// reads the choice) and the run that reads it instead (false, with the reason, when it did not).
+/// reads the choice) and the run that reads it instead (false, with the line to show, an error
+/// or not, when it did not: a cancelled run is no error).
 struct LargeImportHooks {
   std::function<std::optional<ImportSummary>(const ImportModel&)> summary;
-  std::function<bool(const ImportModel&, std::string& message)> run;
+  std::function<bool(const ImportModel&, ImportSummary& outcome)> run;
 };
 
 class FrmImport : public QDialog {

@@ -181,14 +181,22 @@ TEST(FrmLargeProgress, RunsToTheEnd) {
 // will read it, OK runs it behind the progress dialog, and its results wait in the session; a
 // refused run keeps the dialog open with the reason.
 TEST(QtTablePortsLarge, OkRunsTheLargeEngine) {
+  const LargeEngine cancelled = [](const LargeRequest&, const LargeProgress&,
+                                   const std::atomic<bool>*, LargeData&) {
+    return LargeRunResult{LargeRunStatus::cancelled, kLargeCancelledText};
+  };
   struct Case {
     const char* what;
     std::string text;
+    LargeEngine engine;
     bool accepted;
+    const char* line;  ///< what the summary line says after OK when the dialog stays
+    bool red;
   };
   const Case cases[] = {
-      {"1500 rows", table_text(1500, 3), true},
-      {"a constant variable", table_text(1500, 3, true), false},
+      {"1500 rows", table_text(1500, 3), run_large, true, "", false},
+      {"a constant variable", table_text(1500, 3, true), run_large, false, "v3", true},
+      {"cancelled", table_text(1500, 3), cancelled, false, kLargeCancelledText, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,33 +206,34 @@ TEST(QtTablePortsLarge, OkRunsTheLargeEngine) {
     auto state = std::make_unique<AnalysisState>();
     DataNames names;
     LargeSession session;
-    QtLargePorts runner(&parent);
+    QtLargePorts runner(&parent, c.engine);
     QtTablePorts ports(&parent, *state, names);
     ports.set_large(&session, &runner, [] { return true; });
     ports.table_origin(ImportOrigin{path, true, c.text.size()});
     QString summary;
-    QString refusal;
+    QString after;
+    bool red = false;
     bool ok_pressed = false;
     Poller poller([&] {
       auto* dialog = qobject_cast<FrmImport*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
+      if (dialog == nullptr || ok_pressed) return;
       auto* label = dialog->findChild<QLabel*>(u("lblSummary"));
-      if (!ok_pressed) {
-        summary = label->text();
-        ok_pressed = true;
-        dialog->findChild<QPushButton*>(u("cmdOK"))->click();  // returns when the run is over
-        refusal = label->styleSheet().contains(u("red")) ? label->text() : QString();
-        if (!refusal.isEmpty()) dialog->findChild<QPushButton*>(u("cmdCancel"))->click();
+      summary = label->text();
+      ok_pressed = true;
+      dialog->findChild<QPushButton*>(u("cmdOK"))->click();  // returns when the run is over
+      if (dialog->isVisible()) {
+        after = label->text();
+        red = label->styleSheet().contains(u("red"));
+        dialog->findChild<QPushButton*>(u("cmdCancel"))->click();
       }
     });
     const bool accepted = ports.import_table(c.text, ImportSource::file);
     EXPECT_TRUE(summary.contains(u("大きな表の計算"))) << summary.toStdString();
     EXPECT_EQ(accepted, c.accepted);
     EXPECT_EQ(session.has_pending(), c.accepted);
-    EXPECT_EQ(refusal.isEmpty(), c.accepted) << refusal.toStdString();
-    if (!c.accepted) {
-      EXPECT_TRUE(refusal.contains(u("v3"))) << refusal.toStdString();
-    }
+    EXPECT_TRUE(after.contains(u(c.line))) << after.toStdString();
+    EXPECT_EQ(after.isEmpty(), c.accepted);
+    EXPECT_EQ(red, c.red);
     EXPECT_EQ(state->data_state, kNoData);
     if (session.has_pending()) {
       session.adopt_pending();
