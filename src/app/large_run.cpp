@@ -146,13 +146,17 @@ TableError read_import_bytes(const std::string& path, std::string& bytes, Import
     bytes.assign(all);
     return {};
   }
-  // The first part, up to its last line end, is what the dialog judges the table on.
-  std::string_view head = all.substr(0, large::kHeadBytes);
+  bytes.assign(first_part(all));
+  return {};
+}
+
+// The first part, up to its last line end, is what the dialog judges the table on.
+std::string_view first_part(std::string_view text) {
+  std::string_view head = text.substr(0, large::kHeadBytes);
   if (const std::size_t end = head.find_last_of("\r\n"); end != std::string_view::npos) {
     head = head.substr(0, end + 1);
   }
-  bytes.assign(head);
-  return {};
+  return head;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/table_ports.h"
@@ -101,6 +102,10 @@ inline constexpr std::uint64_t kWholeImportBytes = std::uint64_t{8} << 20;
 /// The bytes the import dialog shows for the table file at `path`: all of it up to
 /// kWholeImportBytes, else its first part cut at a line end.
 TableError read_import_bytes(const std::string& path, std::string& bytes, ImportOrigin& origin);
+
+/// The first part of a table's text that the dialog is shown when the whole is too long:
+/// up to large::kHeadBytes, cut after its last line end.
+std::string_view first_part(std::string_view text);
 
 /// True when the dialog's choice goes beyond the exact engine (more than 1000 rows kept or more
 /// than 10 variables) but within the large engine's (up to 500 variables), or when the dialog

@@ -31,17 +31,20 @@ std::string QtTablePorts::clipboard_text() {
 
 bool QtTablePorts::import_table(std::string bytes, ImportSource source) {
   FrmImport dialog(state_, names_, parent_);
-  const ImportOrigin origin = origin_;
+  ImportOrigin origin = std::move(origin_);
   origin_ = {};  // told afresh before each import
-  // A pasted table has no file to read again: the large engine reads the pasted bytes.
-  std::string pasted = origin.path.empty() && large_runner_ != nullptr ? bytes : std::string();
+  // A pasted table has no file to read again: the large engine reads the pasted text (all of
+  // it when the dialog is shown its first part).
+  std::string pasted = std::move(origin.pasted);
+  origin.pasted.clear();
+  if (pasted.empty() && origin.path.empty() && large_runner_ != nullptr) pasted = bytes;
   dialog.load(std::move(bytes), source);
   if (large_session_ != nullptr && large_runner_ != nullptr) {
     LargeImportHooks hooks;
-    hooks.summary = [origin](const ImportModel& model) {
+    hooks.summary = [&origin](const ImportModel& model) {
       return large_import_summary(model, origin);
     };
-    hooks.run = [this, origin, &pasted](const ImportModel& model, ImportSummary& outcome) {
+    hooks.run = [this, &origin, &pasted](const ImportModel& model, ImportSummary& outcome) {
       const bool correlation = correlation_ && correlation_();
       const LargeRequest request = large_request_for(model, origin, pasted, correlation);
       auto data = std::make_unique<LargeData>();

@@ -52,7 +52,15 @@ void mnuPasteTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& ta
     ui.information_box(kNoClipboardTableText, kInformationTitle);
     return;
   }
-  tables.table_origin(ImportOrigin{"", true, text.size()});
+  ImportOrigin origin{"", true, text.size(), {}};
+  if (text.size() > kWholeImportBytes) {
+    // The dialog judges a long paste on its first part; the large engine reads the whole.
+    std::string head(first_part(text));
+    origin.whole = false;
+    origin.pasted = std::move(text);
+    text = std::move(head);
+  }
+  tables.table_origin(origin);
   import_and_follow(state, ui, tables, std::move(text), ImportSource::clipboard, follow, large);
 }
 

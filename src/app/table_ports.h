@@ -15,7 +15,9 @@ namespace tesmera {
 struct ImportOrigin {
   std::string path;  ///< "" for the clipboard
   bool whole = true;
-  std::uint64_t size = 0;  ///< the file's size in bytes
+  std::uint64_t size = 0;  ///< the file's (or the pasted text's) size in bytes
+  /// A pasted table's whole text when the dialog is shown only its first part.
+  std::string pasted;
 };
 
 class TablePorts {

@@ -361,7 +361,7 @@ TEST(LargeImport, WhenTheLargeEngineReadsTheDialogsChoice) {
     SCOPED_TRACE(c.what);
     ImportModel model;
     model.load(c.bytes, ImportSource::file);
-    ImportOrigin origin{"t.csv", c.whole, 123456789};
+    ImportOrigin origin{"t.csv", c.whole, 123456789, {}};
     EXPECT_EQ(import_needs_large_engine(model, origin), c.large);
     const std::optional<ImportSummary> summary = large_import_summary(model, origin);
     EXPECT_EQ(summary.has_value(), c.large);
@@ -388,7 +388,7 @@ TEST(LargeImport, TheRequestNamesTheDialogsColumns) {
   EXPECT_EQ(pasted.choice.group, std::optional<std::string>("g"));
   EXPECT_TRUE(pasted.correlation);
   model.set_label_column(std::nullopt);
-  const LargeRequest file = large_request_for(model, ImportOrigin{"/x/t.csv", false, 9}, "BYTES", false);
+  const LargeRequest file = large_request_for(model, ImportOrigin{"/x/t.csv", false, 9, {}}, "BYTES", false);
   EXPECT_EQ(file.path, "/x/t.csv");
   EXPECT_EQ(file.bytes, "");  // read again from the file
   EXPECT_TRUE(file.choice.no_label);
@@ -411,6 +411,32 @@ TEST(LargeImport, ABigFileIsShownByItsFirstPart) {
   EXPECT_TRUE(origin.whole);
   EXPECT_EQ(bytes, "a,b\n1,2\n3,4\n");
   EXPECT_FALSE(read_import_bytes(folder / "none.csv", bytes, origin).ok());
+}
+
+// A paste longer than the dialog holds whole: the dialog gets its first part, the origin the
+// whole text for the large engine; a short paste goes whole to the dialog.
+TEST(LargeImport, ALongPasteIsShownByItsFirstPart) {
+  CommandFixture f;
+  f.tables.press_ok = false;
+  std::string big = "a\tb\n";
+  while (big.size() <= kWholeImportBytes) big += "12345\t67890\n";
+  f.tables.clipboard = big;
+  mnuPasteTable_Click(*f.state, f.ui, f.tables, {}, &f.session);
+  ASSERT_EQ(f.tables.origins.size(), 1u);
+  EXPECT_FALSE(f.tables.origins[0].whole);
+  EXPECT_EQ(f.tables.origins[0].size, big.size());
+  EXPECT_EQ(f.tables.origins[0].pasted, big);
+  ASSERT_EQ(f.tables.imports.size(), 1u);
+  EXPECT_LE(f.tables.imports[0].first.size(), large::kHeadBytes);
+  EXPECT_EQ(f.tables.imports[0].first.back(), '\n');
+  EXPECT_EQ(big.compare(0, f.tables.imports[0].first.size(), f.tables.imports[0].first), 0);
+
+  f.tables.clipboard = "a\tb\n1\t2\n3\t5\n";
+  mnuPasteTable_Click(*f.state, f.ui, f.tables, {}, &f.session);
+  ASSERT_EQ(f.tables.origins.size(), 2u);
+  EXPECT_TRUE(f.tables.origins[1].whole);
+  EXPECT_TRUE(f.tables.origins[1].pasted.empty());
+  EXPECT_EQ(f.tables.imports[1].first, f.tables.clipboard);
 }
 
 // 表を読み込む of a table beyond the limits: the former results are dropped, the large results

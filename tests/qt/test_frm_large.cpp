@@ -209,7 +209,7 @@ TEST(QtTablePortsLarge, OkRunsTheLargeEngine) {
     QtLargePorts runner(&parent, c.engine);
     QtTablePorts ports(&parent, *state, names);
     ports.set_large(&session, &runner, [] { return true; });
-    ports.table_origin(ImportOrigin{path, true, c.text.size()});
+    ports.table_origin(ImportOrigin{path, true, c.text.size(), {}});
     QString summary;
     QString after;
     bool red = false;
