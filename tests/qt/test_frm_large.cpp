@@ -233,7 +233,7 @@ TEST(QtTablePortsLarge, OkRunsTheLargeEngine) {
     EXPECT_EQ(session.has_pending(), c.accepted);
     EXPECT_TRUE(after.contains(u(c.line))) << after.toStdString();
     EXPECT_EQ(after.isEmpty(), c.accepted);
-    EXPECT_EQ(red, c.red);
+    EXPECT_EQ(red, c.red) << after.toStdString();
     EXPECT_EQ(state->data_state, kNoData);
     if (session.has_pending()) {
       session.adopt_pending();
