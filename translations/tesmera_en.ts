@@ -458,6 +458,22 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <source>欠損値のため除いた行: %1 行 (最初の %2 行: %3)</source>
         <translation>Rows left out for missing values: %1 (the first %2: %3)</translation>
     </message>
+    <message>
+        <source>表の行 %1、変数 %2。サンプル 1000・変数 10 を超えるため、OK で大きな表の計算をします(欠損値のある行は除きます)。</source>
+        <translation>%1 table rows, %2 variables. Beyond 1000 samples or 10 variables: OK runs the large-table engine (rows with missing values are left out).</translation>
+    </message>
+    <message>
+        <source>ファイル %1 MB、変数 %2。サンプル 1000・変数 10 を超えるため、OK で大きな表の計算をします(欠損値のある行は除きます)。</source>
+        <translation>File of %1 MB, %2 variables. Beyond 1000 samples or 10 variables: OK runs the large-table engine (rows with missing values are left out).</translation>
+    </message>
+    <message>
+        <source>データが大きすぎるため、この操作はできません。</source>
+        <translation>The data set is too large for this command.</translation>
+    </message>
+    <message>
+        <source>読み込みを取り消しました。</source>
+        <translation>Reading was cancelled.</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::FrmChart</name>
@@ -533,6 +549,10 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <source>負荷量の表をクリップボードにコピーしました。</source>
         <translation>The loadings table was copied to the clipboard.</translation>
     </message>
+    <message>
+        <source>大きな表: %1 サンプル、変数 %2</source>
+        <translation>Large table: %1 samples, %2 variables</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::FrmImport</name>
@@ -583,6 +603,33 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
     <message>
         <source>(なし)</source>
         <translation>(none)</translation>
+    </message>
+</context>
+<context>
+    <name>tesmera::FrmLargeProgress</name>
+    <message>
+        <source>大きな表の計算</source>
+        <translation>Large table</translation>
+    </message>
+    <message>
+        <source>表を読んでいます...</source>
+        <translation>Reading the table...</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>取り消しています...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>表を読んでいます... %1%</source>
+        <translation>Reading the table... %1%</translation>
+    </message>
+    <message>
+        <source>主成分得点を計算しています... %1%</source>
+        <translation>Computing the component scores... %1%</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QStringList>
 
+#include "app/frm_large_progress.h"
 #include "app/main_commands.h"
 #include "app/qt_ports.h"
 #include "app/qt_table_ports.h"
@@ -161,7 +162,12 @@ FrmInvMat::FrmInvMat(AnalysisState& state, DataNames& names, QWidget* parent)
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   ports_ = std::make_unique<QtPorts>(this, txtMat_);
-  table_ports_ = std::make_unique<QtTablePorts>(this, state_, names_);
+  large_ports_ = std::make_unique<QtLargePorts>(this);
+  auto table_ports = std::make_unique<QtTablePorts>(this, state_, names_);
+  table_ports->set_large(&large_, large_ports_.get(), [this] { return correlation_option(); });
+  table_ports_ = std::move(table_ports);
+  // New data (a variables file, a table, the prompts) drops the large results too.
+  ports_->set_chart_window({}, {}, [this] { large_.clear(); });
 
   connect(cmdInput_, &QPushButton::clicked, this, &FrmInvMat::cmdInput_Click);
   connect(cmdDisplay_, &QPushButton::clicked, this, &FrmInvMat::cmdDisplay_Click);
@@ -196,7 +202,25 @@ void FrmInvMat::set_chart_window(
     std::function<void()> opener,
     std::function<void(const AnalysisState&, const JacobiDiagnostics&)> follower,
     std::function<void()> clearer) {
-  ports_->set_chart_window(std::move(opener), std::move(follower), std::move(clearer));
+  ports_->set_chart_window(std::move(opener), std::move(follower),
+                           [this, clearer = std::move(clearer)] {
+                             large_.clear();
+                             if (clearer) clearer();
+                           });
+}
+
+void FrmInvMat::set_large_ports(std::unique_ptr<LargePorts> ports) {
+  if (!ports) return;
+  large_ports_ = std::move(ports);
+  // The default table ports run the engine through it too.
+  if (auto* qt_tables = dynamic_cast<QtTablePorts*>(table_ports_.get())) {
+    qt_tables->set_large(&large_, large_ports_.get(), [this] { return correlation_option(); });
+  }
+}
+
+bool FrmInvMat::large_handles(LargeCommand command) {
+  return large_command(command, large_, *ports_, *table_ports_, *large_ports_,
+                       correlation_option());
 }
 
 void FrmInvMat::set_table_ports(std::unique_ptr<TablePorts> ports) {
@@ -218,30 +242,50 @@ int16_t FrmInvMat::var_count_option() const {
 bool FrmInvMat::correlation_option() const { return optMatrix_[1]->isChecked(); }
 
 void FrmInvMat::cmdInput_Click() {
+  if (large_handles(LargeCommand::input)) return;
   tesmera::enter_data_keeping_names(state_, names_, *ports_,
                                     [this] { return var_count_option(); });
 }
-void FrmInvMat::cmdDisplay_Click() { tesmera::cmdDisplay_Click(state_, *ports_); }
+void FrmInvMat::cmdDisplay_Click() {
+  if (large_handles(LargeCommand::display)) return;
+  tesmera::cmdDisplay_Click(state_, *ports_);
+}
 void FrmInvMat::cmdRead_Click() { tesmera::cmdRead_Click(state_, *ports_); }
-void FrmInvMat::cmdWrite_Click() { tesmera::cmdWrite_Click(state_, *ports_); }
+void FrmInvMat::cmdWrite_Click() {
+  if (large_handles(LargeCommand::write)) return;
+  tesmera::cmdWrite_Click(state_, *ports_);
+}
 void FrmInvMat::cmdInvMat_Click() {
+  if (large_handles(LargeCommand::inv_mat)) return;
   tesmera::cmdInvMat_Click(state_, *ports_, correlation_option());
 }
-void FrmInvMat::cmdInvDisplay_Click() { tesmera::cmdInvDisplay_Click(state_, *ports_); }
-void FrmInvMat::cmdInvWrite_Click() { tesmera::cmdInvWrite_Click(state_, *ports_); }
+void FrmInvMat::cmdInvDisplay_Click() {
+  if (large_handles(LargeCommand::inv_display)) return;
+  tesmera::cmdInvDisplay_Click(state_, *ports_);
+}
+void FrmInvMat::cmdInvWrite_Click() {
+  if (large_handles(LargeCommand::inv_write)) return;
+  tesmera::cmdInvWrite_Click(state_, *ports_);
+}
 void FrmInvMat::cmdQuit_Click() { tesmera::cmdQuit_Click(*ports_); }
 void FrmInvMat::cmdHelp_Click() { tesmera::cmdHelp_Click(*ports_); }
 void FrmInvMat::cmdVersion_Click() { tesmera::cmdVersion_Click(*ports_); }
-void FrmInvMat::mnuChart_Click() { tesmera::mnuChart_Click(state_, *ports_); }
+void FrmInvMat::mnuChart_Click() {
+  if (large_handles(LargeCommand::chart)) return;
+  tesmera::mnuChart_Click(state_, *ports_);
+}
 void FrmInvMat::mnuOpenTable_Click() {
-  tesmera::mnuOpenTable_Click(state_, *ports_, *table_ports_,
-                              [this](int16_t var_count) { set_var_count_option(var_count); });
+  tesmera::mnuOpenTable_Click(
+      state_, *ports_, *table_ports_,
+      [this](int16_t var_count) { set_var_count_option(var_count); }, &large_);
 }
 void FrmInvMat::mnuPasteTable_Click() {
-  tesmera::mnuPasteTable_Click(state_, *ports_, *table_ports_,
-                               [this](int16_t var_count) { set_var_count_option(var_count); });
+  tesmera::mnuPasteTable_Click(
+      state_, *ports_, *table_ports_,
+      [this](int16_t var_count) { set_var_count_option(var_count); }, &large_);
 }
 void FrmInvMat::mnuExport_Click() {
+  if (large_handles(LargeCommand::export_results)) return;
   tesmera::mnuExport_Click(state_, names_, *ports_, *table_ports_);
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/large_run.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
 #include "matrix/eigen_jacobi.h"
@@ -62,6 +63,11 @@ class FrmInvMat : public QWidget {
   /// dialog until replaced; tests answer through their own).
   void set_table_ports(std::unique_ptr<TablePorts> ports);
 
+  /// The large engine's results beside the state (a table beyond the exact engine's limits),
+  /// and what runs that engine (a progress dialog until replaced).
+  LargeSession& large_session() { return large_; }
+  void set_large_ports(std::unique_ptr<LargePorts> ports);
+
   /// Sets optMat(var_count - 2), as a successful file read does; other counts change nothing.
   void set_var_count_option(int16_t var_count);
   /// The variable count that the first set element of optMat stands for.
@@ -90,6 +96,9 @@ class FrmInvMat : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  /// Runs `command` for the large results when there are some (true), else leaves it.
+  bool large_handles(LargeCommand command);
+
   DataNames own_names_;  ///< the names when the creator keeps none
   AnalysisState& state_;
   DataNames& names_;
@@ -116,6 +125,8 @@ class FrmInvMat : public QWidget {
   QPlainTextEdit* txtMat_;
   std::unique_ptr<QtPorts> ports_;
   std::unique_ptr<TablePorts> table_ports_;
+  LargeSession large_;
+  std::unique_ptr<LargePorts> large_ports_;
 };
 
 }  // namespace tesmera

@@ -31,7 +31,40 @@ std::string QtTablePorts::clipboard_text() {
 
 bool QtTablePorts::import_table(std::string bytes, ImportSource source) {
   FrmImport dialog(state_, names_, parent_);
+  ImportOrigin origin = std::move(origin_);
+  origin_ = {};  // told afresh before each import
+  // A pasted table has no file to read again: the large engine reads the pasted text (all of
+  // it when the dialog is shown its first part).
+  std::string pasted = std::move(origin.pasted);
+  origin.pasted.clear();
+  if (pasted.empty() && origin.path.empty() && large_runner_ != nullptr) pasted = bytes;
   dialog.load(std::move(bytes), source);
+  if (large_session_ != nullptr && large_runner_ != nullptr) {
+    LargeImportHooks hooks;
+    hooks.summary = [&origin](const ImportModel& model) {
+      return large_import_summary(model, origin);
+    };
+    hooks.run = [this, &origin, &pasted](const ImportModel& model, ImportSummary& outcome) {
+      const bool correlation = correlation_ && correlation_();
+      const LargeRequest request = large_request_for(model, origin, pasted, correlation);
+      auto data = std::make_unique<LargeData>();
+      const LargeRunResult run = large_runner_->run(request, *data);
+      if (run.status != LargeRunStatus::done) {
+        outcome = {run.message, run.status != LargeRunStatus::cancelled, {}};
+        return false;
+      }
+      large_session_->set_pending(std::move(data));
+      return true;
+    };
+    dialog.set_large_hooks(std::move(hooks));
+  } else if (!origin.whole) {
+    // Only the first part of the file is at hand: without the large engine, nothing to read.
+    LargeImportHooks hooks;
+    hooks.summary = [](const ImportModel&) {
+      return std::optional<ImportSummary>(ImportSummary{kTooLargeText, true, {}});
+    };
+    dialog.set_large_hooks(std::move(hooks));
+  }
   return dialog.exec() == QDialog::Accepted;
 }
 

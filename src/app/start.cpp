@@ -62,7 +62,11 @@ int main(int argc, char* argv[]) {
           place.setY(std::max(screen.top(), std::min(place.y(), screen.bottom() - chart_window.height())));
           chart_window.move(place);
         }
-        chart_window.show_results(*state, last_diagnostics, names);
+        if (const tesmera::LargeData* large = main_window.large_session().current()) {
+          chart_window.show_large_results(large->results, large->plot_rows);
+        } else {
+          chart_window.show_results(*state, last_diagnostics, names);
+        }
         chart_window.show();
         chart_window.raise();
         chart_window.activateWindow();
@@ -72,6 +76,14 @@ int main(int argc, char* argv[]) {
         if (chart_window.isVisible()) chart_window.show_results(results, diagnostics, names);
       },
       [&] { chart_window.clear_results(); });
+  // The large engine's results, while the chart window is open, as they come.
+  main_window.large_session().set_listener([&chart_window](const tesmera::LargeData* large) {
+    if (large == nullptr) {
+      chart_window.clear_results();
+    } else if (chart_window.isVisible()) {
+      chart_window.show_large_results(large->results, large->plot_rows);
+    }
+  });
   tesmera::START(*state, main_window.ports());
   main_window.show();
   return QApplication::exec();

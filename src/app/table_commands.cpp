@@ -2,6 +2,7 @@
 
 #include "analysis/refusals.h"
 #include "app/data_entry.h"
+#include "app/large_run.h"
 #include "files/file_errors.h"
 #include "files/results_export.h"
 #include "files/table_reader.h"
@@ -14,9 +15,11 @@ constexpr const char* kInformationTitle = "information";
 constexpr const char* kErrorTitle = "error";
 
 void import_and_follow(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
-                       std::string bytes, ImportSource source, const VarCountFollower& follow) {
+                       std::string bytes, ImportSource source, const VarCountFollower& follow,
+                       LargeSession* large) {
   if (!tables.import_table(std::move(bytes), source)) return;
   ui.results_cleared();  // the table's data is the current data now
+  if (large != nullptr && adopt_large_import(*large, ui)) return;  // the state is left as it was
   if (follow) follow(state.var_count);
 }
 
@@ -29,25 +32,36 @@ void enter_data_keeping_names(AnalysisState& state, DataNames& names, UiPorts& p
 }
 
 void mnuOpenTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
-                        const VarCountFollower& follow) {
+                        const VarCountFollower& follow, LargeSession* large) {
   const std::string path = tables.open_table_file_name();
   if (path.empty()) return;
   std::string bytes;
-  if (const TableError e = read_table_bytes(path, bytes); !e.ok()) {
+  ImportOrigin origin;
+  if (const TableError e = read_import_bytes(path, bytes, origin); !e.ok()) {
     ui.error_box(e.message, kErrorTitle);
     return;
   }
-  import_and_follow(state, ui, tables, std::move(bytes), ImportSource::file, follow);
+  tables.table_origin(origin);
+  import_and_follow(state, ui, tables, std::move(bytes), ImportSource::file, follow, large);
 }
 
 void mnuPasteTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
-                         const VarCountFollower& follow) {
+                         const VarCountFollower& follow, LargeSession* large) {
   std::string text = tables.clipboard_text();
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
     ui.information_box(kNoClipboardTableText, kInformationTitle);
     return;
   }
-  import_and_follow(state, ui, tables, std::move(text), ImportSource::clipboard, follow);
+  ImportOrigin origin{"", true, text.size(), {}};
+  if (text.size() > kWholeImportBytes) {
+    // The dialog judges a long paste on its first part; the large engine reads the whole.
+    std::string head(first_part(text));
+    origin.whole = false;
+    origin.pasted = std::move(text);
+    text = std::move(head);
+  }
+  tables.table_origin(origin);
+  import_and_follow(state, ui, tables, std::move(text), ImportSource::clipboard, follow, large);
 }
 
 void mnuExport_Click(const AnalysisState& state, const DataNames& names, UiPorts& ui,

@@ -13,6 +13,8 @@
 
 namespace tesmera {
 
+class LargeSession;
+
 /// What a successful table read calls with the new variable count (the option group follows).
 using VarCountFollower = std::function<void(int16_t var_count)>;
 
@@ -21,13 +23,14 @@ using VarCountFollower = std::function<void(int16_t var_count)>;
 void enter_data_keeping_names(AnalysisState& state, DataNames& names, UiPorts& ports,
                               const std::function<int16_t()>& var_count_option);
 
-/// 表を読み込む: a table file through the import dialog.
+/// 表を読み込む: a table file through the import dialog. A table the dialog read with the
+/// large engine leaves its results pending in `large`: they become the current ones.
 void mnuOpenTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
-                        const VarCountFollower& follow);
+                        const VarCountFollower& follow, LargeSession* large = nullptr);
 
 /// 表を貼り付け: the clipboard's table through the import dialog.
 void mnuPasteTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
-                         const VarCountFollower& follow);
+                         const VarCountFollower& follow, LargeSession* large = nullptr);
 
 /// 結果を書き出す: the results as XLSX or CSV (needs results).
 void mnuExport_Click(const AnalysisState& state, const DataNames& names, UiPorts& ui,

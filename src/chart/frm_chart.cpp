@@ -277,24 +277,8 @@ void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostic
   const int m = results_->sample_count;
   names_ = names_fit(names, m, n) ? names : default_names(m, n);
 
-  // Keep the chosen pair while the new results have those components; else 1 and 2.
-  const int old_x = cboPcX_->currentIndex() + 1;
-  const int old_y = cboPcY_->currentIndex() + 1;
-  const bool keep = cboPcX_->count() > 0 && old_x <= n && old_y <= n;
-  {
-    const QSignalBlocker block_x(cboPcX_);
-    const QSignalBlocker block_y(cboPcY_);
-    const QSignalBlocker block_labels(chkLabels_);
-    cboPcX_->clear();
-    cboPcY_->clear();
-    for (int k = 1; k <= n; ++k) {
-      cboPcX_->addItem(QStringLiteral("主成分%1").arg(k));
-      cboPcY_->addItem(QStringLiteral("主成分%1").arg(k));
-    }
-    cboPcX_->setCurrentIndex(keep ? old_x - 1 : 0);
-    cboPcY_->setCurrentIndex(keep ? old_y - 1 : std::min(1, n - 1));
-    chkLabels_->setChecked(m <= kLabelledSamples);
-  }
+  large_.reset();
+  fill_pair_choices(n, m <= kLabelledSamples);
 
   replace_chart(chvScree_, build_scree_chart(*results_, nullptr));
   rebuild_pair_charts();
@@ -330,11 +314,31 @@ void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostic
   start_parallel_line();
 }
 
+// Keep the chosen pair while the new results have those components; else 1 and 2.
+void FrmChart::fill_pair_choices(int n, bool labels) {
+  const int old_x = cboPcX_->currentIndex() + 1;
+  const int old_y = cboPcY_->currentIndex() + 1;
+  const bool keep = cboPcX_->count() > 0 && old_x <= n && old_y <= n;
+  const QSignalBlocker block_x(cboPcX_);
+  const QSignalBlocker block_y(cboPcY_);
+  const QSignalBlocker block_labels(chkLabels_);
+  cboPcX_->clear();
+  cboPcY_->clear();
+  for (int k = 1; k <= n; ++k) {
+    cboPcX_->addItem(QStringLiteral("主成分%1").arg(k));
+    cboPcY_->addItem(QStringLiteral("主成分%1").arg(k));
+  }
+  cboPcX_->setCurrentIndex(keep ? old_x - 1 : 0);
+  cboPcY_->setCurrentIndex(keep ? old_y - 1 : std::min(1, n - 1));
+  chkLabels_->setChecked(labels);
+}
+
 void FrmChart::clear_results() {
   // A line still being computed belongs to the results that are gone.
   for (PendingLine& line : pending_) line.cancel->store(true);
   line_pending_ = false;
   results_.reset();
+  large_.reset();
   for (QChartView* view : {chvScree_, chvScores_, chvBiplot_, chvLoadings_}) {
     replace_chart(view, new QChart);
   }
@@ -367,6 +371,10 @@ void FrmChart::clear_results() {
 }
 
 void FrmChart::rebuild_pair_charts() {
+  if (large_) {
+    rebuild_large_pair_charts();
+    return;
+  }
   if (!results_) return;
   const int pc_x = cboPcX_->currentIndex() + 1;
   const int pc_y = cboPcY_->currentIndex() + 1;
@@ -435,21 +443,24 @@ bool FrmChart::parallel_line_pending() const { return line_pending_; }
 void FrmChart::cboPc_Change() { rebuild_pair_charts(); }
 
 void FrmChart::tabChart_Change(int index) {
-  const bool shown = results_ != nullptr;
+  const bool shown = has_results();
   const bool pair_tab = shown && (index == kTabScores || index == kTabBiplot);
   cboPcX_->setEnabled(pair_tab);
   cboPcY_->setEnabled(pair_tab);
-  chkLabels_->setEnabled(pair_tab);
-  chkEqual_->setEnabled(pair_tab);
+  // A large table's charts draw a sample of its rows, unlabelled, as they are.
+  chkLabels_->setEnabled(pair_tab && results_);
+  chkEqual_->setEnabled(pair_tab && results_);
   // Only the covariance kind's scores are uncentred, and only the score tab shows them so.
-  chkCentre_->setEnabled(shown && index == kTabScores && results_->matrix_kind != kCorrelation);
-  cmdCopyScores_->setEnabled(shown && index == kTabScores);
-  spnComponents_->setEnabled(shown);
-  cmdCopyLoadings_->setEnabled(shown);
-  cboLoadX_->setEnabled(shown);
-  cboLoadY_->setEnabled(shown);
-  cboLoadingScale_->setEnabled(shown && results_->matrix_kind != kCorrelation);
-  chkVarimax_->setEnabled(shown && spnComponents_->value() >= 2);
+  chkCentre_->setEnabled(results_ && index == kTabScores && results_->matrix_kind != kCorrelation);
+  cmdCopyScores_->setEnabled(results_ && index == kTabScores);
+  // The loadings tab interprets the exact engine's results.
+  const bool exact = results_ != nullptr;
+  spnComponents_->setEnabled(exact);
+  cmdCopyLoadings_->setEnabled(exact);
+  cboLoadX_->setEnabled(exact);
+  cboLoadY_->setEnabled(exact);
+  cboLoadingScale_->setEnabled(exact && results_->matrix_kind != kCorrelation);
+  chkVarimax_->setEnabled(exact && spnComponents_->value() >= 2);
 }
 
 void FrmChart::spnComponents_Change(int) {
@@ -601,7 +612,7 @@ QWidget* FrmChart::tab_widget_for(int index) const {
 
 bool FrmChart::save_tab(int index, const QString& path, QString* error) {
   QWidget* widget = tab_widget_for(index);
-  if (widget == nullptr || !results_) {
+  if (widget == nullptr || !has_results()) {
     if (error) *error = QString::fromUtf8(kNoResultsText);
     return false;
   }
@@ -630,7 +641,7 @@ bool FrmChart::save_tab(int index, const QString& path, QString* error) {
 }
 
 void FrmChart::cmdSave_Click() {
-  if (!results_) return;
+  if (!has_results()) return;
   const int index = tabChart_->currentIndex();
   const QString png_filter = QStringLiteral("PNG 画像 (*.png)");
   const QString svg_filter = QStringLiteral("SVG 画像 (*.svg)");

@@ -26,6 +26,7 @@
 #include "analysis/parallel_analysis.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
+#include "large/large_analysis.h"
 
 class QChartView;
 class QCheckBox;
@@ -72,8 +73,16 @@ class FrmChart : public QWidget {
   /// "解がありません。" (lblNoResults) until show_results() is called again.
   void clear_results();
 
+  /// Shows the large engine's results: the scree plot of every eigenvalue, the score plot and
+  /// biplot of `plot_rows` (the rows of large::plot_sample, which the titles say), and the
+  /// accuracy table. Defined in frm_chart_large.cpp.
+  void show_large_results(const large::LargeResults& results,
+                          const std::vector<large::ScoredRow>& plot_rows);
+
   /// True while the window holds results to show.
-  bool has_results() const { return results_ != nullptr; }
+  bool has_results() const { return results_ != nullptr || large_ != nullptr; }
+  /// True while those are the large engine's.
+  bool has_large_results() const { return large_ != nullptr; }
 
   /// Writes tab `index` as it looks now: SVG when `path` ends in .svg, PNG when in .png.
   bool save_tab(int index, const QString& path, QString* error = nullptr);
@@ -113,6 +122,8 @@ class FrmChart : public QWidget {
   void rebuild_pair_charts();
   void rebuild_loadings();
   void mark_suggested_components();
+  void rebuild_large_pair_charts();
+  void fill_pair_choices(int n, bool labels);
   void start_parallel_line();
   void parallel_line_done();
   QWidget* tab_widget_for(int index) const;
@@ -121,6 +132,11 @@ class FrmChart : public QWidget {
   std::unique_ptr<AnalysisState> results_;
   JacobiDiagnostics diagnostics_;
   DataNames names_;
+  struct LargeShown {
+    large::LargeResults results;
+    std::vector<large::ScoredRow> plot_rows;
+  };
+  std::unique_ptr<const LargeShown> large_;  ///< set instead of results_ for a large table
   bool line_pending_ = false;
   ParallelAnalysisResult line_;  ///< the latest results' line once done (else no_data)
   std::optional<Interpretation> interpretation_;

@@ -150,6 +150,11 @@ void FrmImport::load(std::string bytes, ImportSource source) {
   refresh();
 }
 
+void FrmImport::set_large_hooks(LargeImportHooks hooks) {
+  large_ = std::move(hooks);
+  refresh();
+}
+
 void FrmImport::column_ticked(QListWidgetItem* item) {
   if (refreshing_ || item == nullptr) return;
   model_.set_variable_checked(static_cast<std::size_t>(lstColumns_->row(item)),
@@ -204,16 +209,29 @@ void FrmImport::refresh() {
   cboLabel_->setCurrentIndex(model_.label_column() ? static_cast<int>(*model_.label_column()) + 1 : 0);
   cboGroup_->setCurrentIndex(model_.group_column() ? static_cast<int>(*model_.group_column()) + 1 : 0);
 
-  const ImportSummary summary = model_.summary();
+  std::optional<ImportSummary> large_summary;
+  if (large_.summary) large_summary = large_.summary(model_);
+  const ImportSummary summary = large_summary ? *large_summary : model_.summary();
   QStringList sentences;
   for (const std::string& sentence : summary.sentences) sentences << core_text(sentence);
-  lblSummary_->setText(sentences.join(QLatin1Char(' ')));
+  lblSummary_->setText(sentences.isEmpty() ? core_text(summary.text)
+                                           : sentences.join(QLatin1Char(' ')));
   lblSummary_->setStyleSheet(summary.error ? QStringLiteral("color: red;") : QString());
   cmdOK_->setEnabled(!summary.error);
   refreshing_ = false;
 }
 
 void FrmImport::accept() {
+  if (large_.summary && large_.run && large_.summary(model_)) {
+    ImportSummary outcome;
+    if (large_.run(model_, outcome)) {
+      QDialog::accept();
+    } else {
+      lblSummary_->setText(core_text(outcome.text));
+      lblSummary_->setStyleSheet(outcome.error ? QStringLiteral("color: red;") : QString());
+    }
+    return;
+  }
   const TableError e = model_.accept(state_, names_);
   if (!e.ok()) {
     lblSummary_->setText(core_text(e.message));

@@ -9,6 +9,8 @@
 // "chkHeader", "lstColumns", "cboLabel", "cboGroup", "lblSummary", "cmdOK", "cmdCancel".
 
 #include <QDialog>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "core/analysis_state.h"
@@ -25,6 +27,14 @@ class QTableWidget;
 
 namespace tesmera {
 
+/// A table beyond the exact engine's limits: the summary said for it (nullopt: the exact engine
+/// reads the choice) and the run that reads it instead (false, with the line to show, an error
+/// or not, when it did not: a cancelled run is no error).
+struct LargeImportHooks {
+  std::function<std::optional<ImportSummary>(const ImportModel&)> summary;
+  std::function<bool(const ImportModel&, ImportSummary& outcome)> run;
+};
+
 class FrmImport : public QDialog {
   Q_OBJECT
 
@@ -35,6 +45,9 @@ class FrmImport : public QDialog {
   void load(std::string bytes, ImportSource source);
 
   const ImportModel& model() const { return model_; }
+
+  /// What OK does for a table beyond the limits; without hooks such a table is refused.
+  void set_large_hooks(LargeImportHooks hooks);
 
  public slots:
   /// Reads the table into the state and names and closes, or shows why it cannot.
@@ -47,6 +60,7 @@ class FrmImport : public QDialog {
   AnalysisState& state_;
   DataNames& names_;
   ImportModel model_;
+  LargeImportHooks large_;
   bool refreshing_ = false;
   QTableWidget* tblPreview_;
   QComboBox* cboSeparator_;

@@ -22,12 +22,14 @@
 #include "files/file_errors.h"
 #include "files/results_export.h"
 #include "scripted_ports.h"
+#include "scripted_table_ports.h"
 
 namespace tesmera {
 namespace {
 
 using Strings = std::vector<std::string>;
 using testing::ScriptedPorts;
+using testing::ScriptedTables;
 
 std::string table_fixture(const std::string& name) {
   return std::string(TESMERA_TEST_DATA) + "/tables/" + name;
@@ -37,42 +39,6 @@ std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// Table ports answered from a script; the import dialog is its logic with the choices it
-// finds by itself, OK pressed when `press_ok`.
-class ScriptedTables : public TablePorts {
- public:
-  ScriptedTables(AnalysisState& state, DataNames& names) : state_(state), names_(names) {}
-
-  std::string open_name;
-  std::string clipboard;
-  std::string export_name;
-  bool press_ok = true;
-  int open_asked = 0;
-  int export_asked = 0;
-  std::vector<std::pair<std::string, ImportSource>> imports;
-
-  std::string open_table_file_name() override {
-    ++open_asked;
-    return open_name;
-  }
-  std::string clipboard_text() override { return clipboard; }
-  bool import_table(std::string bytes, ImportSource source) override {
-    imports.emplace_back(bytes, source);
-    ImportModel model;
-    model.load(std::move(bytes), source);
-    if (!press_ok) return false;
-    return model.accept(state_, names_).ok();
-  }
-  std::string export_file_name() override {
-    ++export_asked;
-    return export_name;
-  }
-
- private:
-  AnalysisState& state_;
-  DataNames& names_;
-};
 
 struct Fixture {
   std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();

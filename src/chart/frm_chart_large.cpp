@@ -1,0 +1,84 @@
+// The chart window's side of the large engine's results: the same tabs, drawn from the plain
+// chart data of large/large_chart.h by chart/large_charts.h.
+
+#include <QChartView>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QPushButton>
+#include <QLabel>
+#include <QComboBox>
+
+#include "chart/frm_chart.h"
+#include "chart/large_charts.h"
+#include "chart/qt_charts.h"
+#include "large/large_chart.h"
+#include "large/large_output.h"
+
+namespace tesmera {
+
+namespace {
+
+void replace_large_chart(QChartView* view, QChart* chart) {
+  QChart* old = view->chart();
+  view->setChart(chart);
+  fit_plot_area(chart, view->size());
+  delete old;
+}
+
+}  // namespace
+
+void FrmChart::show_large_results(const large::LargeResults& results,
+                                  const std::vector<large::ScoredRow>& plot_rows) {
+  // A line still being computed belongs to the former results.
+  for (PendingLine& line : pending_) line.cancel->store(true);
+  line_pending_ = false;
+  results_.reset();
+  large_ = std::make_unique<const LargeShown>(LargeShown{results, plot_rows});
+  fill_pair_choices(static_cast<int>(results.n), false);
+
+  replace_large_chart(chvScree_,
+                      build_large_chart(large::large_plot(results, ChartKind::scree, 1, 2, {})));
+  rebuild_large_pair_charts();
+
+  // The accuracy table: the check listing's "item: value" lines.
+  const std::string check = large::large_check_text(results);
+  std::vector<std::pair<QString, QString>> rows;
+  std::size_t begin = 0;
+  while (begin < check.size()) {
+    std::size_t end = check.find('\n', begin);
+    if (end == std::string::npos) end = check.size();
+    const std::string line = check.substr(begin, end - begin);
+    begin = end + 1;
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;  // the heading
+    rows.emplace_back(QString::fromStdString(line.substr(0, colon)),
+                      QString::fromStdString(line.substr(colon + 2)));
+  }
+  tblAccuracy_->setRowCount(static_cast<int>(rows.size()));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    tblAccuracy_->setItem(static_cast<int>(r), 0, new QTableWidgetItem(rows[r].first));
+    tblAccuracy_->setItem(static_cast<int>(r), 1, new QTableWidgetItem(rows[r].second));
+  }
+  tblAccuracy_->resizeColumnToContents(0);
+
+  lblStatus_->setText(tr("大きな表: %1 サンプル、変数 %2").arg(results.sample_count).arg(results.n));
+  cmdSave_->setEnabled(true);
+  stkChart_->setCurrentWidget(tabChart_);
+  tabChart_Change(tabChart_->currentIndex());
+}
+
+void FrmChart::rebuild_large_pair_charts() {
+  if (!large_) return;
+  const int pc_x = cboPcX_->currentIndex() + 1;
+  const int pc_y = cboPcY_->currentIndex() + 1;
+  if (pc_x < 1 || pc_y < 1) return;
+  replace_large_chart(chvScores_, build_large_chart(large::large_plot(
+                                      large_->results, ChartKind::scores, pc_x, pc_y,
+                                      large_->plot_rows)));
+  replace_large_chart(chvBiplot_, build_large_chart(large::large_plot(
+                                      large_->results, ChartKind::biplot, pc_x, pc_y,
+                                      large_->plot_rows)));
+}
+
+}  // namespace tesmera

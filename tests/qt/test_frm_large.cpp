@@ -1,0 +1,325 @@
+// The large engine in the desktop program under the offscreen platform: the progress dialog over
+// the real engine (held mid-way by the test, so that what the window shows is seen while the
+// worker runs, never by waiting a fixed time), its cancel button and its closing, the import
+// dialog's OK on a table beyond the limits through the Qt table ports, the chart window drawing
+// large results, and the main window's commands on them.
+
+#include "app/frm_large_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractSeries>
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/frm_inv_mat.h"
+#include "app/qt_ports.h"
+#include "app/qt_table_ports.h"
+#include "chart/frm_chart.h"
+#include "files/frm_import.h"
+#include "large/large_output.h"
+#include "modal_answerer.h"
+#include "qt_test_support.h"
+#include "temp_folder.h"
+
+namespace tesmera {
+namespace {
+
+[[maybe_unused]] const auto* const kQtEnvironment =
+    testing::add_qt_environment<QApplication>("test_frm_large");
+
+using testing::TempFolder;
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+// rows x vars of small integers that are not collinear, a header "v1..", no label column.
+std::string table_text(int rows, int vars, bool constant_last = false) {
+  std::string text;
+  for (int v = 1; v <= vars; ++v) {
+    text += v > 1 ? ",v" : "v";
+    text += std::to_string(v);
+  }
+  text += '\n';
+  unsigned x = 12345;
+  for (int r = 0; r < rows; ++r) {
+    for (int v = 0; v < vars; ++v) {
+      x = x * 1103515245u + 12345u;
+      if (v > 0) text += ',';
+      text += constant_last && v == vars - 1 ? std::string("7") : std::to_string((x >> 16) % 1000);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// Waits, up to a bound far beyond what any run needs, until `flag` holds: the worker is held
+// there while the window's side is looked at. False when the bound passed.
+bool hold_until(const std::atomic<bool>& flag) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!flag.load()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Polls the event loop's windows every few milliseconds (the dialogs run their own loops).
+class Poller {
+ public:
+  explicit Poller(std::function<void()> look) : look_(std::move(look)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { look_(); });
+    timer_.start(2);
+  }
+
+ private:
+  std::function<void()> look_;
+  QTimer timer_;
+};
+
+// The bar shows the worker's percent while the worker is held; the cancel button (or closing
+// the dialog) sets the engine's flag, the dialog stays up until the worker has stopped, and the
+// run reports that it was cancelled, with nothing in `out`.
+TEST(FrmLargeProgress, ShowsThePercentAndCancels) {
+  TempFolder folder;
+  LargeRequest request;
+  request.path = folder.write("t.csv", table_text(4000, 4));
+  request.threads = 1;
+  request.block_bytes = 4096;
+  for (const bool by_button : {true, false}) {
+    SCOPED_TRACE(by_button ? "button" : "closed");
+    FrmLargeProgress dialog;
+    std::atomic<bool> reported{false};
+    bool held_ok = true;
+    dialog.set_engine([&](const LargeRequest& r, const LargeProgress& progress,
+                          const std::atomic<bool>* cancel, LargeData& out) {
+      return run_large(
+          r,
+          [&](LargeStage stage, std::uint64_t done, std::uint64_t total) {
+            progress(stage, done, total);
+            if (done > 0 && !reported.exchange(true)) held_ok = hold_until(*cancel);
+          },
+          cancel, out);
+    });
+    int seen_percent = -1;
+    bool stayed_up = false;
+    QString stage_text;
+    Poller poller([&] {
+      auto* bar = dialog.findChild<QProgressBar*>(u("prgRead"));
+      auto* button = dialog.findChild<QPushButton*>(u("cmdCancelRun"));
+      if (!dialog.isVisible() || bar->value() <= 0 || seen_percent >= 0) return;
+      seen_percent = bar->value();
+      stage_text = dialog.findChild<QLabel*>(u("lblStage"))->text();
+      if (by_button) {
+        button->click();
+      } else {
+        dialog.close();
+      }
+      stayed_up = dialog.isVisible() && !button->isEnabled();
+    });
+    LargeData out;
+    const LargeRunResult result = dialog.run(request, out);
+    EXPECT_TRUE(held_ok);
+    EXPECT_EQ(result.status, LargeRunStatus::cancelled);
+    EXPECT_GT(seen_percent, 0);
+    EXPECT_LT(seen_percent, 100);
+    EXPECT_TRUE(stage_text.contains(QString::number(seen_percent) + u("%"))) << stage_text.toStdString();
+    EXPECT_TRUE(stayed_up);
+    EXPECT_TRUE(dialog.cancel_requested());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(out.results.n, 0u);
+  }
+}
+
+// Run to its end: the bar reaches 100% of the score pass before the dialog goes.
+TEST(FrmLargeProgress, RunsToTheEnd) {
+  TempFolder folder;
+  LargeRequest request;
+  request.path = folder.write("t.csv", table_text(3000, 12));
+  request.threads = 2;
+  FrmLargeProgress dialog;
+  std::atomic<bool> full_seen{false};
+  bool held_ok = true;
+  dialog.set_engine([&](const LargeRequest& r, const LargeProgress& progress,
+                        const std::atomic<bool>* cancel, LargeData& out) {
+    LargeRunResult result = run_large(r, progress, cancel, out);
+    held_ok = hold_until(full_seen);
+    return result;
+  });
+  Poller poller([&] {
+    auto* bar = dialog.findChild<QProgressBar*>(u("prgRead"));
+    const QString stage = dialog.findChild<QLabel*>(u("lblStage"))->text();
+    if (dialog.isVisible() && bar->value() == 100 && stage.contains(u("主成分得点"))) {
+      full_seen.store(true);
+    }
+  });
+  LargeData out;
+  const LargeRunResult result = dialog.run(request, out);
+  EXPECT_TRUE(held_ok);
+  ASSERT_EQ(result.status, LargeRunStatus::done) << result.message;
+  EXPECT_EQ(out.results.n, 12u);
+  EXPECT_EQ(out.results.sample_count, 3000u);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+// The import dialog over the Qt table ports: a table beyond the limits says the large engine
+// will read it, OK runs it behind the progress dialog, and its results wait in the session; a
+// refused run keeps the dialog open with the reason.
+TEST(QtTablePortsLarge, OkRunsTheLargeEngine) {
+  const LargeEngine cancelled = [](const LargeRequest&, const LargeProgress&,
+                                   const std::atomic<bool>*, LargeData&) {
+    return LargeRunResult{LargeRunStatus::cancelled, kLargeCancelledText};
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    LargeEngine engine;
+    bool accepted;
+    const char* line;  ///< what the summary line says after OK when the dialog stays
+    bool red;
+  };
+  const Case cases[] = {
+      {"1500 rows", table_text(1500, 3), run_large, true, "", false},
+      {"a constant variable", table_text(1500, 3, true), run_large, false, "v3", true},
+      {"cancelled", table_text(1500, 3), cancelled, false, kLargeCancelledText, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string path = folder.write("t.csv", c.text);
+    QWidget parent;
+    auto state = std::make_unique<AnalysisState>();
+    DataNames names;
+    LargeSession session;
+    QtLargePorts runner(&parent, c.engine);
+    QtTablePorts ports(&parent, *state, names);
+    ports.set_large(&session, &runner, [] { return true; });
+    ports.table_origin(ImportOrigin{path, true, c.text.size(), {}});
+    QString summary;
+    QString after;
+    bool red = false;
+    bool ok_pressed = false;
+    Poller poller([&] {
+      auto* dialog = qobject_cast<FrmImport*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || ok_pressed) return;
+      auto* label = dialog->findChild<QLabel*>(u("lblSummary"));
+      summary = label->text();
+      ok_pressed = true;
+      dialog->findChild<QPushButton*>(u("cmdOK"))->click();  // returns when the run is over
+      if (dialog->isVisible()) {
+        after = label->text();
+        red = label->styleSheet().contains(u("red"));
+        dialog->findChild<QPushButton*>(u("cmdCancel"))->click();
+      }
+    });
+    const bool accepted = ports.import_table(c.text, ImportSource::file);
+    EXPECT_TRUE(summary.contains(u("大きな表の計算"))) << summary.toStdString();
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(session.has_pending(), c.accepted);
+    EXPECT_TRUE(after.contains(u(c.line))) << after.toStdString();
+    EXPECT_EQ(after.isEmpty(), c.accepted);
+    EXPECT_EQ(red, c.red) << after.toStdString();
+    EXPECT_EQ(state->data_state, kNoData);
+    if (session.has_pending()) {
+      session.adopt_pending();
+      EXPECT_TRUE(session.current()->results.correlation);
+      EXPECT_EQ(session.current()->request.path, path);
+    }
+  }
+}
+
+std::unique_ptr<LargeData> run_table(const std::string& text) {
+  LargeRequest request;
+  request.bytes = text;
+  request.threads = 2;
+  auto data = std::make_unique<LargeData>();
+  EXPECT_EQ(run_large(request, {}, nullptr, *data).status, LargeRunStatus::done);
+  return data;
+}
+
+int points_of(QChartView* view) {
+  int points = 0;
+  for (QAbstractSeries* s : view->chart()->series()) {
+    auto* scatter = qobject_cast<QScatterSeries*>(s);
+    if (scatter != nullptr && scatter->markerSize() > 4.5) points += static_cast<int>(scatter->count());
+  }
+  return points;
+}
+
+// The chart window draws large results: every eigenvalue, the 5000 sampled rows with the
+// title saying so, the accuracy table; the pair follows the combo boxes; clearing empties it.
+TEST(FrmChartLarge, DrawsTheSampleAndSaysSo) {
+  const auto data = run_table(table_text(6000, 4));
+  FrmChart chart;
+  chart.show_large_results(data->results, data->plot_rows);
+  EXPECT_TRUE(chart.has_results());
+  EXPECT_TRUE(chart.has_large_results());
+  auto* scores = chart.findChild<QChartView*>(u("chvScores"));
+  auto* biplot = chart.findChild<QChartView*>(u("chvBiplot"));
+  auto* scree = chart.findChild<QChartView*>(u("chvScree"));
+  EXPECT_TRUE(scores->chart()->title().contains(u("6000 行から無作為に選んだ 5000 行")));
+  EXPECT_TRUE(biplot->chart()->title().contains(u("5000 行")));
+  EXPECT_EQ(points_of(scores), 5000);
+  int bars = 0;
+  for (QAbstractSeries* s : scree->chart()->series()) {
+    if (auto* b = qobject_cast<QBarSeries*>(s)) {
+      bars = static_cast<int>(b->barSets().front()->count());
+    }
+  }
+  EXPECT_EQ(bars, 4);
+  EXPECT_GT(chart.findChild<QTableWidget*>(u("tblAccuracy"))->rowCount(), 3);
+  chart.findChild<QComboBox*>(u("cboPcY"))->setCurrentIndex(2);
+  bool third = false;
+  for (QAbstractAxis* axis : biplot->chart()->axes()) third |= axis->titleText().startsWith(u("主成分3"));
+  EXPECT_TRUE(third);
+  TempFolder folder;
+  QString error;
+  EXPECT_TRUE(chart.save_tab(FrmChart::kTabBiplot, QString::fromStdString(folder / "b.png"), &error))
+      << error.toStdString();
+  chart.clear_results();
+  EXPECT_FALSE(chart.has_results());
+  EXPECT_FALSE(chart.has_large_results());
+}
+
+// The main window on large results: the data-set commands refuse, 解の確認 lists the summary,
+// and new data (results_cleared) drops them.
+TEST(FrmInvMatLarge, CommandsOnLargeResults) {
+  auto state = std::make_unique<AnalysisState>();
+  DataNames names;
+  FrmInvMat window(*state, names);
+  window.show();
+  window.large_session().set_pending(run_table(table_text(1200, 3)));
+  window.large_session().adopt_pending();
+  testing::ModalAnswerer answerer;
+  for (const char* button : {"cmdDisplay", "cmdWrite", "cmdInput", "cmdInvWrite"}) {
+    SCOPED_TRACE(button);
+    const std::size_t before = answerer.messages().size();
+    window.findChild<QPushButton*>(u(button))->click();
+    ASSERT_EQ(answerer.messages().size(), before + 1);
+    EXPECT_EQ(answerer.messages().back().text, u(kTooLargeText));
+  }
+  window.findChild<QPushButton*>(u("cmdInvDisplay"))->click();
+  const QString text = window.findChild<QPlainTextEdit*>(u("txtMat"))->toPlainText();
+  EXPECT_EQ(text, to_display_text(large::large_summary_text(
+                      window.large_session().current()->results)));
+  window.ports().results_cleared();
+  EXPECT_FALSE(window.large_session().active());
+}
+
+}  // namespace
+}  // namespace tesmera
