@@ -57,9 +57,14 @@ int main(int argc, char* argv[]) {
           const QRect frame = main_window.frameGeometry();
           const QRect screen = main_window.screen()->availableGeometry();
           QPoint place(frame.right() + 8, frame.top());
-          // Kept on the screen: slid left (over the main window if need be), then up.
-          place.setX(std::max(screen.left(), std::min(place.x(), screen.right() - chart_window.width())));
-          place.setY(std::max(screen.top(), std::min(place.y(), screen.bottom() - chart_window.height())));
+          // Kept on the screen with its frame (taken to be as thick as the main window's): slid
+          // left (over the main window if need be), then up.
+          const int frame_width = frame.width() - main_window.width();
+          const int frame_height = frame.height() - main_window.height();
+          place.setX(std::max(screen.left(), std::min(place.x(), screen.right() + 1 -
+                                                                   chart_window.width() - frame_width)));
+          place.setY(std::max(screen.top(), std::min(place.y(), screen.bottom() + 1 -
+                                                                  chart_window.height() - frame_height)));
           chart_window.move(place);
         }
         if (const tesmera::LargeData* large = main_window.large_session().current()) {
