@@ -833,7 +833,7 @@ with 0 as soon as that program ends, without waiting for the marker.
     </message>
     <message>
         <source>共分散</source>
-        <translation>Covar.</translation>
+        <translation>Cov.</translation>
     </message>
     <message>
         <source>素変量</source>
@@ -841,7 +841,7 @@ with 0 as soon as that program ends, without waiting for the marker.
     </message>
     <message>
         <source>相関</source>
-        <translation>Correl.</translation>
+        <translation>Cor.</translation>
     </message>
     <message>
         <source>標準化変量</source>
