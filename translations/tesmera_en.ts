@@ -564,7 +564,7 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
     </message>
     <message>
         <source>%1行目 %2番目の値 &quot;%3&quot; は見出しのようです。見出しのある表は「ファイル」メニューの「表を読み込む」で読み込めます。</source>
-        <translation>Line %1, value %2 &quot;%3&quot; looks like a heading. A table with headings is read with File &gt; Open Table.</translation>
+        <translation>Line %1, value %2 &quot;%3&quot; looks like a heading. A table with headings is read with File &gt; Import Table.</translation>
     </message>
     <message>
         <source>%1行目 %2番目の値 &quot;%3&quot; は数値ではありません。</source>
@@ -638,6 +638,10 @@ with 0 as soon as that program ends, without waiting for the marker.
     <message>
         <source>%1: スイートの版 %2 と一致しません。</source>
         <translation>%1: does not match the suite&apos;s version %2.</translation>
+    </message>
+    <message>
+        <source>%1行目 %2番目の値 &quot;%3&quot; は見出しのようです。見出しのある表は --table を付けると読み込めます。</source>
+        <translation>Line %1, value %2 &quot;%3&quot; looks like a heading. A table with a header row can be read with --table.</translation>
     </message>
 </context>
 <context>
@@ -729,11 +733,11 @@ with 0 as soon as that program ends, without waiting for the marker.
     </message>
     <message>
         <source>表を読み込む(&amp;O)...</source>
-        <translation>&amp;Open Table...</translation>
+        <translation>&amp;Import Table...</translation>
     </message>
     <message>
         <source>表を貼り付け(&amp;V)</source>
-        <translation>Paste &amp;Table</translation>
+        <translation>&amp;Paste Table</translation>
     </message>
     <message>
         <source>結果を書き出す(&amp;E)...</source>
@@ -741,11 +745,11 @@ with 0 as soon as that program ends, without waiting for the marker.
     </message>
     <message>
         <source>グラフ(&amp;G)</source>
-        <translation>&amp;Graph</translation>
+        <translation>&amp;Chart</translation>
     </message>
     <message>
         <source>グラフを表示(&amp;S)...</source>
-        <translation>&amp;Show Graph...</translation>
+        <translation>&amp;Show Chart...</translation>
     </message>
     <message>
         <source>説明変量の個数</source>
@@ -860,7 +864,7 @@ with 0 as soon as that program ends, without waiting for the marker.
     </message>
     <message>
         <source>表を読み込む</source>
-        <translation>Open Table</translation>
+        <translation>Import Table</translation>
     </message>
     <message>
         <source>表 (*.csv *.tsv *.txt);;CSV (*.csv);;TSV (*.tsv);;テキスト (*.txt);;すべてのファイル (*)</source>

@@ -126,10 +126,22 @@ std::string shown_field(std::string_view bytes) {
   return out;
 }
 
-// The window's own hint, part of its sentence so that the whole line has one translation.
-constexpr const char* kHeaderRowWithImportHint = TESMERA_TR_NOOP(
-    "tesmera",
-    "%1行目 %2番目の値 \"%3\" は見出しのようです。見出しのある表は「ファイル」メニューの「表を読み込む」で読み込めます。");
+// The header-row line with each front end's own hint: one sentence to the translation, so that
+// the whole line has one (a hint given as a value would stay Japanese).
+struct HintedLine {
+  std::string_view hint;
+  const char* line;
+};
+constexpr HintedLine kHeaderRowLines[] = {
+    {kTableImportHint,
+     TESMERA_TR_NOOP("tesmera",
+                     "%1行目 %2番目の値 \"%3\" は見出しのようです。見出しのある表は「ファイル」メニューの"
+                     "「表を読み込む」で読み込めます。")},
+    {kBatchTableHint,
+     TESMERA_TR_NOOP("tesmera",
+                     "%1行目 %2番目の値 \"%3\" は見出しのようです。見出しのある表は --table を付けると"
+                     "読み込めます。")},
+};
 
 std::string field_text(const char* text, const FileErrorDetail& d) {
   return fill_text(text, {integer_to_text(d.line), integer_to_text(d.field), shown_field(d.text)});
@@ -150,7 +162,9 @@ std::string file_error_detail_text(const FileErrorDetail& detail, std::string_vi
       return field_text(
           TESMERA_TR_NOOP("tesmera", "%1行目 %2番目の値 \"%3\" は数値ではありません。"), detail);
     case Kind::header_row:
-      if (table_hint == kTableImportHint) return field_text(kHeaderRowWithImportHint, detail);
+      for (const HintedLine& hinted : kHeaderRowLines) {
+        if (table_hint == hinted.hint) return field_text(hinted.line, detail);
+      }
       return field_text(TESMERA_TR_NOOP("tesmera", "%1行目 %2番目の値 \"%3\" は見出しのようです。"),
                         detail) +
              std::string(table_hint);

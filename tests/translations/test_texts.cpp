@@ -288,7 +288,7 @@ TEST(Texts, EveryFileErrorAndWindowTextInEnglish) {
       {{Kind::not_a_number, 3, 2, "abc"}, "Line 3, value 2 \"abc\" is not a number."},
       {{Kind::header_row, 1, 1, "height"},
        "Line 1, value 1 \"height\" looks like a heading. A table with headings is read with File > "
-       "Open Table."},
+       "Import Table."},
       {{Kind::sample_count, 1, 1, "5000"},
        "Line 1: the number of samples 5000 is outside 2 to 1000."},
       {{Kind::var_count, 2, 1, "11"}, "Line 2: the number of variables 11 is outside 2 to 10."},
@@ -303,6 +303,13 @@ TEST(Texts, EveryFileErrorAndWindowTextInEnglish) {
     EXPECT_EQ(kJapanese.translated(file_error_detail_text(d.detail)),
               file_error_detail_text(d.detail));
   }
+  // tesmera-cli's own hint, in a whole run: the line in English, the file's field as it is.
+  const std::vector<std::string> headed{std::string(TESMERA_TEST_DATA) + "/header_row.csv"};
+  std::string messages;
+  EXPECT_EQ(cli::run(headed, -1, messages, nullptr, kEnglish), cli::kExitFileError);
+  EXPECT_EQ(messages,
+            "An error occurred. (code 13)\nLine 1, value 1 \"身長\" looks like a "
+            "heading. A table with a header row can be read with --table.\n");
   EXPECT_EQ(kEnglish.translated(file_window_title(kFileRead)), "Load or Save File (Load Data)");
   EXPECT_EQ(kEnglish.translated(file_window_title(kFileSaveVariables)),
             "Load or Save File (Save Data)");
