@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -271,6 +273,57 @@ TEST_F(WindowLanguageTest, PromptsAndBoxesFollowTheLanguage) {
   ASSERT_EQ(listings.size(), 2);
   EXPECT_FALSE(listings[0].isEmpty());
   EXPECT_EQ(listings[0], listings[1]);
+}
+
+struct FileBoxCase {
+  Language language;
+  const char* confirm_title;
+  const char* confirm_text;
+  const char* yes;
+  const char* no;
+  const char* error_title;
+  const char* error_text;
+};
+
+// The file window's overwrite question and its error box in each language; the file's name
+// and the code come through as they are.
+TEST_F(WindowLanguageTest, FileWindowBoxesFollowTheLanguage) {
+  const FileBoxCase cases[] = {
+      {Language::english, "Confirm", "data.csv already exists. Replace it?", "Yes", "No", "Error",
+       "Path not found. (code 76)"},
+      {Language::japanese, "確認", "data.csv は既にあります。上書きしますか？", "はい", "いいえ",
+       "error", "ﾊﾟｽが見つかりません。(ｺｰﾄﾞ 76)"},
+  };
+  const testing::TempFolder files;
+  const std::string existing = files.write("data.csv", "2,2\r\n1,2\r\n3,4\r\n");
+  for (const FileBoxCase& c : cases) {
+    SCOPED_TRACE(c.confirm_title);
+    const Translations translations(c.language, folder());
+    state.data_state = kHasData;
+    open_windows();
+    state.file_mode = kFileSaveVariables;
+    file_window->open_window();
+    auto* path = file_window->findChild<QLineEdit*>(u("txtFile"));
+    auto* ok = file_window->findChild<QPushButton*>(u("cndOK"));
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(ok, nullptr);
+    testing::ModalAnswerer answerer;
+    answerer.replies = {QMessageBox::No};
+    path->setText(QString::fromStdString(existing));
+    ok->click();
+    path->setText(QString::fromStdString(files / "no-such-folder/data.csv"));
+    ok->click();
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    EXPECT_EQ(answerer.seen[0].title, u(c.confirm_title));
+    EXPECT_EQ(answerer.seen[0].text, u(c.confirm_text));
+    EXPECT_TRUE(answerer.seen[0].button_texts.contains(u(c.yes)));
+    EXPECT_TRUE(answerer.seen[0].button_texts.contains(u(c.no)));
+    EXPECT_EQ(answerer.seen[1].title, u(c.error_title));
+    EXPECT_EQ(answerer.seen[1].text, u(c.error_text));
+    EXPECT_EQ(answerer.seen[1].icon, QMessageBox::Critical);
+    close_windows();
+  }
+  EXPECT_EQ(testing::read_bytes(existing), "2,2\r\n1,2\r\n3,4\r\n");  // kept: いいえ / No
 }
 
 // The busy indicator's window in each language.
