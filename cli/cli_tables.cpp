@@ -12,8 +12,7 @@ namespace tesmera::cli {
 namespace {
 
 // How this program reads a table with a header row, told when a data file turns out to be one.
-constexpr std::string_view kCliTableHint =
-    TESMERA_TR_NOOP("tesmera", "見出しのある表は --table を付けると読み込めます。");
+constexpr std::string_view kCliTableHint = kBatchTableHint;
 
 // The command line's names for the columns, as the reader's choice.
 TableError column_choice(const Options& options, const Table& table, ColumnChoice& choice) {

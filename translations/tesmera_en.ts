@@ -474,6 +474,198 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <source>読み込みを取り消しました。</source>
         <translation>Reading was cancelled.</translation>
     </message>
+    <message>
+        <source>サンプルの個数</source>
+        <translation>Number of samples</translation>
+    </message>
+    <message>
+        <source>サンプルの個数が不正です。</source>
+        <translation>The number of samples is not valid.</translation>
+    </message>
+    <message>
+        <source>変量</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>変量が不正です。</source>
+        <translation>The value is not valid.</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Copyright (C) 2024 Tesmera 開発チーム</source>
+        <translation>Copyright (C) 2024 the Tesmera developers</translation>
+    </message>
+    <message>
+        <source>本ソフトウェアは無保証で提供されます。</source>
+        <translation>This software comes with no warranty.</translation>
+    </message>
+    <message>
+        <source>version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>クリップボードに表がありません。</source>
+        <translation>The clipboard holds no table.</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ名または番号が不正です。(ｺｰﾄﾞ %1)</source>
+        <translation>Bad file name or number. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙが見つかりません。(ｺｰﾄﾞ %1)</source>
+        <translation>File not found. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙﾓｰﾄﾞが不正です。(ｺｰﾄﾞ %1)</source>
+        <translation>Bad file mode. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙは既に開かれています。(ｺｰﾄﾞ %1)</source>
+        <translation>The file is already open. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾃﾞﾊﾞｲｽI/Oｴﾗｰです。(ｺｰﾄﾞ %1)</source>
+        <translation>Device I/O error. (code %1)</translation>
+    </message>
+    <message>
+        <source>既に同名のﾌｧｲﾙが存在しています。(ｺｰﾄﾞ %1)</source>
+        <translation>A file of that name already exists. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ %1)</source>
+        <translation>Not enough free space on the disk. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙにこれ以上ﾃﾞｰﾀがありません。(ｺｰﾄﾞ %1)</source>
+        <translation>The file has no more data. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙが多すぎます。(ｺｰﾄﾞ %1)</source>
+        <translation>Too many files. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾃﾞﾊﾞｲｽが準備されていません。(ｺｰﾄﾞ %1)</source>
+        <translation>The device is not available. (code %1)</translation>
+    </message>
+    <message>
+        <source>書き込みができません。(ｺｰﾄﾞ %1)</source>
+        <translation>Cannot write. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾃﾞｨｽｸが準備されていません。(ｺｰﾄﾞ %1)</source>
+        <translation>The disk is not ready. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾃﾞｨｽｸは変更できません。(ｺｰﾄﾞ %1)</source>
+        <translation>Cannot change to another disk. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾊﾟｽが無効です。(ｺｰﾄﾞ %1)</source>
+        <translation>The path is not valid. (code %1)</translation>
+    </message>
+    <message>
+        <source>ﾊﾟｽが見つかりません。(ｺｰﾄﾞ %1)</source>
+        <translation>Path not found. (code %1)</translation>
+    </message>
+    <message>
+        <source>ｴﾗｰが発生しました。(ｺｰﾄﾞ %1)</source>
+        <translation>An error occurred. (code %1)</translation>
+    </message>
+    <message>
+        <source>%1行目 %2番目の値 &quot;%3&quot; は見出しのようです。見出しのある表は「ファイル」メニューの「表を読み込む」で読み込めます。</source>
+        <translation>Line %1, value %2 &quot;%3&quot; looks like a heading. A table with headings is read with File &gt; Import Table.</translation>
+    </message>
+    <message>
+        <source>%1行目 %2番目の値 &quot;%3&quot; は見出しのようです。見出しのある表は --table を付けると読み込めます。</source>
+        <translation>Line %1, value %2 &quot;%3&quot; looks like a heading. A table with a header row can be read with --table.</translation>
+    </message>
+    <message>
+        <source>%1行目 %2番目の値 &quot;%3&quot; は数値ではありません。</source>
+        <translation>Line %1, value %2 &quot;%3&quot; is not a number.</translation>
+    </message>
+    <message>
+        <source>%1行目 %2番目の値 &quot;%3&quot; は見出しのようです。</source>
+        <translation>Line %1, value %2 &quot;%3&quot; looks like a heading.</translation>
+    </message>
+    <message>
+        <source>%1行目のサンプル数 %2 は 2～%3 の範囲外です。</source>
+        <translation>Line %1: the number of samples %2 is outside 2 to %3.</translation>
+    </message>
+    <message>
+        <source>%1行目の変量数 %2 は 2～%3 の範囲外です。</source>
+        <translation>Line %1: the number of variables %2 is outside 2 to %3.</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ読込・保存 (変量読込)</source>
+        <translation>Load or Save File (Load Data)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ読込・保存 (変量保存)</source>
+        <translation>Load or Save File (Save Data)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ読込・保存 (解の保存)</source>
+        <translation>Load or Save File (Save Results)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ読込・保存</source>
+        <translation>Load or Save File</translation>
+    </message>
+    <message>
+        <source>使い方: pelmo 名前 左 上 モード
+  名前   一時フォルダ (TEMP、なければ TMPDIR、なければシステムの一時フォルダ) にある
+         目印ファイルの名前。フォルダを含まない名前に限ります (&quot;.&quot;、&quot;..&quot; は不可)。
+  左 上  画面上の窓の位置 (twip、15 twip = 1 ピクセル)。整数。
+  モード 0: 時間制限なし。N (正の整数): N 秒たっても目印が残っていればあきらめる。
+目印がなくなると 0、時間制限で 1、引数が正しくなければ 2 で終了します。
+環境変数 TESMERA_STARTER (プロセス番号:開始時刻) があれば、そのプログラムが
+終わったときにも目印を待たずに 0 で終了します。
+</source>
+        <translation>Usage: pelmo NAME LEFT TOP MODE
+  NAME      the name of the marker file in the temp folder (TEMP, else TMPDIR, else the
+            system&apos;s temp folder). A name without folders (not &quot;.&quot; or &quot;..&quot;).
+  LEFT TOP  the window&apos;s place on the screen (twips, 15 twips = 1 pixel). Integers.
+  MODE      0: no time limit. N (a positive integer): give up when the marker is still there
+            after N seconds.
+Exits with 0 when the marker is gone, 1 at the time limit, 2 when the arguments are wrong.
+When the environment variable TESMERA_STARTER (process id:start time) is set, also exits
+with 0 as soon as that program ends, without waiting for the marker.
+</translation>
+    </message>
+    <message>
+        <source>使い方: sorvek 製品名(ID) 主版.副版   例: sorvek Tesmera(kanvo) 1.0</source>
+        <translation>Usage: sorvek PRODUCT(ID) MAJOR.MINOR   Example: sorvek Tesmera(kanvo) 1.0</translation>
+    </message>
+    <message>
+        <source>製品名と版がこのスイート (%1) と一致すれば 0、一致しなければ 1、引数の形が正しくなければ 2 で終了します。</source>
+        <translation>Exits with 0 when the product and version match this suite (%1), 1 when they do not, and 2 when the arguments are malformed.</translation>
+    </message>
+    <message>
+        <source>%1: このスイート (%2) の製品ではありません。</source>
+        <translation>%1: not a product of this suite (%2).</translation>
+    </message>
+    <message>
+        <source>%1: スイートの版 %2 と一致します。</source>
+        <translation>%1: matches the suite&apos;s version %2.</translation>
+    </message>
+    <message>
+        <source>%1: スイートの版 %2 と一致しません。</source>
+        <translation>%1: does not match the suite&apos;s version %2.</translation>
+    </message>
+</context>
+<context>
+    <name>tesmera::BusyWindow</name>
+    <message>
+        <source>計算中です。</source>
+        <translation>Computing...</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::FrmChart</name>
@@ -555,6 +747,29 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
     </message>
 </context>
 <context>
+    <name>tesmera::FrmFile</name>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>%1 は既にあります。上書きしますか？</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>はい</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>いいえ</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>tesmera::FrmImport</name>
     <message>
         <source>表の読み込み</source>
@@ -606,6 +821,133 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
     </message>
 </context>
 <context>
+    <name>tesmera::FrmInvMat</name>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>表を読み込む(&amp;O)...</source>
+        <translation>&amp;Import Table...</translation>
+    </message>
+    <message>
+        <source>表を貼り付け(&amp;V)</source>
+        <translation>&amp;Paste Table</translation>
+    </message>
+    <message>
+        <source>結果を書き出す(&amp;E)...</source>
+        <translation>&amp;Export Results...</translation>
+    </message>
+    <message>
+        <source>グラフ(&amp;G)</source>
+        <translation>&amp;Chart</translation>
+    </message>
+    <message>
+        <source>グラフを表示(&amp;S)...</source>
+        <translation>&amp;Show Chart...</translation>
+    </message>
+    <message>
+        <source>説明変量の個数</source>
+        <translation>Number of variables</translation>
+    </message>
+    <message>
+        <source>変量入力</source>
+        <translation>Enter Data</translation>
+    </message>
+    <message>
+        <source>変量の入力</source>
+        <translation>Enter the data</translation>
+    </message>
+    <message>
+        <source>変量確認</source>
+        <translation>Show Data</translation>
+    </message>
+    <message>
+        <source>変量の確認</source>
+        <translation>Show the data</translation>
+    </message>
+    <message>
+        <source>変量読込</source>
+        <translation>Load Data</translation>
+    </message>
+    <message>
+        <source>変量の読込</source>
+        <translation>Load the data from a file</translation>
+    </message>
+    <message>
+        <source>変量保存</source>
+        <translation>Save Data</translation>
+    </message>
+    <message>
+        <source>変量の書出</source>
+        <translation>Save the data to a file</translation>
+    </message>
+    <message>
+        <source>解の計算</source>
+        <translation>Compute</translation>
+    </message>
+    <message>
+        <source>Tesmera諸元の計算</source>
+        <translation>Compute the Tesmera results</translation>
+    </message>
+    <message>
+        <source>解の確認</source>
+        <translation>Show Results</translation>
+    </message>
+    <message>
+        <source>解の保存</source>
+        <translation>Save Results</translation>
+    </message>
+    <message>
+        <source>解の書出</source>
+        <translation>Save the results to a file</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>説明書の表示</source>
+        <translation>Show the manual</translation>
+    </message>
+    <message>
+        <source>version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>ﾊﾞｰｼﾞｮﾝの表示</source>
+        <translation>Show the version</translation>
+    </message>
+    <message>
+        <source>行列</source>
+        <translation>Matrix</translation>
+    </message>
+    <message>
+        <source>固有値・固有ﾍﾞｸﾄﾙ」の計算</source>
+        <translation>Compute eigenvalues and eigenvectors</translation>
+    </message>
+    <message>
+        <source>共分散</source>
+        <translation>Cov.</translation>
+    </message>
+    <message>
+        <source>素変量</source>
+        <translation>Covariance matrix: the raw variables</translation>
+    </message>
+    <message>
+        <source>相関</source>
+        <translation>Cor.</translation>
+    </message>
+    <message>
+        <source>標準化変量</source>
+        <translation>Correlation matrix: the standardized variables</translation>
+    </message>
+</context>
+<context>
     <name>tesmera::FrmLargeProgress</name>
     <message>
         <source>大きな表の計算</source>
@@ -630,6 +972,29 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
     <message>
         <source>主成分得点を計算しています... %1%</source>
         <translation>Computing the component scores... %1%</translation>
+    </message>
+</context>
+<context>
+    <name>tesmera::QtTablePorts</name>
+    <message>
+        <source>Excel ブック (*.xlsx)</source>
+        <translation>Excel workbook (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>CSV (コンマ区切り) (*.csv)</source>
+        <translation>CSV (comma-separated) (*.csv)</translation>
+    </message>
+    <message>
+        <source>表を読み込む</source>
+        <translation>Import Table</translation>
+    </message>
+    <message>
+        <source>表 (*.csv *.tsv *.txt);;CSV (*.csv);;TSV (*.tsv);;テキスト (*.txt);;すべてのファイル (*)</source>
+        <translation>Tables (*.csv *.tsv *.txt);;CSV (*.csv);;TSV (*.tsv);;Text (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>結果を書き出す</source>
+        <translation>Export Results</translation>
     </message>
 </context>
 </TS>

@@ -6,17 +6,18 @@
 
 #include "core/number_text.h"
 #include "core/table_index.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
 namespace {
 
-constexpr const char* kCountPrompt = "サンプルの個数";
-constexpr const char* kCountTitle = "サンプルの個数";
-constexpr const char* kCountRefused = "サンプルの個数が不正です。";
-constexpr const char* kValueTitle = "変量";
-constexpr const char* kValueRefused = "変量が不正です。";
-constexpr const char* kErrorTitle = "error";
+constexpr const char* kCountPrompt = TESMERA_TR_NOOP("tesmera", "サンプルの個数");
+constexpr const char* kCountTitle = kCountPrompt;
+constexpr const char* kCountRefused = TESMERA_TR_NOOP("tesmera", "サンプルの個数が不正です。");
+constexpr const char* kValueTitle = TESMERA_TR_NOOP("tesmera", "変量");
+constexpr const char* kValueRefused = TESMERA_TR_NOOP("tesmera", "変量が不正です。");
+constexpr const char* kErrorTitle = TESMERA_TR_NOOP("tesmera", "error");
 
 // Results computed from other data must not be listed or saved with this data.
 void data_changed(AnalysisState& state, UiPorts& ports) {

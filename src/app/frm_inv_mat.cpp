@@ -29,16 +29,16 @@ namespace tesmera {
 namespace {
 
 template <typename W>
-W* place(W* widget, const char* name, QRect geometry, const char* tooltip = nullptr) {
+W* place(W* widget, const char* name, QRect geometry, const QString& tooltip = {}) {
   widget->setObjectName(QString::fromUtf8(name));
   widget->setGeometry(geometry);
-  if (tooltip) widget->setToolTip(QString::fromUtf8(tooltip));
+  if (!tooltip.isEmpty()) widget->setToolTip(tooltip);
   return widget;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect geometry,
-                    const char* tooltip) {
-  return place(new QPushButton(QString::fromUtf8(caption), parent), name, geometry, tooltip);
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                    const QString& tooltip) {
+  return place(new QPushButton(caption, parent), name, geometry, tooltip);
 }
 
 // The frames of the option groups drawn as classic frames: an etched border whose top line runs
@@ -72,19 +72,19 @@ FrmInvMat::FrmInvMat(AnalysisState& state, DataNames& names, QWidget* parent)
   // control at its place; the window grows by the menu bar's height.
   menuBar_ = new QMenuBar(this);
   menuBar_->setObjectName(QStringLiteral("mnuBar"));
-  QMenu* file_menu = menuBar_->addMenu(QStringLiteral("ファイル(&F)"));
+  QMenu* file_menu = menuBar_->addMenu(tr("ファイル(&F)"));
   file_menu->setObjectName(QStringLiteral("mnuFile"));
-  mnuOpenTable_ = file_menu->addAction(QStringLiteral("表を読み込む(&O)..."));
+  mnuOpenTable_ = file_menu->addAction(tr("表を読み込む(&O)..."));
   mnuOpenTable_->setObjectName(QStringLiteral("mnuOpenTable"));
   mnuOpenTable_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  mnuPasteTable_ = file_menu->addAction(QStringLiteral("表を貼り付け(&V)"));
+  mnuPasteTable_ = file_menu->addAction(tr("表を貼り付け(&V)"));
   mnuPasteTable_->setObjectName(QStringLiteral("mnuPasteTable"));
   mnuPasteTable_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-  mnuExport_ = file_menu->addAction(QStringLiteral("結果を書き出す(&E)..."));
+  mnuExport_ = file_menu->addAction(tr("結果を書き出す(&E)..."));
   mnuExport_->setObjectName(QStringLiteral("mnuExport"));
-  QMenu* chart_menu = menuBar_->addMenu(QStringLiteral("グラフ(&G)"));
+  QMenu* chart_menu = menuBar_->addMenu(tr("グラフ(&G)"));
   chart_menu->setObjectName(QStringLiteral("mnuGraph"));
-  mnuChart_ = chart_menu->addAction(QStringLiteral("グラフを表示(&S)..."));
+  mnuChart_ = chart_menu->addAction(tr("グラフを表示(&S)..."));
   mnuChart_->setObjectName(QStringLiteral("mnuChart"));
   mnuChart_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   const int menu_height = menuBar_->sizeHint().height();
@@ -97,7 +97,7 @@ FrmInvMat::FrmInvMat(AnalysisState& state, DataNames& names, QWidget* parent)
   setGeometry(twips(1845), twips(2160), twips(5055), menu_height + twips(8595));
   setFixedSize(twips(5055), menu_height + twips(8595));
 
-  fraMat_ = place(new QGroupBox(QStringLiteral("説明変量の個数"), client_), "fraMat",
+  fraMat_ = place(new QGroupBox(tr("説明変量の個数"), client_), "fraMat",
                   twips_rect(120, 120, 4815, 615));
   for (int i = 0; i < 9; ++i) {
     const QString name = QStringLiteral("optMat(%1)").arg(i);
@@ -106,28 +106,28 @@ FrmInvMat::FrmInvMat(AnalysisState& state, DataNames& names, QWidget* parent)
               twips_rect(240 + 480 * i, 240, i == 8 ? 615 : 495, 255));
   }
 
-  cmdInput_ = button(client_, "cmdInput", "変量入力", twips_rect(120, 960, 1095, 495), "変量の入力");
+  cmdInput_ = button(client_, "cmdInput", tr("変量入力"), twips_rect(120, 960, 1095, 495), tr("変量の入力"));
   cmdDisplay_ =
-      button(client_, "cmdDisplay", "変量確認", twips_rect(1320, 960, 1215, 495), "変量の確認");
-  cmdRead_ = button(client_, "cmdRead", "変量読込", twips_rect(2640, 960, 1095, 495), "変量の読込");
-  cmdWrite_ = button(client_, "cmdWrite", "変量保存", twips_rect(3840, 960, 1095, 495), "変量の書出");
-  cmdInvMat_ = button(client_, "cmdInvMat", "解の計算", twips_rect(120, 1560, 1095, 495),
-                      "Tesmera諸元の計算");
+      button(client_, "cmdDisplay", tr("変量確認"), twips_rect(1320, 960, 1215, 495), tr("変量の確認"));
+  cmdRead_ = button(client_, "cmdRead", tr("変量読込"), twips_rect(2640, 960, 1095, 495), tr("変量の読込"));
+  cmdWrite_ = button(client_, "cmdWrite", tr("変量保存"), twips_rect(3840, 960, 1095, 495), tr("変量の書出"));
+  cmdInvMat_ = button(client_, "cmdInvMat", tr("解の計算"), twips_rect(120, 1560, 1095, 495),
+                      tr("Tesmera諸元の計算"));
   cmdInvDisplay_ =
-      button(client_, "cmdInvDisplay", "解の確認", twips_rect(1320, 1560, 1215, 495), "解の確認");
+      button(client_, "cmdInvDisplay", tr("解の確認"), twips_rect(1320, 1560, 1215, 495), tr("解の確認"));
   cmdInvWrite_ =
-      button(client_, "cmdInvWrite", "解の保存", twips_rect(2640, 1560, 1095, 495), "解の書出");
-  cmdQuit_ = button(client_, "cmdQuit", "終了", twips_rect(3840, 1560, 1095, 495), "終了");
-  cmdHelp_ = button(client_, "cmdHelp", "help", twips_rect(120, 2160, 1095, 495), "説明書の表示");
-  cmdVersion_ = button(client_, "cmdVersion", "version", twips_rect(1320, 2160, 1215, 495),
-                       "ﾊﾞｰｼﾞｮﾝの表示");
+      button(client_, "cmdInvWrite", tr("解の保存"), twips_rect(2640, 1560, 1095, 495), tr("解の書出"));
+  cmdQuit_ = button(client_, "cmdQuit", tr("終了"), twips_rect(3840, 1560, 1095, 495), tr("終了"));
+  cmdHelp_ = button(client_, "cmdHelp", tr("help"), twips_rect(120, 2160, 1095, 495), tr("説明書の表示"));
+  cmdVersion_ = button(client_, "cmdVersion", tr("version"), twips_rect(1320, 2160, 1215, 495),
+                       tr("ﾊﾞｰｼﾞｮﾝの表示"));
 
-  fraMatrix_ = place(new QGroupBox(QStringLiteral("行列"), client_), "fraMatrix(0)",
-                     twips_rect(2640, 2085, 2295, 585), "固有値・固有ﾍﾞｸﾄﾙ」の計算");
-  optMatrix_[0] = place(new QRadioButton(QStringLiteral("共分散"), fraMatrix_), "optMatrix(0)",
-                        twips_rect(240, 240, 975, 180), "素変量");
-  optMatrix_[1] = place(new QRadioButton(QStringLiteral("相関"), fraMatrix_), "optMatrix(1)",
-                        twips_rect(1320, 240, 735, 180), "標準化変量");
+  fraMatrix_ = place(new QGroupBox(tr("行列"), client_), "fraMatrix(0)",
+                     twips_rect(2640, 2085, 2295, 585), tr("固有値・固有ﾍﾞｸﾄﾙ」の計算"));
+  optMatrix_[0] = place(new QRadioButton(tr("共分散"), fraMatrix_), "optMatrix(0)",
+                        twips_rect(240, 240, 975, 180), tr("素変量"));
+  optMatrix_[1] = place(new QRadioButton(tr("相関"), fraMatrix_), "optMatrix(1)",
+                        twips_rect(1320, 240, 735, 180), tr("標準化変量"));
   for (QRadioButton* option : optMatrix_) {
     option->setFont(program_font(8.25));
     QPalette colours = option->palette();

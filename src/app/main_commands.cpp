@@ -9,6 +9,7 @@
 #include "app/listings.h"
 #include "core/number_text.h"
 #include "analysis/refusals.h"
+#include "core/texts.h"
 #include "core/version.h"
 #include "files/cp932.h"
 #include "files/table_text.h"
@@ -17,7 +18,7 @@ namespace tesmera {
 
 namespace {
 
-constexpr const char* kInformationTitle = "information";
+constexpr const char* kInformationTitle = TESMERA_TR_NOOP("tesmera", "information");
 
 constexpr const char* kCrLf = "\r\n";
 
@@ -135,7 +136,9 @@ void cmdHelp_Click(UiPorts& ports) {
     if (!in) return;
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (const std::optional<std::string> text = help_text_of(bytes)) {
-      ports.show_text_window(kHelpFileName, *text);
+      // Titled with the help text's own name, whichever language's text it is.
+      const std::string::size_type slash = path.find_last_of('/');
+      ports.show_text_window(slash == std::string::npos ? path : path.substr(slash + 1), *text);
     }
   });
 }
@@ -143,9 +146,10 @@ void cmdHelp_Click(UiPorts& ports) {
 std::string version_text() {
   return std::string(kProgramTitle) + " " + integer_to_text(kVersionMajor) + "." +
          integer_to_text(kVersionMinor) + integer_to_text(kVersionRevision) + kCrLf +
-         "Copyright (C) 2024 Tesmera 開発チーム" + kCrLf + "本ソフトウェアは無保証で提供されます。";
+         TESMERA_TR_NOOP("tesmera", "Copyright (C) 2024 Tesmera 開発チーム") + kCrLf +
+         TESMERA_TR_NOOP("tesmera", "本ソフトウェアは無保証で提供されます。");
 }
 
-void cmdVersion_Click(UiPorts& ports) { ports.information_box(version_text(), "version"); }
+void cmdVersion_Click(UiPorts& ports) { ports.information_box(version_text(), TESMERA_TR_NOOP("tesmera", "version")); }
 
 }  // namespace tesmera

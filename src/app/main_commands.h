@@ -45,7 +45,8 @@ void mnuChart_Click(const AnalysisState& state, UiPorts& ports);
 /// code page of the program's own files; nothing when they are neither.
 std::optional<std::string> help_text_of(std::string_view bytes);
 
-/// The title of the help window: the help text's own name.
+/// The help text's name (the English one is help_file_name in core/language.h); the help
+/// window is titled with the name of the file it shows.
 inline constexpr const char* kHelpFileName = "kanvo.txt";
 
 /// The version box text: "Tesmera 1.00", CR LF, and the two-line rights notice.

@@ -28,6 +28,7 @@
 #include "app/main_commands.h"
 #include "app/starter_identity.h"
 #include "files/qt_look.h"
+#include "files/qt_texts.h"
 
 namespace tesmera {
 
@@ -35,13 +36,17 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+QString with_lf(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
+}
+
+// A message of the logic in the user's language, its line ends as the widgets want them.
+QString message_text(const std::string& text) { return with_lf(core_text(text)); }
+
 }  // namespace
 
-QString to_display_text(const std::string& text) {
-  QString shown = qs(text);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return shown;
-}
+QString to_display_text(const std::string& text) { return with_lf(qs(text)); }
 
 QString fold_width(const QString& answer) {
   QString folded;
@@ -69,18 +74,18 @@ QtPorts::~QtPorts() = default;
 std::string QtPorts::prompt(const std::string& prompt_text, const std::string& title,
                             const std::string& default_text) {
   bool ok = false;
-  const QString answer = QInputDialog::getText(parent_, qs(title), qs(prompt_text),
+  const QString answer = QInputDialog::getText(parent_, core_text(title), core_text(prompt_text),
                                                QLineEdit::Normal, qs(default_text), &ok);
   // Folded here, at the window's edge: the number text of the core reads ASCII alone.
   return ok ? fold_width(answer).toStdString() : std::string();
 }
 
 void QtPorts::information_box(const std::string& text, const std::string& title) {
-  QMessageBox::information(parent_, qs(title), to_display_text(text));
+  QMessageBox::information(parent_, core_text(title), message_text(text));
 }
 
 void QtPorts::error_box(const std::string& text, const std::string& title) {
-  QMessageBox::critical(parent_, qs(title), to_display_text(text));
+  QMessageBox::critical(parent_, core_text(title), message_text(text));
 }
 
 void QtPorts::set_text_area(const std::string& text) {
@@ -129,17 +134,27 @@ void QtPorts::launch(const std::string& program, const std::vector<std::string>&
   (void)process.startDetached();
 }
 
-QString QtPorts::help_file() {
-  const QFileInfo here(QDir::current().absoluteFilePath(QString::fromLatin1(kHelpFileName)));
+QString QtPorts::help_file(const QString& name) {
+  const QFileInfo here(QDir::current().absoluteFilePath(name));
   if (here.isFile()) return here.absoluteFilePath();
   const QFileInfo data(QDir(QCoreApplication::applicationDirPath())
-                           .absoluteFilePath(QStringLiteral("../share/tesmera/") +
-                                             QString::fromLatin1(kHelpFileName)));
+                           .absoluteFilePath(QStringLiteral("../share/tesmera/") + name));
   if (data.isFile()) return data.canonicalFilePath();
   return {};
 }
 
-std::string QtPorts::help_file_path() { return QFile::encodeName(help_file()).toStdString(); }
+QString QtPorts::help_file() { return help_file(QString::fromLatin1(kHelpFileName)); }
+
+void QtPorts::set_language(Language language) {
+  help_file_name_ = QString::fromLatin1(help_file_name(language));
+}
+
+std::string QtPorts::help_file_path() {
+  QString path = help_file(help_file_name_);
+  // Without the help text of the user's language, the program's own is better than none.
+  if (path.isEmpty()) path = help_file();
+  return QFile::encodeName(path).toStdString();
+}
 
 void QtPorts::open_in_text_editor(const std::string& path, std::function<void()> when_it_fails) {
   const QString file = QFile::decodeName(QByteArray::fromStdString(path));

@@ -1,13 +1,16 @@
 #pragma once
 // The Qt side of UiPorts: message boxes, the prompt box, the main window's text area, the file
-// window, the companion programs and the help text.
+// window, the companion programs and the help text. The titles, prompts and messages the logic
+// hands over are shown in the user's language (core_text); listings and the help text as they are.
 
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 
+#include "app/main_commands.h"
 #include "app/ui_ports.h"
+#include "core/language.h"
 
 class QFont;
 class QObject;
@@ -37,6 +40,9 @@ class QtPorts : public UiPorts {
   /// whether it could: xdg-open when it is on the PATH, else "", which leaves it to Qt's
   /// launcher (that one only says whether it could start something). Tests name a stand-in.
   void set_document_opener(const QString& program) { document_opener_ = program; }
+  /// The language of the help text: its file (help_file_name) is looked for first, the
+  /// Japanese kanvo.txt after it. Japanese until set.
+  void set_language(Language language);
 
   std::string prompt(const std::string& prompt_text, const std::string& title,
                      const std::string& default_text) override;
@@ -58,7 +64,10 @@ class QtPorts : public UiPorts {
   /// installed, beside the running executable in the build tree), never looked up in the
   /// current folder or PATH; "" when it is not there.
   static QString companion_path(const QString& program);
-  /// kanvo.txt in the current folder, else in the program's data folder; "" when neither has it.
+  /// The help text `name` in the current folder, else in the program's data folder; "" when
+  /// neither has it.
+  static QString help_file(const QString& name);
+  /// help_file of kanvo.txt.
   static QString help_file();
   /// The font of the text window: the program's gothic face in its fixed-pitch cut, so that a
   /// text laid out in columns (as the help text is) keeps them, at a size to read.
@@ -68,6 +77,7 @@ class QtPorts : public UiPorts {
   QWidget* parent_;
   QPlainTextEdit* text_area_;
   QString document_opener_;
+  QString help_file_name_ = QString::fromLatin1(kHelpFileName);
   QPointer<QPlainTextEdit> text_window_;  ///< made when first needed, a window of parent_
   std::unique_ptr<QObject> watcher_;       ///< the launchers' reports reach us while it lives
   std::function<void()> file_window_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QString>
@@ -12,16 +13,22 @@ namespace tesmera {
 
 namespace {
 
-const QString kXlsxFilter = QStringLiteral("Excel ブック (*.xlsx)");
-const QString kCsvFilter = QStringLiteral("CSV (コンマ区切り) (*.csv)");
+// Asked for each time: the translators are installed after the program starts.
+QString xlsx_filter() {
+  return QCoreApplication::translate("tesmera::QtTablePorts", "Excel ブック (*.xlsx)");
+}
+QString csv_filter() {
+  return QCoreApplication::translate("tesmera::QtTablePorts", "CSV (コンマ区切り) (*.csv)");
+}
 
 }  // namespace
 
 std::string QtTablePorts::open_table_file_name() {
   const QString path = QFileDialog::getOpenFileName(
-      parent_, QStringLiteral("表を読み込む"), QString(),
-      QStringLiteral("表 (*.csv *.tsv *.txt);;CSV (*.csv);;TSV (*.tsv);;テキスト (*.txt);;"
-                     "すべてのファイル (*)"));
+      parent_, QCoreApplication::translate("tesmera::QtTablePorts", "表を読み込む"), QString(),
+      QCoreApplication::translate("tesmera::QtTablePorts",
+                                  "表 (*.csv *.tsv *.txt);;CSV (*.csv);;TSV (*.tsv);;"
+                                  "テキスト (*.txt);;すべてのファイル (*)"));
   return path.toStdString();
 }
 
@@ -69,15 +76,17 @@ bool QtTablePorts::import_table(std::string bytes, ImportSource source) {
 }
 
 std::string QtTablePorts::export_file_name() {
-  QString filter = kXlsxFilter;
-  QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("結果を書き出す"),
-                                              QString(), kXlsxFilter + ";;" + kCsvFilter,
-                                              &filter);
+  const QString xlsx = xlsx_filter();
+  const QString csv = csv_filter();
+  QString filter = xlsx;
+  QString path = QFileDialog::getSaveFileName(
+      parent_, QCoreApplication::translate("tesmera::QtTablePorts", "結果を書き出す"), QString(),
+      xlsx + ";;" + csv, &filter);
   if (path.isEmpty()) return {};
   // A name typed without its ending gets the one of the kind chosen.
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != QStringLiteral("xlsx") && suffix != QStringLiteral("csv")) {
-    path += filter == kCsvFilter ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
+    path += filter == csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
   }
   return path.toStdString();
 }

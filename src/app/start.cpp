@@ -1,8 +1,8 @@
 // START: the program's entry. Chooses the language from the locale (Japanese, with Qt's Japanese
-// texts for the standard buttons, unless the locale names another language), launches the
-// version-check tool, sets data_state 0 and shows the main window, which then runs until
-// cmdQuit or the last window closes. The file window is created here too and shown by the main
-// window's file commands.
+// texts for the standard buttons, unless the locale names another language; the help text
+// follows it), launches the version-check tool, sets data_state 0 and shows the main window,
+// which then runs until cmdQuit or the last window closes. The file window is created here too
+// and shown by the main window's file commands.
 
 #include <QApplication>
 #include <QScreen>
@@ -14,6 +14,7 @@
 #include "core/language.h"
 #include "app/frm_inv_mat.h"
 #include "app/main_commands.h"
+#include "app/qt_ports.h"
 #include "chart/frm_chart.h"
 #include "files/frm_file.h"
 #include "files/qt_look.h"
@@ -39,6 +40,8 @@ int main(int argc, char* argv[]) {
   // file the defaults, the prompts keep them while the counts stay.
   tesmera::DataNames names;
   tesmera::FrmInvMat main_window(*state, names);
+  // The help text of the language spoken (kanvo_en.txt in English).
+  dynamic_cast<tesmera::QtPorts&>(main_window.ports()).set_language(translations.language());
   // A successful read sets the variable-count option to the file's count.
   tesmera::FrmFile file_window(*state, [&main_window, &names, &state](int16_t var_count) {
     main_window.set_var_count_option(var_count);

@@ -3,6 +3,7 @@
 #include "analysis/refusals.h"
 #include "app/data_entry.h"
 #include "app/large_run.h"
+#include "core/texts.h"
 #include "files/file_errors.h"
 #include "files/results_export.h"
 #include "files/table_reader.h"
@@ -11,8 +12,8 @@ namespace tesmera {
 
 namespace {
 
-constexpr const char* kInformationTitle = "information";
-constexpr const char* kErrorTitle = "error";
+constexpr const char* kInformationTitle = TESMERA_TR_NOOP("tesmera", "information");
+constexpr const char* kErrorTitle = TESMERA_TR_NOOP("tesmera", "error");
 
 void import_and_follow(const AnalysisState& state, UiPorts& ui, TablePorts& tables,
                        std::string bytes, ImportSource source, const VarCountFollower& follow,

@@ -8,6 +8,7 @@
 
 #include "app/table_ports.h"
 #include "app/ui_ports.h"
+#include "core/texts.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
 
@@ -36,6 +37,7 @@ void mnuPasteTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& ta
 void mnuExport_Click(const AnalysisState& state, const DataNames& names, UiPorts& ui,
                      TablePorts& tables);
 
-inline constexpr const char* kNoClipboardTableText = "クリップボードに表がありません。";
+inline constexpr const char* kNoClipboardTableText =
+    TESMERA_TR_NOOP("tesmera", "クリップボードに表がありません。");
 
 }  // namespace tesmera

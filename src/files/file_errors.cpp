@@ -6,37 +6,38 @@
 
 #include "core/number_text.h"
 #include "core/analysis_state.h"
+#include "core/texts.h"
 #include "files/cp932.h"
 
 namespace tesmera {
 
 namespace {
 
-struct Prefix {
+struct CodeText {
   int code;
-  const char* text;
+  const char* text;  ///< a template: %1 is the code
 };
 
 // The codes with a text of their own; every other code gets the general text.
-constexpr Prefix kPrefixes[] = {
-    {kErrBadFileName, "ﾌｧｲﾙ名または番号が不正です。(ｺｰﾄﾞ "},
-    {kErrFileNotFound, "ﾌｧｲﾙが見つかりません。(ｺｰﾄﾞ "},
-    {kErrBadFileMode, "ﾌｧｲﾙﾓｰﾄﾞが不正です。(ｺｰﾄﾞ "},
-    {kErrFileAlreadyOpen, "ﾌｧｲﾙは既に開かれています。(ｺｰﾄﾞ "},
-    {kErrDeviceIo, "ﾃﾞﾊﾞｲｽI/Oｴﾗｰです。(ｺｰﾄﾞ "},
-    {kErrFileExists, "既に同名のﾌｧｲﾙが存在しています。(ｺｰﾄﾞ "},
-    {kErrDiskFull, "ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ "},
-    {kErrPastEnd, "ﾌｧｲﾙにこれ以上ﾃﾞｰﾀがありません。(ｺｰﾄﾞ "},
-    {kErrTooManyFiles, "ﾌｧｲﾙが多すぎます。(ｺｰﾄﾞ "},
-    {kErrDeviceUnavailable, "ﾃﾞﾊﾞｲｽが準備されていません。(ｺｰﾄﾞ "},
-    {kErrPermissionDenied, "書き込みができません。(ｺｰﾄﾞ "},
-    {kErrDiskNotReady, "ﾃﾞｨｽｸが準備されていません。(ｺｰﾄﾞ "},
-    {kErrRenameAcrossDrives, "ﾃﾞｨｽｸは変更できません。(ｺｰﾄﾞ "},
-    {kErrPathAccess, "ﾊﾟｽが無効です。(ｺｰﾄﾞ "},
-    {kErrPathNotFound, "ﾊﾟｽが見つかりません。(ｺｰﾄﾞ "},
+constexpr CodeText kCodeTexts[] = {
+    {kErrBadFileName, TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙ名または番号が不正です。(ｺｰﾄﾞ %1)")},
+    {kErrFileNotFound, TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙが見つかりません。(ｺｰﾄﾞ %1)")},
+    {kErrBadFileMode, TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙﾓｰﾄﾞが不正です。(ｺｰﾄﾞ %1)")},
+    {kErrFileAlreadyOpen, TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙは既に開かれています。(ｺｰﾄﾞ %1)")},
+    {kErrDeviceIo, TESMERA_TR_NOOP("tesmera", "ﾃﾞﾊﾞｲｽI/Oｴﾗｰです。(ｺｰﾄﾞ %1)")},
+    {kErrFileExists, TESMERA_TR_NOOP("tesmera", "既に同名のﾌｧｲﾙが存在しています。(ｺｰﾄﾞ %1)")},
+    {kErrDiskFull, TESMERA_TR_NOOP("tesmera", "ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ %1)")},
+    {kErrPastEnd, TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙにこれ以上ﾃﾞｰﾀがありません。(ｺｰﾄﾞ %1)")},
+    {kErrTooManyFiles, TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙが多すぎます。(ｺｰﾄﾞ %1)")},
+    {kErrDeviceUnavailable, TESMERA_TR_NOOP("tesmera", "ﾃﾞﾊﾞｲｽが準備されていません。(ｺｰﾄﾞ %1)")},
+    {kErrPermissionDenied, TESMERA_TR_NOOP("tesmera", "書き込みができません。(ｺｰﾄﾞ %1)")},
+    {kErrDiskNotReady, TESMERA_TR_NOOP("tesmera", "ﾃﾞｨｽｸが準備されていません。(ｺｰﾄﾞ %1)")},
+    {kErrRenameAcrossDrives, TESMERA_TR_NOOP("tesmera", "ﾃﾞｨｽｸは変更できません。(ｺｰﾄﾞ %1)")},
+    {kErrPathAccess, TESMERA_TR_NOOP("tesmera", "ﾊﾟｽが無効です。(ｺｰﾄﾞ %1)")},
+    {kErrPathNotFound, TESMERA_TR_NOOP("tesmera", "ﾊﾟｽが見つかりません。(ｺｰﾄﾞ %1)")},
 };
 
-constexpr const char* kGeneralPrefix = "ｴﾗｰが発生しました。(ｺｰﾄﾞ ";
+constexpr const char* kGeneralText = TESMERA_TR_NOOP("tesmera", "ｴﾗｰが発生しました。(ｺｰﾄﾞ %1)");
 
 struct ErrnoCode {
   int errnum;
@@ -86,17 +87,14 @@ int file_error_for_path(int errnum, const std::string& path) {
 }
 
 std::string file_error_message(int code) {
-  const char* prefix = kGeneralPrefix;
-  for (const auto& entry : kPrefixes) {
+  const char* text = kGeneralText;
+  for (const auto& entry : kCodeTexts) {
     if (entry.code == code) {
-      prefix = entry.text;
+      text = entry.text;
       break;
     }
   }
-  std::string text(prefix);
-  text += integer_to_text(code);
-  text += ')';
-  return text;
+  return fill_text(text, {integer_to_text(code)});
 }
 
 namespace {
@@ -128,11 +126,29 @@ std::string shown_field(std::string_view bytes) {
   return out;
 }
 
-std::string at_line(int line) { return integer_to_text(line) + "行目"; }
+// The header-row line with each front end's own hint: one sentence to the translation, so that
+// the whole line has one (a hint given as a value would stay Japanese).
+struct HintedLine {
+  std::string_view hint;
+  const char* line;
+};
+constexpr HintedLine kHeaderRowLines[] = {
+    {kTableImportHint,
+     TESMERA_TR_NOOP("tesmera",
+                     "%1行目 %2番目の値 \"%3\" は見出しのようです。見出しのある表は「ファイル」メニューの"
+                     "「表を読み込む」で読み込めます。")},
+    {kBatchTableHint,
+     TESMERA_TR_NOOP("tesmera",
+                     "%1行目 %2番目の値 \"%3\" は見出しのようです。見出しのある表は --table を付けると"
+                     "読み込めます。")},
+};
 
-std::string at_field(const FileErrorDetail& d) {
-  return at_line(d.line) + " " + integer_to_text(d.field) + "番目の値 \"" + shown_field(d.text) +
-         "\"";
+std::string field_text(const char* text, const FileErrorDetail& d) {
+  return fill_text(text, {integer_to_text(d.line), integer_to_text(d.field), shown_field(d.text)});
+}
+
+std::string count_text(const char* text, const FileErrorDetail& d, int high) {
+  return fill_text(text, {integer_to_text(d.line), shown_field(d.text), integer_to_text(high)});
 }
 
 }  // namespace
@@ -143,15 +159,22 @@ std::string file_error_detail_text(const FileErrorDetail& detail, std::string_vi
     case Kind::none:
       break;
     case Kind::not_a_number:
-      return at_field(detail) + " は数値ではありません。";
+      return field_text(
+          TESMERA_TR_NOOP("tesmera", "%1行目 %2番目の値 \"%3\" は数値ではありません。"), detail);
     case Kind::header_row:
-      return at_field(detail) + " は見出しのようです。" + std::string(table_hint);
+      for (const HintedLine& hinted : kHeaderRowLines) {
+        if (table_hint == hinted.hint) return field_text(hinted.line, detail);
+      }
+      return field_text(TESMERA_TR_NOOP("tesmera", "%1行目 %2番目の値 \"%3\" は見出しのようです。"),
+                        detail) +
+             std::string(table_hint);
     case Kind::sample_count:
-      return at_line(detail.line) + "のサンプル数 " + shown_field(detail.text) + " は 2～" +
-             integer_to_text(kMaxSamples) + " の範囲外です。";
+      return count_text(
+          TESMERA_TR_NOOP("tesmera", "%1行目のサンプル数 %2 は 2～%3 の範囲外です。"), detail,
+          kMaxSamples);
     case Kind::var_count:
-      return at_line(detail.line) + "の変量数 " + shown_field(detail.text) + " は 2～" +
-             integer_to_text(kMaxVars) + " の範囲外です。";
+      return count_text(TESMERA_TR_NOOP("tesmera", "%1行目の変量数 %2 は 2～%3 の範囲外です。"),
+                        detail, kMaxVars);
   }
   return {};
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/texts.h"
+
 namespace tesmera {
 
 inline constexpr int kErrGeneral = 5;           ///< an operation the program cannot carry out
@@ -59,6 +61,9 @@ struct FileErrorDetail {
 /// How the program's window reads a table with a header, told with a header-row detail.
 inline constexpr std::string_view kTableImportHint =
     "見出しのある表は「ファイル」メニューの「表を読み込む」で読み込めます。";
+/// How tesmera-cli reads one.
+inline constexpr std::string_view kBatchTableHint =
+    TESMERA_TR_NOOP("tesmera", "見出しのある表は --table を付けると読み込めます。");
 
 /// The second line of the message: where and what, in Japanese; empty for Kind::none. A header
 /// row ends with `table_hint`, how this program reads such a table.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/texts.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
@@ -147,16 +148,16 @@ int file_window_ok(AnalysisState& state, const std::string& path, FileWindowPort
 }
 
 std::string file_window_title(int16_t file_mode) {
-  std::string title = "ﾌｧｲﾙ読込・保存";
+  // Whole titles, each translated as one.
   switch (file_mode) {
     case kFileRead:
-      return title + " (変量読込)";
+      return TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙ読込・保存 (変量読込)");
     case kFileSaveVariables:
-      return title + " (変量保存)";
+      return TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙ読込・保存 (変量保存)");
     case kFileSaveReport:
-      return title + " (解の保存)";
+      return TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙ読込・保存 (解の保存)");
     default:
-      return title;
+      return TESMERA_TR_NOOP("tesmera", "ﾌｧｲﾙ読込・保存");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include "files/file_errors.h"
 #include "files/file_window.h"
 #include "files/qt_look.h"
+#include "files/qt_texts.h"
 
 namespace tesmera {
 
@@ -75,19 +77,20 @@ class MessageBoxPort : public FileWindowPort {
  public:
   explicit MessageBoxPort(QWidget* parent) : parent_(parent) {}
   void show_file_error(int code, const std::string& detail) override {
-    QString text = shown(file_error_message(code));
-    if (!detail.empty()) text += QLatin1Char('\n') + shown(detail);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("error"), text, QMessageBox::Ok,
-                    parent_);
+    QString text = core_text(file_error_message(code));
+    if (!detail.empty()) text += QLatin1Char('\n') + core_text(detail);
+    QMessageBox box(QMessageBox::Critical, core_text(TESMERA_TR_NOOP("tesmera", "error")), text,
+                    QMessageBox::Ok, parent_);
     box.exec();
   }
   bool confirm_overwrite(const std::string& name) override {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("確認"),
-                    shown(name) + QStringLiteral(" は既にあります。上書きしますか？"),
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("tesmera::FrmFile", "確認"),
+                    QCoreApplication::translate("tesmera::FrmFile", "%1 は既にあります。上書きしますか？")
+                        .arg(shown(name)),
                     QMessageBox::Yes | QMessageBox::No, parent_);
     // Named here, so the buttons read the same whether or not Qt's translation is there.
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("tesmera::FrmFile", "はい"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("tesmera::FrmFile", "いいえ"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -106,7 +109,7 @@ FrmFile::FrmFile(AnalysisState& state, std::function<void(int16_t)> on_read_succ
       state_(state),
       on_read_success_(std::move(on_read_success)) {
   setObjectName(QStringLiteral("frmFile"));
-  setWindowTitle(shown(file_window_title(state_.file_mode)));
+  setWindowTitle(core_text(file_window_title(state_.file_mode)));
   setFont(program_font(9));
   // The main window's icon; where the resource is not linked in, a window with no icon of its
   // own shows its parent's, else the application's.
@@ -133,7 +136,7 @@ FrmFile::FrmFile(AnalysisState& state, std::function<void(int16_t)> on_read_succ
   txtFile_->setObjectName(QStringLiteral("txtFile"));
   txtFile_->setGeometry(twips(240), twips(4320), twips(5055), twips(315));
 
-  cmdCancel_ = new QPushButton(QStringLiteral("cancel"), this);
+  cmdCancel_ = new QPushButton(tr("cancel"), this);
   cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
   cmdCancel_->setGeometry(twips(2520), twips(4920), twips(1215), twips(495));
   cmdCancel_->setAutoDefault(true);  // Enter on a focused button presses that button
@@ -165,7 +168,7 @@ FrmFile::FrmFile(AnalysisState& state, std::function<void(int16_t)> on_read_succ
 
 void FrmFile::open_window() {
   // The main window sets file_mode just before: the title says what OK will now do.
-  setWindowTitle(shown(file_window_title(state_.file_mode)));
+  setWindowTitle(core_text(file_window_title(state_.file_mode)));
   if (isVisible()) {
     if (isMinimized()) showNormal();
     raise();

@@ -94,6 +94,8 @@ class FrmInvMatTest : public ::testing::Test {
   }
 
   testing::TempEnvFolder temp;  // a private TEMP for the busy marker
+  // The companions the window starts speak Japanese whatever the machine's locale.
+  testing::ScopedEnv locale{"LC_ALL", "C.UTF-8"};
   ModalAnswerer answerer;
   std::unique_ptr<AnalysisState> state;
   std::unique_ptr<FrmInvMat> window;

@@ -40,10 +40,13 @@ struct Result {
   QString err;
 };
 
-// The environment a tool runs in: TEMP set to `temp` (when given), offscreen, and the starter
-// variable as given (nothing: not set at all).
-QProcessEnvironment tool_environment(const QString& temp, const std::optional<QString>& starter) {
+// The environment a tool runs in: TEMP set to `temp` (when given), offscreen, the locale
+// `locale` (C.UTF-8 unless told: the tools then speak Japanese whatever the machine's locale),
+// and the starter variable as given (nothing: not set at all).
+QProcessEnvironment tool_environment(const QString& temp, const std::optional<QString>& starter,
+                                     const QString& locale = QStringLiteral("C.UTF-8")) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), locale);
   if (!temp.isEmpty()) env.insert(QStringLiteral("TEMP"), temp);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.remove(QString::fromLatin1(kStarterVariable));
@@ -53,9 +56,10 @@ QProcessEnvironment tool_environment(const QString& temp, const std::optional<QS
 
 // Runs a tool to its end (at most 20 s) with TEMP set to `temp`.
 Result run(const char* name, const QStringList& args, const QString& temp = {},
-           const std::optional<QString>& starter = std::nullopt) {
+           const std::optional<QString>& starter = std::nullopt,
+           const QString& locale = QStringLiteral("C.UTF-8")) {
   QProcess p;
-  p.setProcessEnvironment(tool_environment(temp, starter));
+  p.setProcessEnvironment(tool_environment(temp, starter, locale));
   p.start(tool(name), args);
   if (!p.waitForFinished(20000)) {
     p.kill();
@@ -269,6 +273,50 @@ TEST(PelmoTest, HelpSaysWhatModeMeans) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.out.contains(QStringLiteral("モード")));
   EXPECT_TRUE(r.out.contains(QStringLiteral("時間制限")));
+}
+
+bool is_ascii(const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() >= 0x80) return false;
+  }
+  return true;
+}
+
+// The tools speak the locale's language: English for another language than Japanese, Japanese
+// for a Japanese locale, C and none; the exit codes the same in every one.
+TEST(ToolLanguage, SorvekAndPelmoFollowTheLocale) {
+  const QString version = suite_version();
+  struct Case {
+    const char* locale;
+    bool english;
+  };
+  for (const Case& c : {Case{"en_US.UTF-8", true}, Case{"de_DE.UTF-8", true},
+                        Case{"ja_JP.UTF-8", false}, Case{"C", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.locale);
+    const QString locale = QString::fromLatin1(c.locale);
+    const Result match =
+        run("sorvek", {QStringLiteral("Tesmera(kanvo)"), version}, {}, std::nullopt, locale);
+    EXPECT_EQ(match.exit_code, 0);
+    const QString expected = c.english
+                                 ? QStringLiteral("Tesmera(kanvo) %1: matches the suite's version %1.\n")
+                                 : QStringLiteral("Tesmera(kanvo) %1: スイートの版 %1 と一致します。\n");
+    EXPECT_EQ(match.out, expected.arg(version));
+    const Result other =
+        run("sorvek", {QStringLiteral("Other(kanvo)"), version}, {}, std::nullopt, locale);
+    EXPECT_EQ(other.exit_code, 1);
+    EXPECT_EQ(is_ascii(other.out), c.english) << other.out.toStdString();
+    for (const char* tool : {"sorvek", "pelmo"}) {
+      SCOPED_TRACE(tool);
+      const Result help = run(tool, {QStringLiteral("--help")}, {}, std::nullopt, locale);
+      EXPECT_EQ(help.exit_code, 0);
+      EXPECT_EQ(is_ascii(help.out), c.english) << help.out.toStdString();
+      EXPECT_TRUE(help.out.startsWith(c.english ? QStringLiteral("Usage: ")
+                                                : QStringLiteral("使い方: ")));
+      const Result usage = run(tool, {}, {}, std::nullopt, locale);
+      EXPECT_EQ(usage.exit_code, 2);
+      EXPECT_EQ(is_ascii(usage.err), c.english);
+    }
+  }
 }
 
 namespace fs = std::filesystem;

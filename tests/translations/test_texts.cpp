@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "cli/cli_run.h"
 #include "core/language.h"
 #include "core/texts.h"
+#include "app/main_commands.h"
+#include "app/table_commands.h"
+#include "core/analysis_state.h"
+#include "files/file_errors.h"
+#include "files/file_window.h"
 #include "files/import_model.h"
 #include "files/table_reader.h"
 
@@ -259,6 +265,64 @@ TEST(Texts, EveryTableMessageInEnglish) {
   for (DecimalMark m : {DecimalMark::point, DecimalMark::comma}) {
     EXPECT_TRUE(is_ascii(kEnglish.translated(decimal_mark_display_name(m))));
   }
+}
+
+// Every file error, with each kind of detail, the file window's titles and the main window's
+// boxes in English; the code and the file's own field come through as they are.
+TEST(Texts, EveryFileErrorAndWindowTextInEnglish) {
+  std::set<int> codes{kErrGeneral, kErrOverflow, kErrOutOfRange, kErrTypeMismatch,
+                      kErrNoSuchOption, kErrOsBase + 22};
+  for (int code = 50; code < 80; ++code) codes.insert(code);
+  for (const int code : codes) {
+    SCOPED_TRACE(code);
+    const std::string english = kEnglish.translated(file_error_message(code));
+    EXPECT_TRUE(is_ascii(english)) << english;
+    EXPECT_NE(english.find("(code " + std::to_string(code) + ")"), std::string::npos) << english;
+  }
+  EXPECT_EQ(kEnglish.translated(file_error_message(kErrFileNotFound)), "File not found. (code 53)");
+  using Kind = FileErrorDetail::Kind;
+  const struct {
+    FileErrorDetail detail;
+    const char* english;
+  } details[] = {
+      {{Kind::not_a_number, 3, 2, "abc"}, "Line 3, value 2 \"abc\" is not a number."},
+      {{Kind::header_row, 1, 1, "height"},
+       "Line 1, value 1 \"height\" looks like a heading. A table with headings is read with File > "
+       "Import Table."},
+      {{Kind::sample_count, 1, 1, "5000"},
+       "Line 1: the number of samples 5000 is outside 2 to 1000."},
+      {{Kind::var_count, 2, 1, "11"}, "Line 2: the number of variables 11 is outside 2 to 10."},
+      // The file's own text stays as it is, Japanese too.
+      {{Kind::not_a_number, 4, 1, "身長"}, "Line 4, value 1 \"身長\" is not a number."},
+  };
+  for (const auto& d : details) {
+    EXPECT_EQ(kEnglish.translated(file_error_detail_text(d.detail)), d.english);
+    // The message and its detail, a line each, translated line by line.
+    EXPECT_EQ(kEnglish.translated(file_error_message(kErrTypeMismatch, d.detail)),
+              "An error occurred. (code 13)\n" + std::string(d.english));
+    EXPECT_EQ(kJapanese.translated(file_error_detail_text(d.detail)),
+              file_error_detail_text(d.detail));
+  }
+  // tesmera-cli's own hint, in a whole run: the line in English, the file's field as it is.
+  const std::vector<std::string> headed{std::string(TESMERA_TEST_DATA) + "/header_row.csv"};
+  std::string messages;
+  EXPECT_EQ(cli::run(headed, -1, messages, nullptr, kEnglish), cli::kExitFileError);
+  EXPECT_EQ(messages,
+            "An error occurred. (code 13)\nLine 1, value 1 \"身長\" looks like a "
+            "heading. A table with a header row can be read with --table.\n");
+  EXPECT_EQ(kEnglish.translated(file_window_title(kFileRead)), "Load or Save File (Load Data)");
+  EXPECT_EQ(kEnglish.translated(file_window_title(kFileSaveVariables)),
+            "Load or Save File (Save Data)");
+  EXPECT_EQ(kEnglish.translated(file_window_title(kFileSaveReport)),
+            "Load or Save File (Save Results)");
+  EXPECT_EQ(kEnglish.translated(file_window_title(0)), "Load or Save File");
+  EXPECT_EQ(kEnglish.translated(kNoClipboardTableText), "The clipboard holds no table.");
+  // The version box: the product's line as it is, the notice in English, CR LF kept.
+  const std::string version = kEnglish.translated(version_text());
+  EXPECT_TRUE(is_ascii(version)) << version;
+  const std::string product_line = version_text().substr(0, version_text().find("\r\n"));
+  EXPECT_EQ(version.substr(0, version.find("\r\n")), product_line);
+  EXPECT_EQ(std::count(version.begin(), version.end(), '\n'), 2);
 }
 
 }  // namespace

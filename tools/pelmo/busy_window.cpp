@@ -1,5 +1,6 @@
 #include "busy_window.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QString>
@@ -21,7 +22,7 @@ std::unique_ptr<QWidget> make_busy_window(QPoint where) {
   window->setWindowTitle(QStringLiteral("Tesmera"));
   window->setFont(program_font(9));
   auto* layout = new QVBoxLayout(window.get());
-  auto* label = new QLabel(QStringLiteral("計算中です。"), window.get());
+  auto* label = new QLabel(QCoreApplication::translate("tesmera::BusyWindow", "計算中です。"), window.get());
   label->setAlignment(Qt::AlignCenter);
   auto* bar = new QProgressBar(window.get());
   bar->setObjectName(QStringLiteral("barBusy"));

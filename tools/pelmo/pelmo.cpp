@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +27,9 @@
 #include "app/busy_marker.h"
 #include "app/starter_identity.h"
 #include "busy_window.h"
+#include "core/language.h"
+#include "core/texts.h"
+#include "files/qt_texts.h"
 
 namespace {
 
@@ -34,7 +38,8 @@ constexpr int kTimeLimit = 1;
 constexpr int kUsage = 2;
 constexpr int kPollMs = 100;
 
-constexpr const char* kUsageText =
+constexpr const char* kUsageText = TESMERA_TR_NOOP(
+    "tesmera",
     "使い方: pelmo 名前 左 上 モード\n"
     "  名前   一時フォルダ (TEMP、なければ TMPDIR、なければシステムの一時フォルダ) にある\n"
     "         目印ファイルの名前。フォルダを含まない名前に限ります (\".\"、\"..\" は不可)。\n"
@@ -42,7 +47,7 @@ constexpr const char* kUsageText =
     "  モード 0: 時間制限なし。N (正の整数): N 秒たっても目印が残っていればあきらめる。\n"
     "目印がなくなると 0、時間制限で 1、引数が正しくなければ 2 で終了します。\n"
     "環境変数 TESMERA_STARTER (プロセス番号:開始時刻) があれば、そのプログラムが\n"
-    "終わったときにも目印を待たずに 0 で終了します。\n";
+    "終わったときにも目印を待たずに 0 で終了します。\n");
 
 bool is_bare_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -78,13 +83,23 @@ std::optional<tesmera::ProcessIdentity> starter() {
   return tesmera::parse_identity(text);
 }
 
+// The translations beside the main program's: share/ above the companions' folder when installed
+// (libexec/tesmera), beside it in the build tree (bin/).
+QString translations_folder() {
+  const QString installed = QCoreApplication::applicationDirPath() +
+                            QStringLiteral("/../../share/tesmera/translations");
+  return QFileInfo::exists(installed) ? installed : tesmera::translations_folder();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const tesmera::Language language = tesmera::language_from_environment();
+  const std::string usage = tesmera::Texts(language).translated(kUsageText);
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsageText, stdout);
+      std::fputs(usage.c_str(), stdout);
       return 0;
     }
   }
@@ -92,7 +107,7 @@ int main(int argc, char* argv[]) {
   const std::optional<long> top = argc == 5 ? integer_of(argv[3], -1000000, 1000000) : std::nullopt;
   const std::optional<long> mode = argc == 5 ? integer_of(argv[4], 0, 86400) : std::nullopt;
   if (argc != 5 || !is_bare_name(argv[1]) || !left || !top || !mode) {
-    std::fputs(kUsageText, stderr);
+    std::fputs(usage.c_str(), stderr);
     return kUsage;
   }
 
@@ -105,6 +120,7 @@ int main(int argc, char* argv[]) {
   if (!busy()) return kGone;
 
   QApplication app(argc, argv);
+  const tesmera::Translations translations(language, translations_folder());
   const std::unique_ptr<QWidget> window = tesmera::make_busy_window(
       QPoint(static_cast<int>(*left / 15), static_cast<int>(*top / 15)));
   // Starting Qt takes a while; a short run may be over by now, its box already up.

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/language.h"
+#include "core/number_text.h"
+#include "core/texts.h"
 #include "core/version.h"
 
 namespace {
@@ -18,7 +21,8 @@ constexpr int kMatch = 0;
 constexpr int kMismatch = 1;
 constexpr int kUsage = 2;
 
-constexpr const char* kUsageLine = "使い方: sorvek 製品名(ID) 主版.副版   例: sorvek Tesmera(kanvo) 1.0";
+constexpr const char* kUsageLine =
+    TESMERA_TR_NOOP("tesmera", "使い方: sorvek 製品名(ID) 主版.副版   例: sorvek Tesmera(kanvo) 1.0");
 
 bool is_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -67,32 +71,52 @@ std::optional<Version> version_of(std::string_view arg) {
   return Version{*major, *minor};
 }
 
+// "1.0": the suite's version as the arguments give it.
+std::string suite_version() {
+  return tesmera::integer_to_text(tesmera::kVersionMajor) + "." +
+         tesmera::integer_to_text(tesmera::kVersionMinor);
+}
+
+// One line on `out` in the user's language.
+void say(std::FILE* out, const tesmera::Texts& texts, const std::string& line) {
+  std::fprintf(out, "%s\n", texts.translated(line).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const tesmera::Texts texts(tesmera::language_from_environment());
+  const std::string suite = std::string(tesmera::kProgramTitle) + " " + suite_version();
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::printf("%s\n", kUsageLine);
-    std::printf("製品名と版がこのスイート (%s %d.%d) と一致すれば 0、一致しなければ 1、"
-                "引数の形が正しくなければ 2 で終了します。\n",
-                tesmera::kProgramTitle, tesmera::kVersionMajor, tesmera::kVersionMinor);
+    say(stdout, texts, kUsageLine);
+    say(stdout, texts,
+        tesmera::fill_text(TESMERA_TR_NOOP("tesmera",
+                                           "製品名と版がこのスイート (%1) と一致すれば 0、"
+                                           "一致しなければ 1、引数の形が正しくなければ 2 で終了します。"),
+                           {suite}));
     return kMatch;
   }
   const std::optional<std::string_view> product =
       argc == 3 ? product_of(argv[1]) : std::nullopt;
   const std::optional<Version> version = argc == 3 ? version_of(argv[2]) : std::nullopt;
   if (!product || !version) {
-    std::fprintf(stderr, "%s\n", kUsageLine);
+    say(stderr, texts, kUsageLine);
     return kUsage;
   }
   const bool same_product = *product == tesmera::kProgramTitle;
   const bool same_version =
       version->major == tesmera::kVersionMajor && version->minor == tesmera::kVersionMinor;
+  const std::string given = std::string(argv[1]) + " " + argv[2];
   if (!same_product) {
-    std::printf("%s %s: このスイート (%s %d.%d) の製品ではありません。\n", argv[1], argv[2],
-                tesmera::kProgramTitle, tesmera::kVersionMajor, tesmera::kVersionMinor);
+    say(stdout, texts,
+        tesmera::fill_text(TESMERA_TR_NOOP("tesmera", "%1: このスイート (%2) の製品ではありません。"),
+                           {given, suite}));
     return kMismatch;
   }
-  std::printf("%s %s: スイートの版 %d.%d と%s。\n", argv[1], argv[2], tesmera::kVersionMajor,
-              tesmera::kVersionMinor, same_version ? "一致します" : "一致しません");
+  say(stdout, texts,
+      tesmera::fill_text(same_version
+                             ? TESMERA_TR_NOOP("tesmera", "%1: スイートの版 %2 と一致します。")
+                             : TESMERA_TR_NOOP("tesmera", "%1: スイートの版 %2 と一致しません。"),
+                         {given, suite_version()}));
   return same_version ? kMatch : kMismatch;
 }

@@ -1,0 +1,355 @@
+// The main window and the file window in each language: under English every caption is English
+// and fits its control in the fixed layout, which stays where it is; under Japanese every
+// caption, title and box is the one of the untranslated program. The boxes the logic shows
+// (prompts, refusals, errors) follow the language; listings do not.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frm_inv_mat.h"
+#include "busy_window.h"
+#include "app/qt_ports.h"
+#include "core/analysis_state.h"
+#include "files/frm_file.h"
+#include "files/qt_texts.h"
+#include "modal_answerer.h"
+#include "qt_test_support.h"
+#include "temp_folder.h"
+
+namespace tesmera {
+namespace {
+
+[[maybe_unused]] const auto* const kQtEnvironment =
+    testing::add_qt_environment<QApplication>("test_window_language");
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+QString folder() { return QString::fromUtf8(TESMERA_BIN_DIR) + u("/../share/tesmera/translations"); }
+
+bool is_ascii(const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() >= 0x80) return false;
+  }
+  return true;
+}
+
+// The width a caption may take in its control, as the style draws it: a button's contents (its
+// frame left out), an option button's text beside its mark, a frame's width less the caption's
+// indent and padding (the main window's frame style: 6 px from the left, 2 px on each side).
+int room_for_caption(QWidget* w) {
+  const QStyle* style = w->style();
+  QStyleOptionButton option;
+  option.initFrom(w);
+  if (qobject_cast<QRadioButton*>(w)) {
+    return style->subElementRect(QStyle::SE_RadioButtonContents, &option, w).width();
+  }
+  if (qobject_cast<QPushButton*>(w)) {
+    return style->subElementRect(QStyle::SE_PushButtonContents, &option, w).width();
+  }
+  if (qobject_cast<QGroupBox*>(w)) return w->width() - 6 - 2 * 2;
+  return w->width();
+}
+
+QString caption_of(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  return {};
+}
+
+// Every control with a caption, by name.
+std::vector<QWidget*> captioned(QWidget* window) {
+  std::vector<QWidget*> out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window)) continue;  // the menu bar's extension button, say
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w)) out.push_back(w);
+  }
+  return out;
+}
+
+struct Shown {
+  QString caption;
+  QString tooltip;
+  QRect geometry;
+};
+
+// What each named control shows, and where.
+std::map<QString, Shown> shown_controls(QWidget* window) {
+  std::map<QString, Shown> out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || !w->isVisibleTo(window)) continue;
+    out[w->objectName()] = {caption_of(w), w->toolTip(), w->geometry()};
+  }
+  return out;
+}
+
+QStringList menu_texts(QWidget* window) {
+  QStringList out;
+  for (QMenu* menu : window->findChildren<QMenu*>()) {
+    out << menu->title();
+    for (QAction* action : menu->actions()) out << action->text();
+  }
+  return out;
+}
+
+void expect_captions_fit(QWidget* window) {
+  for (QWidget* w : captioned(window)) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    const QString caption = caption_of(w);
+    EXPECT_FALSE(caption.isEmpty());
+    EXPECT_TRUE(is_ascii(caption)) << caption.toStdString();
+    EXPECT_TRUE(is_ascii(w->toolTip())) << w->toolTip().toStdString();
+    EXPECT_LE(w->fontMetrics().horizontalAdvance(caption), room_for_caption(w))
+        << caption.toStdString() << " is cut off";
+  }
+}
+
+class WindowLanguageTest : public ::testing::Test {
+ protected:
+  // The windows as the program makes them, with the translators of `language` installed.
+  void open_windows() {
+    main_window = std::make_unique<FrmInvMat>(state);
+    main_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_window.get()));
+    state.file_mode = kFileRead;
+    file_window = std::make_unique<FrmFile>(state, [](int16_t) {});
+    file_window->open_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file_window.get()));
+  }
+  void close_windows() {
+    file_window.reset();
+    main_window.reset();
+  }
+
+  testing::TempEnvFolder temp;  // a private TEMP for the busy marker
+  testing::ScopedEnv locale{"LC_ALL", "C.UTF-8"};  // the companions started speak Japanese
+  AnalysisState state;
+  std::unique_ptr<FrmInvMat> main_window;
+  std::unique_ptr<FrmFile> file_window;
+};
+
+TEST_F(WindowLanguageTest, EnglishCaptionsFitTheFixedLayout) {
+  open_windows();
+  const std::map<QString, Shown> japanese_main = shown_controls(main_window.get());
+  const std::map<QString, Shown> japanese_file = shown_controls(file_window.get());
+  close_windows();
+
+  const Translations english(Language::english, folder());
+  ASSERT_TRUE(english.complete()) << folder().toStdString();
+  open_windows();
+  expect_captions_fit(main_window.get());
+  expect_captions_fit(file_window.get());
+  // The same controls at the same places, only the texts changed.
+  for (const auto& [window, japanese] :
+       {std::pair{static_cast<QWidget*>(main_window.get()), &japanese_main},
+        std::pair{static_cast<QWidget*>(file_window.get()), &japanese_file}}) {
+    const std::map<QString, Shown> now = shown_controls(window);
+    ASSERT_EQ(now.size(), japanese->size());
+    for (const auto& [name, shown] : now) {
+      SCOPED_TRACE(name.toStdString());
+      ASSERT_EQ(japanese->count(name), 1u);
+      EXPECT_EQ(shown.geometry, japanese->at(name).geometry);
+    }
+  }
+  EXPECT_EQ(main_window->size(), QSize(337, main_window->height()));
+  EXPECT_EQ(file_window->size(), QSize(369, 377));
+  // Spot checks of the wording.
+  EXPECT_EQ(main_window->findChild<QPushButton*>(u("cmdInput"))->text(), u("Enter Data"));
+  EXPECT_EQ(main_window->findChild<QPushButton*>(u("cmdInvWrite"))->text(), u("Save Results"));
+  EXPECT_EQ(main_window->findChild<QGroupBox*>(u("fraMat"))->title(), u("Number of variables"));
+  EXPECT_EQ(file_window->findChild<QPushButton*>(u("cmdCancel"))->text(), u("Cancel"));
+  EXPECT_EQ(file_window->windowTitle(), u("Load or Save File (Load Data)"));
+  EXPECT_EQ(main_window->windowTitle(), u("Tesmera"));
+  // The menus: English, and each title wholly inside the menu bar.
+  for (const QString& text : menu_texts(main_window.get())) {
+    EXPECT_TRUE(is_ascii(text)) << text.toStdString();
+  }
+  auto* bar = main_window->findChild<QMenuBar*>(u("mnuBar"));
+  ASSERT_NE(bar, nullptr);
+  for (QAction* action : bar->actions()) {
+    EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(action))) << action->text().toStdString();
+  }
+}
+
+TEST_F(WindowLanguageTest, JapaneseIsTheUntranslatedProgram) {
+  open_windows();
+  const std::map<QString, Shown> main_plain = shown_controls(main_window.get());
+  const std::map<QString, Shown> file_plain = shown_controls(file_window.get());
+  const QStringList menus_plain = menu_texts(main_window.get());
+  const QString title_plain = file_window->windowTitle();
+  close_windows();
+
+  const Translations japanese(Language::japanese, folder());
+  open_windows();
+  for (const auto& [window, plain] :
+       {std::pair{static_cast<QWidget*>(main_window.get()), &main_plain},
+        std::pair{static_cast<QWidget*>(file_window.get()), &file_plain}}) {
+    const std::map<QString, Shown> now = shown_controls(window);
+    ASSERT_EQ(now.size(), plain->size());
+    for (const auto& [name, shown] : now) {
+      SCOPED_TRACE(name.toStdString());
+      EXPECT_EQ(shown.caption, plain->at(name).caption);
+      EXPECT_EQ(shown.tooltip, plain->at(name).tooltip);
+      EXPECT_EQ(shown.geometry, plain->at(name).geometry);
+    }
+  }
+  EXPECT_EQ(menu_texts(main_window.get()), menus_plain);
+  EXPECT_EQ(file_window->windowTitle(), title_plain);
+  EXPECT_EQ(title_plain, u("ﾌｧｲﾙ読込・保存 (変量読込)"));
+  EXPECT_EQ(main_window->findChild<QPushButton*>(u("cmdInput"))->text(), u("変量入力"));
+  EXPECT_EQ(file_window->findChild<QPushButton*>(u("cmdCancel"))->text(), u("cancel"));
+}
+
+struct BoxCase {
+  Language language;
+  const char* prompt_title;
+  const char* refused_title;
+  const char* refused_text;
+  const char* no_data_title;
+  const char* no_data_text;
+  const char* version_title;
+};
+
+// The prompts and boxes of the main window in each language: titles and texts of the logic
+// through the translators, the prompt's own label ("x11=") and the listing as they are.
+TEST_F(WindowLanguageTest, PromptsAndBoxesFollowTheLanguage) {
+  const BoxCase cases[] = {
+      {Language::english, "Number of samples", "Error", "The number of samples is not valid.",
+       "Information", "No data.", "Version"},
+      {Language::japanese, "サンプルの個数", "error", "サンプルの個数が不正です。", "information",
+       "変量がありません。", "version"},
+  };
+  QStringList listings;
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.prompt_title);
+    const Translations translations(c.language, folder());
+    state.data_state = kNoData;
+    open_windows();
+    file_window->close();
+    testing::ModalAnswerer answerer;
+    QTest::mouseClick(main_window->findChild<QPushButton*>(u("cmdDisplay")), Qt::LeftButton);
+    // A refused count, then the count and four values; the last prompt's label stays as it is.
+    for (const char* a : {"x", "2", "1", "2", "3", "4"}) answerer.answers.push_back(u(a));
+    QTest::mouseClick(main_window->findChild<QPushButton*>(u("cmdInput")), Qt::LeftButton);
+    QTest::mouseClick(main_window->findChild<QPushButton*>(u("cmdVersion")), Qt::LeftButton);
+    QTest::mouseClick(main_window->findChild<QPushButton*>(u("cmdDisplay")), Qt::LeftButton);
+    ASSERT_EQ(answerer.seen.size(), 9u);
+    EXPECT_EQ(answerer.seen[0].title, u(c.no_data_title));
+    EXPECT_EQ(answerer.seen[0].text, u(c.no_data_text));
+    EXPECT_EQ(answerer.seen[1].kind, u("input"));
+    EXPECT_EQ(answerer.seen[1].title, u(c.prompt_title));
+    EXPECT_EQ(answerer.seen[1].text, u(c.prompt_title));
+    EXPECT_EQ(answerer.seen[2].title, u(c.refused_title));
+    EXPECT_EQ(answerer.seen[2].text, u(c.refused_text));
+    EXPECT_EQ(answerer.seen[2].icon, QMessageBox::Critical);
+    EXPECT_EQ(answerer.seen[7].text, u("x22="));
+    EXPECT_EQ(answerer.seen[8].title, u(c.version_title));
+    EXPECT_TRUE(answerer.seen[8].text.startsWith(u("Tesmera 1.")));
+    EXPECT_EQ(is_ascii(answerer.seen[8].text), c.language == Language::english);
+    listings << main_window->findChild<QPlainTextEdit*>(u("txtMat"))->toPlainText();
+    close_windows();
+  }
+  // The listing is data: the same in both languages.
+  ASSERT_EQ(listings.size(), 2);
+  EXPECT_FALSE(listings[0].isEmpty());
+  EXPECT_EQ(listings[0], listings[1]);
+}
+
+struct FileBoxCase {
+  Language language;
+  const char* confirm_title;
+  const char* confirm_text;
+  const char* yes;
+  const char* no;
+  const char* error_title;
+  const char* error_text;
+};
+
+// The file window's overwrite question and its error box in each language; the file's name
+// and the code come through as they are.
+TEST_F(WindowLanguageTest, FileWindowBoxesFollowTheLanguage) {
+  const FileBoxCase cases[] = {
+      {Language::english, "Confirm", "data.csv already exists. Replace it?", "Yes", "No", "Error",
+       "Path not found. (code 76)"},
+      {Language::japanese, "確認", "data.csv は既にあります。上書きしますか？", "はい", "いいえ",
+       "error", "ﾊﾟｽが見つかりません。(ｺｰﾄﾞ 76)"},
+  };
+  const testing::TempFolder files;
+  const std::string existing = files.write("data.csv", "2,2\r\n1,2\r\n3,4\r\n");
+  for (const FileBoxCase& c : cases) {
+    SCOPED_TRACE(c.confirm_title);
+    const Translations translations(c.language, folder());
+    state.data_state = kHasData;
+    open_windows();
+    state.file_mode = kFileSaveVariables;
+    file_window->open_window();
+    auto* path = file_window->findChild<QLineEdit*>(u("txtFile"));
+    auto* ok = file_window->findChild<QPushButton*>(u("cndOK"));
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(ok, nullptr);
+    testing::ModalAnswerer answerer;
+    answerer.replies = {QMessageBox::No};
+    path->setText(QString::fromStdString(existing));
+    ok->click();
+    path->setText(QString::fromStdString(files / "no-such-folder/data.csv"));
+    ok->click();
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    EXPECT_EQ(answerer.seen[0].title, u(c.confirm_title));
+    EXPECT_EQ(answerer.seen[0].text, u(c.confirm_text));
+    EXPECT_TRUE(answerer.seen[0].button_texts.contains(u(c.yes)));
+    EXPECT_TRUE(answerer.seen[0].button_texts.contains(u(c.no)));
+    EXPECT_EQ(answerer.seen[1].title, u(c.error_title));
+    EXPECT_EQ(answerer.seen[1].text, u(c.error_text));
+    EXPECT_EQ(answerer.seen[1].icon, QMessageBox::Critical);
+    close_windows();
+  }
+  EXPECT_EQ(testing::read_bytes(existing), "2,2\r\n1,2\r\n3,4\r\n");  // kept: いいえ / No
+}
+
+// The busy indicator's window in each language.
+TEST(BusyWindowLanguage, CaptionFollowsTheLanguage) {
+  for (const auto& [language, caption] : {std::pair{Language::english, "Computing..."},
+                                          std::pair{Language::japanese, "計算中です。"}}) {
+    const Translations translations(language, folder());
+    const std::unique_ptr<QWidget> window = make_busy_window(QPoint(0, 0));
+    const QList<QLabel*> labels = window->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front()->text(), u(caption));
+    EXPECT_LE(labels.front()->fontMetrics().horizontalAdvance(labels.front()->text()),
+              window->width());
+  }
+}
+
+// The help text of the language spoken, the program's own when that one is not there.
+TEST(HelpFileLanguage, EnglishHelpTextUnderEnglish) {
+  QtPorts ports(nullptr, nullptr);
+  EXPECT_TRUE(QString::fromStdString(ports.help_file_path()).endsWith(u("/kanvo.txt")));
+  ports.set_language(Language::english);
+  EXPECT_TRUE(QString::fromStdString(ports.help_file_path()).endsWith(u("/kanvo_en.txt")))
+      << ports.help_file_path();
+  ports.set_language(Language::japanese);
+  EXPECT_TRUE(QString::fromStdString(ports.help_file_path()).endsWith(u("/kanvo.txt")));
+}
+
+}  // namespace
+}  // namespace tesmera
