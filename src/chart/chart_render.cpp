@@ -1,8 +1,6 @@
 #include "chart/chart_render.h"
 
 #include <QApplication>
-#include <QChartView>
-#include <QResizeEvent>
 
 #include <memory>
 
@@ -54,18 +52,7 @@ RenderResult render_chart_image(ChartKind kind, const AnalysisState& results,
       chart = build_biplot_chart(results, names, pc_x, pc_y, true);
       break;
   }
-  QByteArray image;
-  {
-    QChartView view(chart);  // owns the chart
-    style_chart_view(&view);
-    // Never shown: the resize event that showing would deliver is sent by hand, and the
-    // chart lays itself out from it.
-    view.resize(800, 600);
-    QResizeEvent resize(view.size(), QSize());
-    QCoreApplication::sendEvent(&view, &resize);
-    QCoreApplication::processEvents();
-    image = widget_image(&view, format, chart->title());
-  }
+  const QByteArray image = offscreen_chart_image(chart, format);
   if (image.isEmpty()) return RenderResult::draw_failed;
   bytes.assign(image.constData(), static_cast<size_t>(image.size()));
   return RenderResult::ok;

@@ -985,6 +985,18 @@ QByteArray widget_image(QWidget* widget, ImageFormat format, const QString& titl
   return bytes;
 }
 
+QByteArray offscreen_chart_image(QChart* chart, ImageFormat format) {
+  QChartView view(chart);  // owns the chart
+  style_chart_view(&view);
+  // Never shown: the resize event that showing would deliver is sent by hand, and the chart
+  // lays itself out from it.
+  view.resize(800, 600);
+  QResizeEvent resize(view.size(), QSize());
+  QCoreApplication::sendEvent(&view, &resize);
+  QCoreApplication::processEvents();
+  return widget_image(&view, format, chart->title());
+}
+
 bool save_widget_image(QWidget* widget, const QString& path, const QString& title,
                        QString* error) {
   const std::string name = path.toStdString();

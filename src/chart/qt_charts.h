@@ -98,6 +98,10 @@ QByteArray svg_with_whole_text_runs(const QByteArray& svg, int dpi);
 /// empty when it cannot be drawn.
 QByteArray widget_image(QWidget* widget, ImageFormat format, const QString& title);
 
+/// `chart` (taken over) in a view of 800 x 600 logical pixels that is never shown, drawn in
+/// memory as by widget_image with the chart's title; empty when it cannot be drawn.
+QByteArray offscreen_chart_image(QChart* chart, ImageFormat format);
+
 /// Writes `widget` as it looks now to `path`: SVG when the name ends in .svg, PNG when it ends
 /// in .png (any case), drawn in memory first and then saved atomically (save_file), so that a
 /// failure leaves a former file as it was. False with a Japanese message in `error` (the file

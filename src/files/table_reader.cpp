@@ -370,15 +370,11 @@ TableError read_table_text(std::string_view bytes, const TableFormatChoice& forc
   return {};
 }
 
-namespace {
-
-TableError read_failure(int code) {
+TableError table_read_failure(int code) {
   TableError e = table_error(TableErrorCode::read_failed, file_error_message(code));
   e.file_code = code;
   return e;
 }
-
-}  // namespace
 
 TableError read_table_fd(int fd, std::string& bytes, const FileOps& ops) {
   TableError result;
@@ -388,7 +384,7 @@ TableError read_table_fd(int fd, std::string& bytes, const FileOps& ops) {
     ssize_t got = ops.read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      result = read_failure(file_error_from_errno(errno));
+      result = table_read_failure(file_error_from_errno(errno));
       break;
     }
     if (got == 0) break;
@@ -405,20 +401,20 @@ TableError read_table_fd(int fd, std::string& bytes, const FileOps& ops) {
 }
 
 TableError read_table_bytes(const std::string& path, std::string& bytes, const FileOps& ops) {
-  if (path.empty()) return read_failure(kErrBadFileName);
+  if (path.empty()) return table_read_failure(kErrBadFileName);
   // As for a variables file: opened without waiting, then judged on the descriptor itself.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENXIO) return read_failure(kErrPathAccess);
-    return read_failure(file_error_for_path(errno, path));
+    if (errno == ENXIO) return table_read_failure(kErrPathAccess);
+    return table_read_failure(file_error_for_path(errno, path));
   }
   struct stat info{};
   TableError result;
   std::string content;
   if (::fstat(fd, &info) != 0) {
-    result = read_failure(file_error_from_errno(errno));
+    result = table_read_failure(file_error_from_errno(errno));
   } else if (!S_ISREG(info.st_mode)) {
-    result = read_failure(kErrPathAccess);
+    result = table_read_failure(kErrPathAccess);
   } else {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

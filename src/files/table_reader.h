@@ -54,6 +54,9 @@ struct TableError {
   bool ok() const { return code == TableErrorCode::none; }
 };
 
+/// A table file that could not be read: the file error `code` and its message.
+TableError table_read_failure(int code);
+
 /// A failure of `code` with its message; `usage` when the command line is at fault.
 inline TableError table_error(TableErrorCode code, std::string message, bool usage = false) {
   TableError e;

@@ -43,16 +43,6 @@ TableSource::~TableSource() = default;
 TableSource::TableSource(TableSource&&) noexcept = default;
 TableSource& TableSource::operator=(TableSource&&) noexcept = default;
 
-namespace {
-
-TableError read_failure(int code) {
-  TableError e = table_error(TableErrorCode::read_failed, file_error_message(code));
-  e.file_code = code;
-  return e;
-}
-
-}  // namespace
-
 TableSource TableSource::from_bytes(std::string bytes) {
   TableSource source;
   source.impl_->buffer = std::move(bytes);
@@ -63,7 +53,7 @@ TableSource TableSource::from_bytes(std::string bytes) {
 
 TableError TableSource::open_fd(int fd, TableSource& out) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return read_failure(file_error_from_errno(errno));
+  if (::fstat(fd, &info) != 0) return table_read_failure(file_error_from_errno(errno));
   if (S_ISREG(info.st_mode)) {
     TableSource source;
     const auto size = static_cast<std::size_t>(info.st_size);
@@ -72,7 +62,7 @@ TableError TableSource::open_fd(int fd, TableSource& out) {
     if (page > 0) source.impl_->page = static_cast<std::size_t>(page);
     if (size > 0) {
       void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (map == MAP_FAILED) return read_failure(file_error_from_errno(errno));
+      if (map == MAP_FAILED) return table_read_failure(file_error_from_errno(errno));
       source.impl_->data = static_cast<const char*>(map);
       source.impl_->mapped = true;
       (void)::madvise(map, size, MADV_SEQUENTIAL);
@@ -86,7 +76,7 @@ TableError TableSource::open_fd(int fd, TableSource& out) {
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return read_failure(file_error_from_errno(errno));
+    if (got < 0) return table_read_failure(file_error_from_errno(errno));
     if (got == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
@@ -95,19 +85,19 @@ TableError TableSource::open_fd(int fd, TableSource& out) {
 }
 
 TableError TableSource::open_file(const std::string& path, TableSource& out) {
-  if (path.empty()) return read_failure(kErrBadFileName);
+  if (path.empty()) return table_read_failure(kErrBadFileName);
   // As the table reader: opened without waiting, then judged on the descriptor itself.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENXIO) return read_failure(kErrPathAccess);
-    return read_failure(file_error_for_path(errno, path));
+    if (errno == ENXIO) return table_read_failure(kErrPathAccess);
+    return table_read_failure(file_error_for_path(errno, path));
   }
   struct stat info {};
   TableError result;
   if (::fstat(fd, &info) != 0) {
-    result = read_failure(file_error_from_errno(errno));
+    result = table_read_failure(file_error_from_errno(errno));
   } else if (!S_ISREG(info.st_mode)) {
-    result = read_failure(kErrPathAccess);
+    result = table_read_failure(kErrPathAccess);
   } else {
     result = open_fd(fd, out);
   }
