@@ -451,7 +451,9 @@ void FrmChart::tabChart_Change(int index) {
   chkLabels_->setEnabled(pair_tab && results_);
   chkEqual_->setEnabled(pair_tab && results_);
   // Only the covariance kind's scores are uncentred, and only the score tab shows them so.
-  chkCentre_->setEnabled(results_ && index == kTabScores && results_->matrix_kind != kCorrelation);
+  const bool covariance = results_ ? results_->matrix_kind != kCorrelation
+                                    : large_ != nullptr && !large_->results.correlation;
+  chkCentre_->setEnabled(shown && index == kTabScores && covariance);
   cmdCopyScores_->setEnabled(results_ && index == kTabScores);
   // The loadings tab interprets the exact engine's results.
   const bool exact = results_ != nullptr;

@@ -2,6 +2,7 @@
 // chart data of large/large_chart.h by chart/large_charts.h.
 
 #include <QChartView>
+#include <QCheckBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -75,7 +76,7 @@ void FrmChart::rebuild_large_pair_charts() {
   if (pc_x < 1 || pc_y < 1) return;
   replace_large_chart(chvScores_, build_large_chart(large::large_plot(
                                       large_->results, ChartKind::scores, pc_x, pc_y,
-                                      large_->plot_rows)));
+                                      large_->plot_rows, chkCentre_->isChecked())));
   replace_large_chart(chvBiplot_, build_large_chart(large::large_plot(
                                       large_->results, ChartKind::biplot, pc_x, pc_y,
                                       large_->plot_rows)));

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <utility>
 
 namespace tesmera::large {
 
@@ -40,6 +41,17 @@ std::string sample_note(const LargeResults& r, std::size_t drawn) {
   return note;
 }
 
+// The scores of the mean row on components kx and ky (0-based): what centring takes off.
+std::pair<double, double> mean_scores(const LargeResults& r, std::size_t kx, std::size_t ky) {
+  double x = 0.0;
+  double y = 0.0;
+  for (std::size_t v = 0; v < r.n; ++v) {
+    x += r.mean[v] * r.vector(v, kx);
+    y += r.mean[v] * r.vector(v, ky);
+  }
+  return {x, y};
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> plot_sample(std::uint64_t kept) {
@@ -63,7 +75,7 @@ std::vector<std::uint64_t> plot_sample(std::uint64_t kept) {
 }
 
 LargePlot large_plot(const LargeResults& r, ChartKind kind, int pc_x, int pc_y,
-                     const std::vector<ScoredRow>& sample) {
+                     const std::vector<ScoredRow>& sample, bool centred) {
   LargePlot plot;
   plot.kind = kind;
   const std::size_t n = r.n;
@@ -81,8 +93,14 @@ LargePlot large_plot(const LargeResults& r, ChartKind kind, int pc_x, int pc_y,
   }
   const auto kx = static_cast<std::size_t>(pc_x - 1);
   const auto ky = static_cast<std::size_t>(pc_y - 1);
+  // Covariance scores are of the raw values; the score plot says whether the mean's score was
+  // taken off, as the exact engine's does (correlation scores are centred already).
+  std::string centring;
+  if (kind == ChartKind::scores && !r.correlation) {
+    centring = centred ? ", 平均を引いた得点" : ", 平均を引かない得点";
+  }
   plot.title = (kind == ChartKind::scores ? "主成分得点 (" : "バイプロット (") + kind_name(r) +
-               sample_note(r, sample.size()) + ")";
+               centring + sample_note(r, sample.size()) + ")";
   plot.x_title = axis_title(r, pc_x);
   plot.y_title = axis_title(r, pc_y);
   std::map<std::string, std::uint32_t> group_index;
@@ -96,6 +114,13 @@ LargePlot large_plot(const LargeResults& r, ChartKind kind, int pc_x, int pc_y,
       plot.group.push_back(it->second);
     }
   }
+  if (kind == ChartKind::scores && centred && !r.correlation) {
+    const auto [shift_x, shift_y] = mean_scores(r, kx, ky);
+    for (std::size_t i = 0; i < plot.x.size(); ++i) {
+      plot.x[i] -= shift_x;
+      plot.y[i] -= shift_y;
+    }
+  }
   if (kind == ChartKind::biplot) {
     double reach = 0.0;
     for (std::size_t v = 0; v < n; ++v) {
@@ -104,16 +129,9 @@ LargePlot large_plot(const LargeResults& r, ChartKind kind, int pc_x, int pc_y,
       plot.arrow_names.push_back(r.variable_names[v]);
       reach = std::max({reach, std::fabs(plot.arrow_x.back()), std::fabs(plot.arrow_y.back())});
     }
-    // Covariance scores are of the raw values: centred on the mean's score first, as the
-    // exact engine's biplot does; correlation scores are centred already.
-    double shift_x = 0.0;
-    double shift_y = 0.0;
-    if (!r.correlation) {
-      for (std::size_t v = 0; v < n; ++v) {
-        shift_x += r.mean[v] * r.vector(v, kx);
-        shift_y += r.mean[v] * r.vector(v, ky);
-      }
-    }
+    // The biplot is of centred scores, as the exact engine's.
+    const auto [shift_x, shift_y] =
+        r.correlation ? std::pair<double, double>{0.0, 0.0} : mean_scores(r, kx, ky);
     double far = 0.0;
     for (std::size_t i = 0; i < plot.x.size(); ++i) {
       plot.x[i] -= shift_x;

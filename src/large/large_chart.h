@@ -37,8 +37,9 @@ struct LargePlot {
 };
 
 /// The chart of `kind` for components pc_x, pc_y (1-based) with the sampled rows `sample`
-/// (their scores). Components outside 1..n give no points.
+/// (their scores). Components outside 1..n give no points. `centred` takes the mean's score off
+/// a covariance score plot (the title says which); the biplot is always centred.
 LargePlot large_plot(const LargeResults& results, ChartKind kind, int pc_x, int pc_y,
-                     const std::vector<ScoredRow>& sample);
+                     const std::vector<ScoredRow>& sample, bool centred = false);
 
 }  // namespace tesmera::large

@@ -198,7 +198,8 @@ TEST(CliLarge, ChartsDrawAFixedSampleAndSaySo) {
     const char* title;
   };
   const Case cases[] = {
-      {"scores", "<title>主成分得点 (分散共分散行列、6000 行から無作為に選んだ 5000 行)</title>"},
+      {"scores",
+       "<title>主成分得点 (分散共分散行列, 平均を引かない得点、6000 行から無作為に選んだ 5000 行)</title>"},
       {"biplot", "<title>バイプロット (分散共分散行列、6000 行から無作為に選んだ 5000 行)</title>"},
       {"scree", "<title>スクリープロット (分散共分散行列)</title>"},
   };

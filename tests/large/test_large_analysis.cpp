@@ -271,5 +271,62 @@ TEST(LargeChart, TheSampleIsFixedDistinctAndInOrder) {
   }
 }
 
+// A covariance score plot is of raw scores unless asked to centre them, and its title says
+// which; centring takes off the mean of the drawn scores (the score of the mean row, by
+// linearity), so the centred points average to zero.
+TEST(LargeChart, CovarianceScoresCentredOnRequestAndTitled) {
+  const std::vector<std::vector<double>> rows =
+      testing::correlated_rows(300, 4, 1e3, 0.5, 20.0, 5);
+  const std::string bytes = testing::csv_of(rows);
+  for (bool correlation : {false, true}) {
+    SCOPED_TRACE(correlation ? "correlation" : "covariance");
+    const Analysed a = analyse(bytes, correlation);
+    ASSERT_EQ(a.run.outcome, LargeOutcome::done);
+    // Every row as drawn: its scores computed here from the means and vectors.
+    const LargeResults& r = a.results;
+    std::vector<ScoredRow> sample;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ScoredRow row;
+      row.index = i;
+      for (std::size_t k = 0; k < r.n; ++k) {
+        long double score = 0.0L;
+        for (std::size_t v = 0; v < r.n; ++v) {
+          const long double x = correlation ? (rows[i][v] - r.mean[v]) / r.sd[v] : rows[i][v];
+          score += x * r.vector(v, k);
+        }
+        row.scores.push_back(static_cast<double>(score));
+      }
+      sample.push_back(row);
+    }
+    const LargePlot raw = large_plot(r, ChartKind::scores, 1, 3, sample, false);
+    const LargePlot centred = large_plot(r, ChartKind::scores, 1, 3, sample, true);
+    EXPECT_EQ(raw.title, correlation ? "主成分得点 (相関行列)"
+                                     : "主成分得点 (分散共分散行列, 平均を引かない得点)");
+    EXPECT_EQ(centred.title, correlation ? "主成分得点 (相関行列)"
+                                         : "主成分得点 (分散共分散行列, 平均を引いた得点)");
+    ASSERT_EQ(raw.x.size(), rows.size());
+    ASSERT_EQ(centred.x.size(), rows.size());
+    long double mean_x = 0.0L;
+    long double mean_y = 0.0L;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(raw.x[i], sample[i].scores[0]);
+      EXPECT_EQ(raw.y[i], sample[i].scores[2]);
+      mean_x += raw.x[i];
+      mean_y += raw.y[i];
+    }
+    mean_x /= static_cast<long double>(rows.size());
+    mean_y /= static_cast<long double>(rows.size());
+    if (!correlation) {
+      EXPECT_GT(std::fabs(static_cast<double>(mean_x)), 100.0);  // far from 0
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const double want_x = static_cast<double>(raw.x[i] - mean_x);
+      const double want_y = static_cast<double>(raw.y[i] - mean_y);
+      EXPECT_NEAR(centred.x[i], correlation ? raw.x[i] : want_x, 1e-9 * (1.0 + std::fabs(raw.x[i])));
+      EXPECT_NEAR(centred.y[i], correlation ? raw.y[i] : want_y, 1e-9 * (1.0 + std::fabs(raw.y[i])));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tesmera::large

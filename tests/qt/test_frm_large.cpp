@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCheckBox>
 #include <QChartView>
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -294,6 +296,29 @@ TEST(FrmChartLarge, DrawsTheSampleAndSaysSo) {
   chart.clear_results();
   EXPECT_FALSE(chart.has_results());
   EXPECT_FALSE(chart.has_large_results());
+}
+
+// A large table's covariance score plot is of raw scores: 平均を引く is offered on its tab and
+// takes the mean off, the title saying which; on the biplot tab it is not offered.
+TEST(FrmChartLarge, CovarianceScoresCentredOnRequest) {
+  const auto data = run_table(table_text(6000, 4));
+  ASSERT_FALSE(data->results.correlation);
+  FrmChart chart;
+  chart.show_large_results(data->results, data->plot_rows);
+  auto* tabs = chart.findChild<QTabWidget*>(u("tabChart"));
+  auto* centre = chart.findChild<QCheckBox*>(u("chkCentre"));
+  auto* scores = chart.findChild<QChartView*>(u("chvScores"));
+  tabs->setCurrentIndex(FrmChart::kTabScores);
+  EXPECT_TRUE(centre->isEnabled());
+  for (bool ticked : {false, true, false}) {
+    centre->setChecked(ticked);
+    const QString title = scores->chart()->title();
+    EXPECT_TRUE(title.startsWith(ticked ? u("主成分得点 (分散共分散行列, 平均を引いた得点、")
+                                        : u("主成分得点 (分散共分散行列, 平均を引かない得点、")))
+        << title.toStdString();
+  }
+  tabs->setCurrentIndex(FrmChart::kTabBiplot);
+  EXPECT_FALSE(centre->isEnabled());
 }
 
 // The main window on large results: the data-set commands refuse, 解の確認 lists the summary,
