@@ -235,7 +235,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
       ui.information_box(kTooLargeText, kInformationTitle);
       break;
     case LargeCommand::inv_display:
-      ui.set_text_area(large::large_summary_text(current->results));
+      ui.set_text_area(large::large_listing_text(current->results));
       break;
     case LargeCommand::inv_mat: {
       LargeRequest request = current->request;
@@ -243,7 +243,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
       auto data = std::make_unique<LargeData>();
       const LargeRunResult run = runner.run(request, *data);
       if (run.status == LargeRunStatus::done) {
-        const std::string summary = large::large_summary_text(data->results);
+        const std::string summary = large::large_listing_text(data->results);
         session.replace(std::move(data));
         ui.set_text_area(summary);
       } else if (run.status == LargeRunStatus::refused) {
@@ -272,7 +272,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
 bool adopt_large_import(LargeSession& session, UiPorts& ui) {
   if (!session.has_pending()) return false;
   session.adopt_pending();
-  ui.set_text_area(large::large_summary_text(session.current()->results));
+  ui.set_text_area(large::large_listing_text(session.current()->results));
   return true;
 }
 

@@ -165,6 +165,29 @@ std::string large_summary_text(const LargeResults& r) {
   return text;
 }
 
+std::string large_listing_text(const LargeResults& r) {
+  const std::size_t n = r.n;
+  std::string text = "大きな表の主成分分析 (" + kind_name(r) + ")\n";
+  text += "サンプル: " + std::to_string(r.sample_count) + "\n";
+  text += "変量: " + std::to_string(n) + "\n";
+  text += "欠損値のため除いた行: " + std::to_string(r.excluded_count) + "\n\n";
+  text += "固有値・寄与率・累積寄与率\n";
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string rank = std::to_string(k + 1);
+    text += "固有値=" + rank + " ... [" + real_to_text(r.eigenvalues[k]) + "]\n";
+    text += "寄与率=" + rank + " ... [" + real_to_text(r.contributions[k]) + "]\n";
+    text += "累積寄与率=" + rank + " ... [" + real_to_text(r.cumulative[k]) + "]\n";
+  }
+  text += "\n負荷量 (固有ベクトル × √固有値)\n";
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t v = 0; v < n; ++v) {
+      text += "負荷量(" + std::to_string(k + 1) + ") " + r.variable_names[v] + " ... [" +
+              real_to_text(r.loading(v, k)) + "]\n";
+    }
+  }
+  return text;
+}
+
 std::string large_check_text(const LargeResults& r) {
   const std::size_t n = r.n;
   double scale = 0.0;

@@ -22,6 +22,11 @@ std::string large_results_json(const LargeResults& results);
 /// Counts, eigenvalues with their ratios, and the loadings, as tab-separated text.
 std::string large_summary_text(const LargeResults& results);
 
+/// The same for the main window's text area, in the form of its listings: one value a line,
+/// "固有値=1 ... [11.59...]", then the loadings "負荷量(1) 身長 ... [0.93...]", so that it reads in
+/// a narrow window.
+std::string large_listing_text(const LargeResults& results);
+
 /// The accuracy table: residuals, orthogonality, trace, what the solver did.
 std::string large_check_text(const LargeResults& results);
 

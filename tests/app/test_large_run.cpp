@@ -266,7 +266,7 @@ TEST(LargeCommands, EachCommandOnLargeResults) {
     EXPECT_TRUE(large_command(c.command, f.session, f.ui, f.tables, f.runner, false));
     std::vector<std::string> expected = c.lines;
     for (std::string& line : expected) {
-      if (line == "summary") line = "text|" + large::large_summary_text(f.session.current()->results);
+      if (line == "summary") line = "text|" + large::large_listing_text(f.session.current()->results);
     }
     EXPECT_EQ(f.ui.lines(), expected);
     EXPECT_TRUE(f.runner.requests.empty());
@@ -288,7 +288,7 @@ TEST(LargeCommands, SolveAgainOnTheOtherMatrix) {
   double trace = 0.0;
   for (double x : r.eigenvalues) trace += x;
   EXPECT_NEAR(trace, 3.0, 1e-12);  // a correlation matrix's trace is its order
-  EXPECT_EQ(f.ui.lines(), (std::vector<std::string>{"text|" + large::large_summary_text(r)}));
+  EXPECT_EQ(f.ui.lines(), (std::vector<std::string>{"text|" + large::large_listing_text(r)}));
 
   const LargeData* before = f.session.current();
   f.runner.cancel_at_percent = 0;
@@ -466,7 +466,7 @@ TEST(LargeImport, OpenTableTakesUpTheLargeResults) {
   EXPECT_EQ(f.session.current()->results.sample_count, 1500u);
   EXPECT_EQ(f.ui.lines(),
             (std::vector<std::string>{"results_cleared",
-                                      "text|" + large::large_summary_text(f.session.current()->results)}));
+                                      "text|" + large::large_listing_text(f.session.current()->results)}));
   EXPECT_TRUE(followed.empty());
   EXPECT_EQ(f.state->data_state, kNoData);
   ASSERT_EQ(f.tables.origins.size(), 1u);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <charconv>
+#include <map>
 #include <random>
 
 #include "analysis/analysis_run.h"
@@ -15,6 +17,7 @@
 #include "large/jacobi_cyclic.h"
 #include "large/large_analysis.h"
 #include "large/large_chart.h"
+#include "large/large_output.h"
 #include "large_support.h"
 #include "quad_jacobi.h"
 
@@ -324,6 +327,46 @@ TEST(LargeChart, CovarianceScoresCentredOnRequestAndTitled) {
       const double want_y = static_cast<double>(raw.y[i] - mean_y);
       EXPECT_NEAR(centred.x[i], correlation ? raw.x[i] : want_x, 1e-9 * (1.0 + std::fabs(raw.x[i])));
       EXPECT_NEAR(centred.y[i], correlation ? raw.y[i] : want_y, 1e-9 * (1.0 + std::fabs(raw.y[i])));
+    }
+  }
+}
+
+// The text area's listing: one value a line in the listings' form (15 significant digits, as
+// the listings give them), every eigenvalue, ratio and loading there under its own label.
+TEST(LargeOutput, ListingHasOneValueALineThatReadsBack) {
+  const std::string bytes = testing::csv_of(testing::correlated_rows(1200, 3, 10.0, 0.5, 2.0, 7));
+  const Analysed a = analyse(bytes, false);
+  ASSERT_EQ(a.run.outcome, LargeOutcome::done);
+  const LargeResults& r = a.results;
+  const std::string text = large_listing_text(r);
+  std::map<std::string, double> values;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+    const std::size_t open = line.find(" ... [");
+    if (open == std::string::npos) continue;
+    ASSERT_EQ(line.back(), ']') << line;
+    const std::string number = line.substr(open + 6, line.size() - open - 7);
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    ASSERT_TRUE(ec == std::errc() && ptr == number.data() + number.size()) << line;
+    values[line.substr(0, open)] = value;
+  }
+  ASSERT_EQ(values.size(), 3 * r.n + r.n * r.n);
+  const auto near = [](double shown, double value) {
+    return std::fabs(shown - value) <= 5e-15 * std::fabs(value);
+  };
+  for (std::size_t k = 0; k < r.n; ++k) {
+    const std::string rank = std::to_string(k + 1);
+    EXPECT_TRUE(near(values.at("固有値=" + rank), r.eigenvalues[k])) << rank;
+    EXPECT_TRUE(near(values.at("寄与率=" + rank), r.contributions[k])) << rank;
+    EXPECT_TRUE(near(values.at("累積寄与率=" + rank), r.cumulative[k])) << rank;
+    for (std::size_t v = 0; v < r.n; ++v) {
+      EXPECT_TRUE(near(values.at("負荷量(" + rank + ") " + r.variable_names[v]), r.loading(v, k)))
+          << rank << " " << r.variable_names[v];
     }
   }
 }

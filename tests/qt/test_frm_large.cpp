@@ -340,7 +340,7 @@ TEST(FrmInvMatLarge, CommandsOnLargeResults) {
   }
   window.findChild<QPushButton*>(u("cmdInvDisplay"))->click();
   const QString text = window.findChild<QPlainTextEdit*>(u("txtMat"))->toPlainText();
-  EXPECT_EQ(text, to_display_text(large::large_summary_text(
+  EXPECT_EQ(text, to_display_text(large::large_listing_text(
                       window.large_session().current()->results)));
   window.ports().results_cleared();
   EXPECT_FALSE(window.large_session().active());
