@@ -86,8 +86,20 @@ void add_points(QChart* chart, const large::LargePlot& plot, double reach) {
     xmin = ymin = -reach;
     xmax = ymax = reach;
   }
-  const auto [x0, x1] = padded(xmin, xmax);
-  const auto [y0, y1] = padded(ymin, ymax);
+  auto [x0, x1] = padded(xmin, xmax);
+  auto [y0, y1] = padded(ymin, ymax);
+  // One unit as long across as up, as the exact engine's charts draw by default: equal
+  // spans about the middle of the points, on a square plot area.
+  const double span = std::max(x1 - x0, y1 - y0);
+  if (std::isfinite(span)) {
+    const double cx = 0.5 * x0 + 0.5 * x1;
+    const double cy = 0.5 * y0 + 0.5 * y1;
+    x0 = cx - 0.5 * span;
+    x1 = cx + 0.5 * span;
+    y0 = cy - 0.5 * span;
+    y1 = cy + 0.5 * span;
+    ask_square_plot(chart);
+  }
   auto* ax = value_axis(text(plot.x_title), x0, x1);
   auto* ay = value_axis(text(plot.y_title), y0, y1);
   chart->addAxis(ax, Qt::AlignBottom);
@@ -110,37 +122,16 @@ void add_points(QChart* chart, const large::LargePlot& plot, double reach) {
   }
   chart->legend()->setVisible(!plot.groups.empty());
   chart->legend()->setFont(chart_font(9));
-  // Arrows of the biplot: a line from the origin to each variable's loadings, named at its end
-  // while there are few enough to read.
-  for (std::size_t v = 0; v < plot.arrow_x.size(); ++v) {
-    auto* arrow = new QLineSeries;
-    arrow->append(0.0, 0.0);
-    arrow->append(plot.arrow_x[v], plot.arrow_y[v]);
-    QPen pen(QColor(200, 40, 40));
-    pen.setWidthF(1.2);
-    arrow->setPen(pen);
-    chart->addSeries(arrow);
-    arrow->attachAxis(ax);
-    arrow->attachAxis(ay);
-    if (plot.arrow_x.size() <= 30) {
-      auto* end = new QScatterSeries;
-      end->setMarkerSize(4.0);
-      end->setColor(QColor(200, 40, 40));
-      end->append(plot.arrow_x[v], plot.arrow_y[v]);
-      end->setPointLabelsFormat(text(plot.arrow_names[v]));
-      end->setPointLabelsVisible(true);
-      end->setPointLabelsFont(chart_font(8));
-      chart->addSeries(end);
-      end->attachAxis(ax);
-      end->attachAxis(ay);
-    }
-  }
+  // Arrows of the biplot, named clear of one another, of the arrowheads and of the points.
   if (!plot.arrow_x.empty()) {
-    for (QAbstractSeries* s : chart->series()) {
-      if (s->type() == QAbstractSeries::SeriesTypeLine || s->name().isEmpty()) {
-        for (QLegendMarker* marker : chart->legend()->markers(s)) marker->setVisible(false);
-      }
+    std::vector<PlotPoint> tips;
+    DataNames names;
+    for (std::size_t v = 0; v < plot.arrow_x.size(); ++v) {
+      tips.push_back({plot.arrow_x[v], plot.arrow_y[v]});
+      names.variable_names.push_back(plot.arrow_names[v]);
     }
+    add_named_arrows(chart, ax, ay, tips, names, reach,
+                     QList<QScatterSeries*>(series.begin(), series.end()));
   }
 }
 

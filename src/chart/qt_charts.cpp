@@ -762,6 +762,15 @@ VariableArrows add_variable_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay
 
 }  // namespace
 
+void add_named_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay,
+                      const std::vector<PlotPoint>& tips, const DataNames& names, double reach,
+                      const QList<QScatterSeries*>& points) {
+  const VariableArrows arrows = add_variable_arrows(chart, ax, ay, tips, names, reach);
+  attach_labels(chart, arrows.tip_labels, {arrows.arrows, points});
+}
+
+void ask_square_plot(QChart* chart) { chart->setProperty(kSquarePlotProperty, true); }
+
 QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
                            int pc_y, bool labels, bool equal_scale) {
   const BiplotData data = biplot_data(results, pc_x, pc_y);

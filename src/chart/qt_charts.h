@@ -7,9 +7,13 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QList>
+#include <QScatterSeries>
 #include <QString>
+#include <QValueAxis>
 #include <QWidget>
 
+#include "analysis/biplot_data.h"
 #include "analysis/chart_kind.h"
 #include "analysis/loading_table.h"
 #include "analysis/parallel_analysis.h"
@@ -88,6 +92,18 @@ QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names,
 /// (バリマックス回転) for a rotated table.
 QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& data,
                             const DataNames& names);
+
+/// Arrows from the origin to `tips` on the axes `ax`, `ay`, named for the variables of `names`,
+/// with arrowheads; the names placed clear of one another, of the arrowheads and of `points`
+/// (arrows ending within 4 % of `reach` of each other share one name). What the biplot of a
+/// large table draws over its sample of points.
+void add_named_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay,
+                      const std::vector<PlotPoint>& tips, const DataNames& names, double reach,
+                      const QList<QScatterSeries*>& points);
+
+/// Asks that `chart`'s plot area be kept square (see fit_plot_area), so that with equal ranges
+/// one unit is as long across as up.
+void ask_square_plot(QChart* chart);
 
 /// An SVG from QSvgGenerator with the runs of each line of text joined into one <text> (Qt
 /// writes one per script), each naming the program's faces after the one it was measured in:

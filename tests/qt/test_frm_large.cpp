@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -296,6 +298,41 @@ TEST(FrmChartLarge, DrawsTheSampleAndSaysSo) {
   chart.clear_results();
   EXPECT_FALSE(chart.has_results());
   EXPECT_FALSE(chart.has_large_results());
+}
+
+// A large table's biplot as the exact one: one unit as long across as up, and the names of the
+// arrows clear of one another and of every arrowhead.
+TEST(FrmChartLarge, BiplotSquareWithItsNamesClear) {
+  const auto data = run_table(table_text(2000, 12));
+  FrmChart chart;
+  chart.show();
+  chart.resize(860, 680);
+  chart.show_large_results(data->results, data->plot_rows);
+  auto* tabs = chart.findChild<QTabWidget*>(u("tabChart"));
+  tabs->setCurrentIndex(FrmChart::kTabBiplot);
+  auto* view = chart.findChild<QChartView*>(u("chvBiplot"));
+  ASSERT_TRUE(testing::wait_until(
+      [&] { return view->isVisible() && view->chart()->plotArea().width() > 100; }));
+  QCoreApplication::processEvents();
+  const QRectF area = view->chart()->plotArea();
+  EXPECT_NEAR(area.width(), area.height(), 1.0);
+  QList<QRectF> texts;
+  QList<QRectF> heads;
+  for (QGraphicsItem* item : view->chart()->childItems()) {
+    if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->isVisible()) {
+      texts << text->sceneBoundingRect();
+    } else if (auto* head = dynamic_cast<QGraphicsPolygonItem*>(item)) {
+      heads << head->sceneBoundingRect();
+    }
+  }
+  EXPECT_EQ(heads.size(), 12);
+  EXPECT_GE(texts.size(), 6);  // arrows ending together share a name
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    for (qsizetype j = i + 1; j < texts.size(); ++j) {
+      EXPECT_FALSE(texts[i].intersects(texts[j])) << i << " and " << j;
+    }
+    for (const QRectF& head : heads) EXPECT_FALSE(texts[i].intersects(head)) << i;
+  }
 }
 
 // A large table's covariance score plot is of raw scores: 平均を引く is offered on its tab and
