@@ -26,6 +26,7 @@ std::optional<Interpretation> interpret_components(const EigenSummary& summary,
   out.loadings = compute_loadings(summary);
   const int n = out.loadings.var_count;
   out.retention = retention_counts(summary, line);
+  out.parallel_unavailable = line == nullptr;
   out.components_given = request.components.has_value();
   out.components = request.components.value_or(default_components(out.retention, n, request.rotate));
   if (!components_fit(out.components, n, request.rotate)) return std::nullopt;

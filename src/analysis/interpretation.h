@@ -27,6 +27,7 @@ struct Interpretation {
   int matrix_kind = kCovariance;
   Loadings loadings;         ///< all n components
   RetentionCounts retention;
+  bool parallel_unavailable = false;  ///< no line can be drawn (the large engine keeps no rows)
   int components = 0;        ///< K
   bool components_given = false;  ///< K came from the request, not from the retention counts
   VarVector communalities{};  ///< of the first K components, [v]
