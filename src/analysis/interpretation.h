@@ -30,7 +30,7 @@ struct Interpretation {
   bool parallel_unavailable = false;  ///< no line can be drawn (the large engine keeps no rows)
   int components = 0;        ///< K
   bool components_given = false;  ///< K came from the request, not from the retention counts
-  VarVector communalities{};  ///< of the first K components, [v]
+  ComponentVector communalities;  ///< of the first K components, [v]
   std::optional<VarimaxResult> rotation;  ///< when asked for
   /// [s][j], s 1..m (row 0 unused); with the rotation of the exact engine's results. Empty for
   /// the large engine, which keeps no rows (its scores are a pass of their own over the file).
