@@ -553,6 +553,10 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <source>大きな表: %1 サンプル、変数 %2</source>
         <translation>Large table: %1 samples, %2 variables</translation>
     </message>
+    <message>
+        <source>目安 K = %1 (カイザー基準)</source>
+        <translation>Suggested K = %1 (Kaiser criterion)</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::FrmImport</name>
