@@ -200,6 +200,32 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
     messages += "tesmera-cli: " + texts.translated(render_result_text(RenderResult::bad_components)) + "\n";
     return kExitUsage;
   }
+  // K against the variables, before the score pass, as the exact engine checks it.
+  if (options.interpret_components &&
+      !components_fit(*options.interpret_components, static_cast<int>(results.n), options.rotate)) {
+    messages += "tesmera-cli: " +
+                texts.translated(fill_text(
+                    TESMERA_TR_NOOP("tesmera", "--components は %1 から変数の数 %2 までです: %3"),
+                    {options.rotate ? "2" : "1", std::to_string(results.n),
+                     std::to_string(*options.interpret_components)})) +
+                "\n";
+    return kExitUsage;
+  }
+  std::optional<Interpretation> interpretation;
+  if (interprets_components(options.output)) {
+    InterpretationRequest request;
+    request.components = options.interpret_components;
+    request.rotate = options.rotate;
+    interpretation = large::interpret_large(results, request);
+    if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
+    if (interpretation->rotation && interpretation->rotation->status == VarimaxStatus::iteration_cap) {
+      messages += "tesmera-cli: " +
+                  texts.translated(fill_text(
+                      TESMERA_TR_NOOP("tesmera", "バリマックス回転は反復の上限 %1 回に達し、収束していません。"),
+                      {std::to_string(interpretation->rotation->iterations)})) +
+                  "\n";
+    }
+  }
   std::vector<std::uint64_t> drawn;
   if (plot && options.chart != ChartKind::scree) drawn = large::plot_sample(results.sample_count);
   std::vector<large::ScoredRow> drawn_rows;
@@ -225,13 +251,18 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
       return is_request_error(drawn_result) ? kExitUsage : kExitRefused;
     }
   } else if (options.output == Output::json) {
-    text = large::large_results_json(results);
+    text = large::large_results_json(results, interpretation ? &*interpretation : nullptr);
   } else if (options.output == Output::spreadsheet) {
-    const int code = write_tables_export(options.export_file, large::large_export_tables(results));
+    const int code = write_tables_export(
+        options.export_file,
+        large::large_export_tables(results, interpretation ? &*interpretation : nullptr));
     if (code != 0) return file_error(code, messages, texts);
     return kExitOk;
   } else if (options.output == Output::check) {
     text = large::large_check_text(results);
+  } else if (options.output == Output::loadings && interpretation) {
+    text = format_interpretation(large::large_eigen_summary(results), nullptr, *interpretation,
+                                 large::large_names(results));
   } else {
     text = large::large_summary_text(results);
   }

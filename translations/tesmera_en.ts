@@ -745,6 +745,10 @@ with 0 as soon as that program ends, without waiting for the marker.
         <source>大きな表: %1 サンプル、変数 %2</source>
         <translation>Large table: %1 samples, %2 variables</translation>
     </message>
+    <message>
+        <source>目安 K = %1 (カイザー基準)</source>
+        <translation>Suggested K = %1 (Kaiser criterion)</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::FrmFile</name>

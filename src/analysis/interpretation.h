@@ -24,13 +24,17 @@ struct InterpretationRequest {
 };
 
 struct Interpretation {
+  int matrix_kind = kCovariance;
   Loadings loadings;         ///< all n components
   RetentionCounts retention;
+  bool parallel_unavailable = false;  ///< no line can be drawn (the large engine keeps no rows)
   int components = 0;        ///< K
   bool components_given = false;  ///< K came from the request, not from the retention counts
-  VarVector communalities{};  ///< of the first K components, [v]
+  ComponentVector communalities;  ///< of the first K components, [v]
   std::optional<VarimaxResult> rotation;  ///< when asked for
-  std::vector<VarVector> rotated_scores;  ///< [s][j], s 1..m (row 0 unused); with the rotation
+  /// [s][j], s 1..m (row 0 unused); with the rotation of the exact engine's results. Empty for
+  /// the large engine, which keeps no rows (its scores are a pass of their own over the file).
+  std::vector<VarVector> rotated_scores;
 };
 
 /// True when K components of n can be interpreted: 1..n, 2..n for a rotation.
@@ -42,10 +46,18 @@ std::optional<Interpretation> interpret_components(const AnalysisState& results,
                                                    const ParallelAnalysisResult& line,
                                                    const InterpretationRequest& request = {});
 
+/// The interpretation of either engine's eigenpairs, without rotated scores; `line` none when
+/// no parallel-analysis line was drawn for them (the default K is then the Kaiser count).
+std::optional<Interpretation> interpret_components(const EigenSummary& summary,
+                                                   const ParallelAnalysisResult* line,
+                                                   const InterpretationRequest& request = {});
+
 /// Everything as text, UTF-8, tab-separated tables: the loadings (and for the covariance kind
 /// the correlations), the retention counts, the K chosen, the communalities and the rotated
 /// solution.
 std::string format_interpretation(const AnalysisState& results, const ParallelAnalysisResult& line,
+                                  const Interpretation& interpretation, const DataNames& names);
+std::string format_interpretation(const EigenSummary& summary, const ParallelAnalysisResult* line,
                                   const Interpretation& interpretation, const DataNames& names);
 
 }  // namespace tesmera

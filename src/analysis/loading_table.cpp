@@ -20,16 +20,14 @@ std::string percent_text(double share) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
-}  // namespace
-
-LoadingTable loading_table(const AnalysisState& results, const Interpretation& interpretation,
-                           const DataNames& names, const LoadingTableRequest& request) {
+LoadingTable loading_table_for(int kind, const Interpretation& interpretation,
+                               const DataNames& names, const LoadingTableRequest& request) {
   LoadingTable table;
   const Loadings& unrotated = interpretation.loadings;
   const int n = unrotated.var_count;
   const bool rotated = request.rotated && interpretation.rotation.has_value() &&
                        interpretation.rotation->status != VarimaxStatus::no_data;
-  const bool correlations = request.correlations || results.matrix_kind == kCorrelation;
+  const bool correlations = request.correlations || kind == kCorrelation;
   const Loadings& source = rotated ? interpretation.rotation->rotated : unrotated;
   const int columns = source.component_count;
   const int kept = std::clamp(interpretation.components, 0, columns);
@@ -38,8 +36,8 @@ LoadingTable loading_table(const AnalysisState& results, const Interpretation& i
   table.components = kept;
 
   std::string title = rotated ? "バリマックス回転後の負荷量 (" : "負荷量 (";
-  title += matrix_kind_name(results.matrix_kind);
-  if (results.matrix_kind != kCorrelation) title += correlations ? ", 変数との相関" : ", 変数の単位";
+  title += matrix_kind_name(static_cast<int16_t>(kind));
+  if (kind != kCorrelation) title += correlations ? ", 変数との相関" : ", 変数の単位";
   title += ", K = " + integer_to_text(kept) + ")";
   table.title = title;
 
@@ -82,6 +80,18 @@ LoadingTable loading_table(const AnalysisState& results, const Interpretation& i
                           " 回) に達し、収束していません。");
   }
   return table;
+}
+
+}  // namespace
+
+LoadingTable loading_table(const AnalysisState& results, const Interpretation& interpretation,
+                           const DataNames& names, const LoadingTableRequest& request) {
+  return loading_table_for(results.matrix_kind, interpretation, names, request);
+}
+
+LoadingTable loading_table(const Interpretation& interpretation, const DataNames& names,
+                           const LoadingTableRequest& request) {
+  return loading_table_for(interpretation.matrix_kind, interpretation, names, request);
 }
 
 std::string loading_table_text(const LoadingTable& table) {

@@ -44,6 +44,9 @@ struct LoadingTable {
 /// one), rows named from `names`.
 LoadingTable loading_table(const AnalysisState& results, const Interpretation& interpretation,
                            const DataNames& names, const LoadingTableRequest& request);
+/// The same for either engine: the kind is the interpretation's.
+LoadingTable loading_table(const Interpretation& interpretation, const DataNames& names,
+                           const LoadingTableRequest& request);
 
 /// The table as tab-separated text, UTF-8: the title, a header row (変数, the columns, 共通性),
 /// one row per variable, the rows 二乗和 and 寄与率 (the latter's 共通性 field empty), then the

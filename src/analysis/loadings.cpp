@@ -14,23 +14,66 @@ size_t ix(int i) { return static_cast<size_t>(i); }
 
 }  // namespace
 
+ComponentVector::ComponentVector(int n)
+    : std::vector<double>(ix(std::max(n, kMaxVars) + 1), 0.0) {}
+
+ComponentVector::operator VarVector() const {
+  VarVector out{};
+  std::copy_n(begin(), out.size(), out.begin());
+  return out;
+}
+
+ComponentMatrix::ComponentMatrix(int n)
+    : rows_(ix(std::max(n, kMaxVars) + 1), std::vector<double>(ix(std::max(n, kMaxVars) + 1), 0.0)) {}
+
+ComponentMatrix::operator VarMatrix() const {
+  VarMatrix out{};
+  for (size_t r = 0; r < out.size(); ++r) std::copy_n(rows_[r].begin(), out[r].size(), out[r].begin());
+  return out;
+}
+
+Loadings::Loadings(int n)
+    : value(n), correlation(n), zeroed(ix(std::max(n, kMaxVars) + 1), false) {}
+
+EigenSummary eigen_summary(const AnalysisState& results) {
+  EigenSummary summary;
+  const int n = std::clamp<int>(results.var_count, 0, kMaxVars);
+  summary.matrix_kind = results.matrix_kind;
+  summary.var_count = n;
+  for (int k = 0; k <= kMaxVars; ++k) {
+    summary.eigenvalues[ix(k)] = results.eig_val[ix(k)];
+    summary.cumulative[ix(k)] = results.cum_contrib[ix(k)];
+    summary.variances[ix(k)] = results.s_mat[ix(k)][ix(k)];
+    for (int v = 0; v <= kMaxVars; ++v) summary.eigenvectors[ix(v)][ix(k)] = results.eig_vec[ix(v)][ix(k)];
+  }
+  return summary;
+}
+
 double component_loading(const AnalysisState& results, int v, int k) {
   return results.eig_vec[ix(v)][ix(k)] * std::sqrt(std::max(0.0, results.eig_val[ix(k)]));
 }
 
 Loadings compute_loadings(const AnalysisState& results) {
-  Loadings loadings;
-  const int n = std::clamp<int>(results.var_count, 0, kMaxVars);
+  return compute_loadings(eigen_summary(results));
+}
+
+Loadings compute_loadings(const EigenSummary& summary) {
+  const int n = std::clamp<int>(summary.var_count, 0,
+                                static_cast<int>(summary.eigenvectors.size()) - 1);
+  Loadings loadings(n);
   loadings.var_count = n;
   loadings.component_count = n;
-  loadings.total_variance = results.eig_val[0];
+  loadings.total_variance = summary.eigenvalues[0];
   for (int k = 1; k <= n; ++k) {
-    loadings.zeroed[ix(k)] = results.eig_val[ix(k)] < 0.0;
-    for (int v = 1; v <= n; ++v) loadings.value[ix(v)][ix(k)] = component_loading(results, v, k);
+    const double eigenvalue = summary.eigenvalues[ix(k)];
+    loadings.zeroed[ix(k)] = eigenvalue < 0.0;
+    for (int v = 1; v <= n; ++v) {
+      loadings.value[ix(v)][ix(k)] = summary.eigenvectors[ix(v)][ix(k)] * std::sqrt(std::max(0.0, eigenvalue));
+    }
   }
   for (int v = 1; v <= n; ++v) {
     // The correlation kind analyses standardised variables: their loadings are the correlations.
-    const double variance = results.matrix_kind == kCorrelation ? 1.0 : results.s_mat[ix(v)][ix(v)];
+    const double variance = summary.matrix_kind == kCorrelation ? 1.0 : summary.variances[ix(v)];
     const double sd = variance > 0.0 ? std::sqrt(variance) : 0.0;
     for (int k = 1; k <= n; ++k) {
       loadings.correlation[ix(v)][ix(k)] =
@@ -40,8 +83,8 @@ Loadings compute_loadings(const AnalysisState& results) {
   return loadings;
 }
 
-VarVector communalities(const Loadings& loadings, int components) {
-  VarVector h2{};
+ComponentVector communalities(const Loadings& loadings, int components) {
+  ComponentVector h2(loadings.var_count);
   const int count = std::clamp(components, 0, loadings.component_count);
   for (int v = 1; v <= loadings.var_count; ++v) {
     double sum = 0.0;
@@ -54,7 +97,7 @@ VarVector communalities(const Loadings& loadings, int components) {
 namespace {
 
 // A header row (変数, 主成分1, ...) and one row per variable of `table`.
-std::string loading_rows(const VarMatrix& table, int var_count, int component_count,
+std::string loading_rows(const ComponentMatrix& table, int var_count, int component_count,
                          const DataNames& names) {
   std::string text = "変数";
   for (int k = 1; k <= component_count; ++k) {
@@ -77,7 +120,11 @@ std::string loading_rows(const VarMatrix& table, int var_count, int component_co
 
 std::string format_loadings_table(const AnalysisState& results, const Loadings& loadings,
                                   const DataNames& names) {
-  std::string text = "負荷量 (" + matrix_kind_name(results.matrix_kind) +
+  return format_loadings_table(results.matrix_kind, loadings, names);
+}
+
+std::string format_loadings_table(int matrix_kind, const Loadings& loadings, const DataNames& names) {
+  std::string text = "負荷量 (" + matrix_kind_name(static_cast<int16_t>(matrix_kind)) +
                      "、固有ベクトル × √固有値)\n";
   text += loading_rows(loadings.value, loadings.var_count, loadings.component_count, names);
   for (int k = 1; k <= loadings.component_count; ++k) {
@@ -95,7 +142,7 @@ std::string format_loading_correlations(const Loadings& loadings, const DataName
 
 std::string format_communalities(const Loadings& loadings, int components, const DataNames& names) {
   const int count = std::clamp(components, 0, loadings.component_count);
-  const VarVector h2 = communalities(loadings, count);
+  const ComponentVector h2 = communalities(loadings, count);
   const std::string span = count == 1 ? "主成分1" : "主成分1〜" + integer_to_text(count);
   std::string text = "共通性 (" + span + " の負荷量の二乗和)\n変数\t共通性\n";
   for (int v = 1; v <= loadings.var_count; ++v) {

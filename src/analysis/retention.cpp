@@ -11,48 +11,64 @@ namespace {
 
 size_t ix(int i) { return static_cast<size_t>(i); }
 
-int var_count_of(const AnalysisState& results) {
-  return std::clamp<int>(results.var_count, 0, kMaxVars);
+int var_count_of(const EigenSummary& summary) {
+  return std::clamp<int>(summary.var_count, 0, static_cast<int>(summary.eigenvalues.size()) - 1);
+}
+
+std::optional<int> parallel_count(const EigenSummary& summary, const ParallelAnalysisResult& line) {
+  const int n = var_count_of(summary);
+  if (line.status != AnalysisOutcome::done || line.var_count != n) return std::nullopt;
+  int count = 0;
+  while (count < n && summary.eigenvalues[ix(count + 1)] > line.threshold[ix(count + 1)]) ++count;
+  return count;
 }
 
 }  // namespace
 
-double kaiser_level(const AnalysisState& results) {
-  if (results.matrix_kind == kCorrelation) return 1.0;
-  return results.eig_val[0] / std::max<int>(results.var_count, 1);
+double kaiser_level(const EigenSummary& summary) {
+  if (summary.matrix_kind == kCorrelation) return 1.0;
+  return summary.eigenvalues[0] / std::max<int>(summary.var_count, 1);
 }
 
-int kaiser_count(const AnalysisState& results) {
-  const int n = var_count_of(results);
-  const double level = kaiser_level(results);
+int kaiser_count(const EigenSummary& summary) {
+  const int n = var_count_of(summary);
+  const double level = kaiser_level(summary);
   int count = 0;
-  while (count < n && results.eig_val[ix(count + 1)] > level) ++count;
+  while (count < n && summary.eigenvalues[ix(count + 1)] > level) ++count;
   return count;
 }
 
-std::optional<int> parallel_count(const AnalysisState& results,
-                                  const ParallelAnalysisResult& line) {
-  const int n = var_count_of(results);
-  if (line.status != AnalysisOutcome::done || line.var_count != n) return std::nullopt;
-  int count = 0;
-  while (count < n && results.eig_val[ix(count + 1)] > line.threshold[ix(count + 1)]) ++count;
-  return count;
-}
-
-int cumulative_count(const AnalysisState& results, double share) {
-  const int n = var_count_of(results);
+int cumulative_count(const EigenSummary& summary, double share) {
+  const int n = var_count_of(summary);
   for (int k = 1; k <= n; ++k) {
-    if (results.cum_contrib[ix(k)] >= share) return k;
+    if (summary.cumulative[ix(k)] >= share) return k;
   }
   return n;
 }
 
-RetentionCounts retention_counts(const AnalysisState& results, const ParallelAnalysisResult& line) {
+RetentionCounts retention_counts(const EigenSummary& summary, const ParallelAnalysisResult* line) {
   RetentionCounts counts;
-  counts.kaiser = kaiser_count(results);
-  counts.parallel = parallel_count(results, line);
-  counts.cumulative80 = cumulative_count(results);
+  counts.kaiser = kaiser_count(summary);
+  if (line) counts.parallel = parallel_count(summary, *line);
+  counts.cumulative80 = cumulative_count(summary);
   return counts;
+}
+
+double kaiser_level(const AnalysisState& results) { return kaiser_level(eigen_summary(results)); }
+
+int kaiser_count(const AnalysisState& results) { return kaiser_count(eigen_summary(results)); }
+
+std::optional<int> parallel_count(const AnalysisState& results,
+                                  const ParallelAnalysisResult& line) {
+  return parallel_count(eigen_summary(results), line);
+}
+
+int cumulative_count(const AnalysisState& results, double share) {
+  return cumulative_count(eigen_summary(results), share);
+}
+
+RetentionCounts retention_counts(const AnalysisState& results, const ParallelAnalysisResult& line) {
+  return retention_counts(eigen_summary(results), &line);
 }
 
 int default_components(const RetentionCounts& counts, int var_count, bool rotation) {
@@ -62,9 +78,13 @@ int default_components(const RetentionCounts& counts, int var_count, bool rotati
 }
 
 std::string kaiser_caption(const AnalysisState& results) {
-  if (results.matrix_kind == kCorrelation) return "カイザー基準 (固有値 1)";
+  return kaiser_caption(eigen_summary(results));
+}
+
+std::string kaiser_caption(const EigenSummary& summary) {
+  if (summary.matrix_kind == kCorrelation) return "カイザー基準 (固有値 1)";
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, kaiser_level(results),
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, kaiser_level(summary),
                                        std::chars_format::general, 4);
   const std::string level = ec == std::errc() ? std::string(buffer, end) : std::string("?");
   return "カイザー基準 (固有値の平均 " + level + ")";
@@ -76,14 +96,20 @@ std::string parallel_caption(const ParallelAnalysisResult& line) {
 }
 
 std::string format_retention(const AnalysisState& results, const ParallelAnalysisResult& line) {
+  return format_retention(eigen_summary(results), &line);
+}
+
+std::string format_retention(const EigenSummary& summary, const ParallelAnalysisResult* line) {
   std::string text = "残す主成分の数\n";
-  text += kaiser_caption(results) + ": " + integer_to_text(kaiser_count(results)) + "\n";
-  if (const std::optional<int> count = parallel_count(results, line)) {
-    text += parallel_caption(line) + ": " + integer_to_text(*count) + "\n";
+  text += kaiser_caption(summary) + ": " + integer_to_text(kaiser_count(summary)) + "\n";
+  if (!line) {
+    text += "平行分析: なし (大きな表では計算しません)\n";
+  } else if (const std::optional<int> count = parallel_count(summary, *line)) {
+    text += parallel_caption(*line) + ": " + integer_to_text(*count) + "\n";
   } else {
     text += "平行分析: 線を描けませんでした。\n";
   }
-  text += "累積寄与率 80% 以上: " + integer_to_text(cumulative_count(results)) + "\n";
+  text += "累積寄与率 80% 以上: " + integer_to_text(cumulative_count(summary)) + "\n";
   return text;
 }
 

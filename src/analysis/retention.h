@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/loadings.h"
 #include "analysis/parallel_analysis.h"
 #include "core/analysis_state.h"
 
@@ -38,6 +39,15 @@ struct RetentionCounts {
 };
 
 RetentionCounts retention_counts(const AnalysisState& results, const ParallelAnalysisResult& line);
+
+/// The same rules on either engine's eigenvalues; `line` none when no parallel-analysis line
+/// can be drawn for them (the large engine keeps no rows to draw it from).
+double kaiser_level(const EigenSummary& summary);
+int kaiser_count(const EigenSummary& summary);
+int cumulative_count(const EigenSummary& summary, double share = kCumulativeShare);
+RetentionCounts retention_counts(const EigenSummary& summary, const ParallelAnalysisResult* line);
+std::string kaiser_caption(const EigenSummary& summary);
+std::string format_retention(const EigenSummary& summary, const ParallelAnalysisResult* line);
 
 /// The number of components to interpret when none was asked for: the parallel-analysis count
 /// (the Kaiser count when that line was not drawn), at least 1, at least 2 for a rotation (one

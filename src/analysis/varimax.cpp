@@ -14,10 +14,13 @@ namespace tesmera {
 
 namespace {
 
-// At most 10 x 10: Eigen keeps the storage inline, no heap.
-using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kMaxVars,
-                             kMaxVars>;
+// At most 10 x 10 for the exact engine: Eigen keeps the storage inline, no heap. The large
+// engine's tables take the heap.
+using SmallMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor,
+                                  kMaxVars, kMaxVars>;
+using LargeMatrix = Eigen::MatrixXd;
 
+template <class Matrix>
 double criterion_of(const Matrix& z) {
   const auto p = static_cast<double>(z.rows());
   double v = 0.0;
@@ -35,6 +38,7 @@ double criterion_of(const Matrix& z) {
 }
 
 // The orthogonal matrix nearest to `m`: U Vᵀ of its SVD.
+template <class Matrix>
 Matrix orthogonal_factor(const Matrix& m) {
   const Eigen::JacobiSVD<Matrix> svd(m, Eigen::ComputeFullU | Eigen::ComputeFullV);
   return svd.matrixU() * svd.matrixV().transpose();
@@ -43,17 +47,15 @@ Matrix orthogonal_factor(const Matrix& m) {
 // Backtracking stops at 1/1024 of the first trial: below that only rounding decides.
 constexpr int kMaxHalvings = 10;
 
-}  // namespace
-
-VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOptions& options) {
+template <class Matrix>
+VarimaxResult varimax_in(const Loadings& loadings, int components, const VarimaxOptions& options) {
   VarimaxResult result;
   const int p = loadings.var_count;
   const int k = components;
-  if (k < 2 || k > loadings.component_count || p < 1 || p > kMaxVars ||
-      options.max_iterations < 1 || !(options.tolerance >= 0.0) ||
-      !(options.rotation_tolerance >= 0.0)) {
-    return result;
-  }
+  result.rotated = Loadings(p);
+  result.rotation = ComponentMatrix(k);
+  result.sums_of_squares = ComponentVector(k);
+  result.shares = ComponentVector(k);
   result.var_count = p;
   result.component_count = k;
 
@@ -71,7 +73,7 @@ VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOpt
 
   Matrix t = Matrix::Identity(k, k);
   Matrix last_step = Matrix::Zero(k, k);
-  double previous = criterion_of(x);
+  double previous = criterion_of<Matrix>(x);
   result.status = VarimaxStatus::iteration_cap;
   for (int iteration = 1; iteration <= options.max_iterations; ++iteration) {
     const Matrix z = x * t;
@@ -83,12 +85,12 @@ VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOpt
       }
     }
     const Matrix gradient = x.transpose() * cubed;
-    Matrix next = orthogonal_factor(gradient);
+    Matrix next = orthogonal_factor<Matrix>(gradient);
     // The plain step can overshoot: near a clean simple structure it lands as far beyond the
     // maximum as it started before it, and would swing back and forth for ever. A step that
     // turns back against the last one is halved (the rotation halfway between).
-    if ((next - t).cwiseProduct(last_step).sum() < 0.0) next = orthogonal_factor(t + next);
-    double current = criterion_of(x * next);
+    if ((next - t).cwiseProduct(last_step).sum() < 0.0) next = orthogonal_factor<Matrix>(t + next);
+    double current = criterion_of<Matrix>(x * next);
     // One that still lowers the criterion (by more than rounding) goes back along T + a B, the
     // gradient's own direction, which rises for a small enough a: the first a (from 1 / |B|,
     // halved) that raises it. Such a short step says nothing about convergence.
@@ -97,8 +99,8 @@ VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOpt
     if (current < previous - rounding) {
       double a = 1.0 / std::max(gradient.norm(), std::numeric_limits<double>::min());
       for (int halving = 0; halving < kMaxHalvings; ++halving, a /= 2) {
-        const Matrix trial = orthogonal_factor(t + a * gradient);
-        const double value = criterion_of(x * trial);
+        const Matrix trial = orthogonal_factor<Matrix>(t + a * gradient);
+        const double value = criterion_of<Matrix>(x * trial);
         if (value > previous) {
           next = trial;
           current = value;
@@ -168,6 +170,20 @@ VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOpt
     result.shares[ix(j)] = loadings.total_variance > 0.0 ? squares / loadings.total_variance : 0.0;
   }
   return result;
+}
+
+}  // namespace
+
+VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOptions& options) {
+  const int p = loadings.var_count;
+  const int k = components;
+  if (k < 2 || k > loadings.component_count || p < 1 ||
+      p >= static_cast<int>(loadings.value.size()) || options.max_iterations < 1 ||
+      !(options.tolerance >= 0.0) || !(options.rotation_tolerance >= 0.0)) {
+    return VarimaxResult{};
+  }
+  return p <= kMaxVars ? varimax_in<SmallMatrix>(loadings, components, options)
+                       : varimax_in<LargeMatrix>(loadings, components, options);
 }
 
 std::vector<VarVector> standardised_scores(const AnalysisState& results, int components) {

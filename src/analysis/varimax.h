@@ -60,9 +60,9 @@ struct VarimaxResult {
   Loadings rotated;
   /// rotation[k][j] (1..K): the orthogonal matrix taking the first K loadings to the rotated
   /// ones, its columns in the rotated components' order and sign.
-  VarMatrix rotation{};
-  VarVector sums_of_squares{};  ///< [j]: Σ_v rotated(v, j)²
-  VarVector shares{};  ///< [j]: sums_of_squares[j] / the total variance; they add up to the
+  ComponentMatrix rotation;
+  ComponentVector sums_of_squares;  ///< [j]: Σ_v rotated(v, j)²
+  ComponentVector shares;  ///< [j]: sums_of_squares[j] / the total variance; they add up to the
                        ///< cumulative contribution of the first K components
 };
 

@@ -455,14 +455,15 @@ void FrmChart::tabChart_Change(int index) {
                                     : large_ != nullptr && !large_->results.correlation;
   chkCentre_->setEnabled(shown && index == kTabScores && covariance);
   cmdCopyScores_->setEnabled(results_ && index == kTabScores);
-  // The loadings tab interprets the exact engine's results.
-  const bool exact = results_ != nullptr;
-  spnComponents_->setEnabled(exact);
-  cmdCopyLoadings_->setEnabled(exact);
-  cboLoadX_->setEnabled(exact);
-  cboLoadY_->setEnabled(exact);
-  cboLoadingScale_->setEnabled(exact && results_->matrix_kind != kCorrelation);
-  chkVarimax_->setEnabled(exact && spnComponents_->value() >= 2);
+  // The loadings tab interprets either engine's results.
+  const bool correlation = results_ ? results_->matrix_kind == kCorrelation
+                                    : large_ != nullptr && large_->results.correlation;
+  spnComponents_->setEnabled(shown);
+  cmdCopyLoadings_->setEnabled(shown);
+  cboLoadX_->setEnabled(shown);
+  cboLoadY_->setEnabled(shown);
+  cboLoadingScale_->setEnabled(shown && !correlation);
+  chkVarimax_->setEnabled(shown && spnComponents_->value() >= 2);
 }
 
 void FrmChart::spnComponents_Change(int) {
@@ -471,7 +472,7 @@ void FrmChart::spnComponents_Change(int) {
 }
 
 void FrmChart::rebuild_loadings() {
-  if (!results_) return;
+  if (!has_results()) return;
   const int k = spnComponents_->value();
   // One component has nothing to rotate against: the box is cleared, not left ticked in grey.
   if (k < 2 && chkVarimax_->isChecked()) {
@@ -482,7 +483,8 @@ void FrmChart::rebuild_loadings() {
   InterpretationRequest request;
   request.components = k;
   request.rotate = chkVarimax_->isChecked() && k >= 2;
-  interpretation_ = interpret_components(*results_, line_, request);
+  interpretation_ = results_ ? interpret_components(*results_, line_, request)
+                             : interpret_large_results(request);
   if (!interpretation_) {
     table_.reset();
     return;
@@ -490,7 +492,7 @@ void FrmChart::rebuild_loadings() {
   LoadingTableRequest shown;
   shown.rotated = request.rotate;
   shown.correlations = cboLoadingScale_->currentIndex() == 1;
-  table_ = loading_table(*results_, *interpretation_, names_, shown);
+  table_ = loading_table(*interpretation_, names_, shown);
   const LoadingTable& table = *table_;
 
   const RetentionCounts& counts = interpretation_->retention;
@@ -591,12 +593,12 @@ void FrmChart::mark_suggested_components() {
 }
 
 QString FrmChart::loadings_text() const {
-  if (!results_ || !table_) return QString();
+  if (!table_) return QString();
   return QString::fromStdString(loading_table_text(*table_));
 }
 
 void FrmChart::cmdCopyLoadings_Click() {
-  if (!results_ || !table_) return;
+  if (!table_) return;
   QApplication::clipboard()->setText(loadings_text());
   lblStatus_->setText(tr("負荷量の表をクリップボードにコピーしました。"));
 }

@@ -123,6 +123,9 @@ class FrmChart : public QWidget {
   void rebuild_loadings();
   void mark_suggested_components();
   void rebuild_large_pair_charts();
+  /// The interpretation of the large results shown (no parallel-analysis count, no rotated
+  /// scores). Defined in frm_chart_large.cpp.
+  std::optional<Interpretation> interpret_large_results(const InterpretationRequest& request) const;
   void fill_pair_choices(int n, bool labels);
   void start_parallel_line();
   void parallel_line_done();

@@ -9,11 +9,15 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QComboBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QValueAxis>
 
 #include "chart/frm_chart.h"
 #include "chart/large_charts.h"
 #include "chart/qt_charts.h"
 #include "large/large_chart.h"
+#include "analysis/retention.h"
 #include "large/large_output.h"
 
 namespace tesmera {
@@ -38,9 +42,41 @@ void FrmChart::show_large_results(const large::LargeResults& results,
   large_ = std::make_unique<const LargeShown>(LargeShown{results, plot_rows});
   fill_pair_choices(static_cast<int>(results.n), false);
 
-  replace_large_chart(chvScree_,
-                      build_large_chart(large::large_plot(results, ChartKind::scree, 1, 2, {})));
+  names_ = large::large_names(results);
+  const int n = static_cast<int>(results.n);
+  const EigenSummary summary = large::large_eigen_summary(results);
+  const RetentionCounts counts = retention_counts(summary, nullptr);
+  const int suggested = default_components(counts, n, false);
+
+  // The scree plot with the Kaiser line and the suggested K, as the exact one: no
+  // parallel-analysis line (it would need the rows), so K is the Kaiser count.
+  QChart* scree = build_large_chart(large::large_plot(results, ChartKind::scree, 1, 2, {}));
+  QAbstractAxis* ax = nullptr;
+  QValueAxis* ay = nullptr;
+  for (QAbstractAxis* axis : scree->axes()) {
+    if (axis->orientation() == Qt::Horizontal) ax = axis;
+    if (axis->objectName() == QLatin1String("axisEigenvalue")) ay = qobject_cast<QValueAxis*>(axis);
+  }
+  if (ax != nullptr && ay != nullptr) {
+    const double level = kaiser_level(summary);
+    if (level * 1.05 > ay->max()) ay->setMax(level * 1.08);
+    add_kaiser_line(scree, ax, ay, n, level, QString::fromStdString(kaiser_caption(summary)));
+  }
+  set_suggested_components(scree, suggested, tr("目安 K = %1 (カイザー基準)").arg(suggested));
+  replace_large_chart(chvScree_, scree);
   rebuild_large_pair_charts();
+
+  // The loadings tab: K back to the suggested count, the scale as for the exact results.
+  line_ = ParallelAnalysisResult{};
+  components_chosen_ = false;
+  {
+    const QSignalBlocker block_k(spnComponents_);
+    const QSignalBlocker block_scale(cboLoadingScale_);
+    spnComponents_->setRange(1, n);
+    spnComponents_->setValue(suggested);
+    cboLoadingScale_->setCurrentIndex(results.correlation || correlations_chosen_ ? 1 : 0);
+  }
+  rebuild_loadings();
 
   // The accuracy table: the check listing's "item: value" lines.
   const std::string check = large::large_check_text(results);
@@ -67,6 +103,12 @@ void FrmChart::show_large_results(const large::LargeResults& results,
   cmdSave_->setEnabled(true);
   stkChart_->setCurrentWidget(tabChart_);
   tabChart_Change(tabChart_->currentIndex());
+}
+
+std::optional<Interpretation> FrmChart::interpret_large_results(
+    const InterpretationRequest& request) const {
+  if (!large_) return std::nullopt;
+  return large::interpret_large(large_->results, request);
 }
 
 void FrmChart::rebuild_large_pair_charts() {

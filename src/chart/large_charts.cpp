@@ -54,6 +54,7 @@ void add_scree(QChart* chart, const large::LargePlot& plot) {
                          ? 1.0
                          : std::max(1e-300, *std::max_element(plot.bars.begin(), plot.bars.end()));
   auto* ay = value_axis(text(plot.y_title), 0.0, top * 1.08);
+  ay->setObjectName(QStringLiteral("axisEigenvalue"));  // the chart window's marks find it
   auto* ay2 = value_axis(QStringLiteral("累積寄与率"), 0.0, 1.0);
   chart->addAxis(ax, Qt::AlignBottom);
   chart->addAxis(ay, Qt::AlignLeft);

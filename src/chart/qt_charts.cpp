@@ -457,6 +457,22 @@ QString parallel_line_caption(const ParallelAnalysisResult& line) {
   return QString::fromStdString(parallel_caption(line));
 }
 
+void add_kaiser_line(QChart* scree, QAbstractAxis* ax, QAbstractAxis* ay, int components,
+                     double level, const QString& caption) {
+  auto* kaiser_line = new QLineSeries;
+  kaiser_line->setObjectName(QStringLiteral("serKaiser"));
+  kaiser_line->setName(caption);
+  kaiser_line->append(-0.5, level);
+  kaiser_line->append(components - 0.5, level);
+  QPen kaiser_pen(kKaiserColor);
+  kaiser_pen.setWidthF(1.5);
+  kaiser_pen.setStyle(Qt::DashLine);
+  kaiser_line->setPen(kaiser_pen);
+  scree->addSeries(kaiser_line);
+  kaiser_line->attachAxis(ax);
+  kaiser_line->attachAxis(ay);
+}
+
 QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisResult* line) {
   const int n = results.var_count;
   QChart* chart = new_chart(QStringLiteral("スクリープロット (%1)").arg(kind_name(results)));
@@ -511,18 +527,7 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
   cum->attachAxis(ax);
   cum->attachAxis(cum_axis);
 
-  auto* kaiser_line = new QLineSeries;
-  kaiser_line->setObjectName(QStringLiteral("serKaiser"));
-  kaiser_line->setName(QString::fromStdString(kaiser_caption(results)));
-  kaiser_line->append(-0.5, kaiser);
-  kaiser_line->append(n - 0.5, kaiser);
-  QPen kaiser_pen(kKaiserColor);
-  kaiser_pen.setWidthF(1.5);
-  kaiser_pen.setStyle(Qt::DashLine);
-  kaiser_line->setPen(kaiser_pen);
-  chart->addSeries(kaiser_line);
-  kaiser_line->attachAxis(ax);
-  kaiser_line->attachAxis(ay);
+  add_kaiser_line(chart, ax, ay, n, kaiser, QString::fromStdString(kaiser_caption(results)));
 
   chart->legend()->setAlignment(Qt::AlignBottom);
   if (line != nullptr) set_parallel_line(chart, *line);

@@ -45,6 +45,11 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
 /// the eigenvalue axis when the line reaches above it.
 void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line);
 
+/// Adds the dashed Kaiser line (serKaiser, named `caption`) at eigenvalue `level` across the
+/// `components` bars of a scree plot, on its category axis `ax` and eigenvalue axis `ay`.
+void add_kaiser_line(QChart* scree, QAbstractAxis* ax, QAbstractAxis* ay, int components,
+                     double level, const QString& caption);
+
 /// Adds (or replaces) the vertical marker of a chart from build_scree_chart (serSuggestedK,
 /// named `caption` in the legend) between component `components` and the next, so that the
 /// bars left of it are the components kept; none for a count below 1.

@@ -29,12 +29,13 @@ std::string excluded_text(const DataNames& names) {
   return text;
 }
 
-// The tables of the interpretation, after the five of the results.
-void add_interpretation_tables(std::vector<ExportTable>& tables, const AnalysisState& state,
-                               const DataNames& names, const Interpretation& interpretation) {
+}  // namespace
+
+void add_interpretation_tables(std::vector<ExportTable>& tables, const DataNames& names,
+                               const Interpretation& interpretation) {
   const Loadings& loadings = interpretation.loadings;
   const int n = loadings.var_count;
-  auto loading_table = [&](const std::string& name, const VarMatrix& table) {
+  auto loading_table = [&](const std::string& name, const ComponentMatrix& table) {
     ExportTable out{name, {""}, {}};
     for (int k = 1; k <= loadings.component_count; ++k) out.header.push_back(component_name(k));
     for (int v = 1; v <= n; ++v) {
@@ -52,7 +53,7 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const AnalysisS
     }
   }
   tables.push_back(std::move(loading));
-  if (state.matrix_kind != kCorrelation) {
+  if (interpretation.matrix_kind != kCorrelation) {
     tables.push_back(loading_table("変数と主成分の相関", loadings.correlation));
   }
 
@@ -70,7 +71,9 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const AnalysisS
   if (counts.parallel) {
     retention.rows.push_back({std::string("平行分析"), static_cast<double>(*counts.parallel)});
   } else {
-    retention.rows.push_back({std::string("平行分析"), std::string("線を描けませんでした")});
+    retention.rows.push_back({std::string("平行分析"), std::string(interpretation.parallel_unavailable
+                                                                      ? "なし (大きな表では計算しません)"
+                                                                      : "線を描けませんでした")});
   }
   retention.rows.push_back({std::string("累積寄与率 80% 以上"), static_cast<double>(counts.cumulative80)});
   retention.rows.push_back({std::string("使う主成分の数"), static_cast<double>(kept)});
@@ -110,12 +113,14 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const AnalysisS
   }
   tables.push_back(std::move(matrix));
 
+  // The large engine keeps no rows: its rotated solution comes without scores.
+  if (interpretation.rotated_scores.empty()) return;
   const bool with_groups = names.groups.has_value();
   ExportTable scores{"回転後の主成分得点", {""}, {}};
   if (with_groups) scores.header.push_back("グループ");
   for (int j = 1; j <= k; ++j) scores.header.push_back(rotated_name(j));
-  const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
-  for (int s = 1; s <= m && ix(s) < interpretation.rotated_scores.size(); ++s) {
+  const int m = static_cast<int>(interpretation.rotated_scores.size()) - 1;
+  for (int s = 1; s <= m; ++s) {
     std::vector<ExportCell> row{sample_label(names, s)};
     if (with_groups) row.emplace_back((*names.groups)[static_cast<std::size_t>(s - 1)]);
     for (int j = 1; j <= k; ++j) row.emplace_back(interpretation.rotated_scores[ix(s)][ix(j)]);
@@ -123,8 +128,6 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const AnalysisS
   }
   tables.push_back(std::move(scores));
 }
-
-}  // namespace
 
 std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& given,
                                         const Interpretation* interpretation) {
@@ -183,7 +186,7 @@ std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNa
     scores.rows.push_back(std::move(row));
   }
   tables.push_back(std::move(scores));
-  if (interpretation != nullptr) add_interpretation_tables(tables, state, names, *interpretation);
+  if (interpretation != nullptr) add_interpretation_tables(tables, names, *interpretation);
   return tables;
 }
 

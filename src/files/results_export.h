@@ -35,6 +35,12 @@ struct ExportTable {
 std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& names,
                                         const Interpretation* interpretation = nullptr);
 
+/// Appends the tables of `interpretation`: the loadings (and for the covariance kind the
+/// correlations), the communalities, the retention counts and, when rotated, the rotated
+/// loadings, the rotation matrix and, when it has them, the rotated scores.
+void add_interpretation_tables(std::vector<ExportTable>& tables, const DataNames& names,
+                               const Interpretation& interpretation);
+
 /// The CSV text: a UTF-8 byte order mark, then each table's name, its header and rows, a blank
 /// line between tables; fields quoted when they hold a comma, a quote or a line end; CR LF line
 /// ends; numbers in the shortest form that reads back to the same double.

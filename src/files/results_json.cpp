@@ -27,7 +27,7 @@ Json row(int count, Value value) {
 }
 
 // Columns 1..k of rows 1..p of `table`, one array per column.
-Json columns(const VarMatrix& table, int p, int k) {
+Json columns(const ComponentMatrix& table, int p, int k) {
   Json out = Json::array();
   for (int j = 1; j <= k; ++j) out.push_back(row(p, [&](int v) { return table[ix(v)][ix(j)]; }));
   return out;
@@ -55,7 +55,9 @@ Json rotation_json(const VarimaxResult& rotation, const std::vector<VarVector>& 
   return out;
 }
 
-void add_interpretation(Json& out, const Interpretation& interpretation) {
+}  // namespace
+
+void add_interpretation_json(Json& out, const Interpretation& interpretation) {
   const Loadings& loadings = interpretation.loadings;
   const int n = loadings.var_count;
   out["loadings"] = columns(loadings.value, n, loadings.component_count);
@@ -78,10 +80,9 @@ void add_interpretation(Json& out, const Interpretation& interpretation) {
   out["retention"] = std::move(retention);
   if (interpretation.rotation && interpretation.rotation->status != VarimaxStatus::no_data) {
     out["rotation"] = rotation_json(*interpretation.rotation, interpretation.rotated_scores);
+    if (interpretation.rotated_scores.empty()) out["rotation"]["rotated_scores"] = nullptr;
   }
 }
-
-}  // namespace
 
 std::string results_json(const AnalysisState& state, const DataNames& given,
                          const Interpretation* interpretation) {
@@ -124,7 +125,7 @@ std::string results_json(const AnalysisState& state, const DataNames& given,
   Json scores = Json::array();
   for (int s = 1; s <= m; ++s) scores.push_back(row(n, [&](int k) { return state.pc_score[ix(s)][ix(k)]; }));
   out["scores"] = std::move(scores);
-  if (interpretation != nullptr) add_interpretation(out, *interpretation);
+  if (interpretation != nullptr) add_interpretation_json(out, *interpretation);
 
   // Names come from files: a byte that is not UTF-8 becomes U+FFFD instead of an exception.
   return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

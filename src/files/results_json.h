@@ -3,6 +3,7 @@
 // variables and samples with the numbers, each number in the shortest form that reads back to
 // the same double.
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "analysis/interpretation.h"
@@ -26,5 +27,9 @@ namespace tesmera {
 /// sample)}.
 std::string results_json(const AnalysisState& state, const DataNames& names,
                          const Interpretation* interpretation = nullptr);
+
+/// Adds the keys of `interpretation` described above to `out`; "rotated_scores" is null when
+/// the interpretation has none (the large engine's).
+void add_interpretation_json(nlohmann::ordered_json& out, const Interpretation& interpretation);
 
 }  // namespace tesmera

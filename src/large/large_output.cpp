@@ -17,6 +17,7 @@
 #include "core/version.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
+#include "files/results_json.h"
 
 namespace tesmera::large {
 
@@ -61,7 +62,41 @@ std::string program_name() {
 
 }  // namespace
 
-std::string large_results_json(const LargeResults& r) {
+EigenSummary large_eigen_summary(const LargeResults& r) {
+  const int n = static_cast<int>(r.n);
+  EigenSummary summary;
+  summary.matrix_kind = r.correlation ? kCorrelation : kCovariance;
+  summary.var_count = n;
+  summary.eigenvalues = ComponentVector(n);
+  summary.cumulative = ComponentVector(n);
+  summary.variances = ComponentVector(n);
+  summary.eigenvectors = ComponentMatrix(n);
+  double total = 0.0;
+  for (std::size_t k = 0; k < r.n; ++k) {
+    summary.eigenvalues[k + 1] = r.eigenvalues[k];
+    total += r.eigenvalues[k];
+    summary.cumulative[k + 1] = r.cumulative[k];
+    summary.variances[k + 1] = r.dispersion[k * r.n + k];
+    for (std::size_t v = 0; v < r.n; ++v) summary.eigenvectors[v + 1][k + 1] = r.vector(v, k);
+  }
+  summary.eigenvalues[0] = total;
+  return summary;
+}
+
+std::optional<Interpretation> interpret_large(const LargeResults& results,
+                                              const InterpretationRequest& request) {
+  return interpret_components(large_eigen_summary(results), nullptr, request);
+}
+
+DataNames large_names(const LargeResults& results) {
+  DataNames names;
+  names.variable_names = results.variable_names;
+  return names;
+}
+
+std::string large_results_json(const LargeResults& r) { return large_results_json(r, nullptr); }
+
+std::string large_results_json(const LargeResults& r, const Interpretation* interpretation) {
   const std::size_t n = r.n;
   Json out;
   out["program"] = program_name();
@@ -134,6 +169,7 @@ std::string large_results_json(const LargeResults& r) {
   solver["max_relative_off_diagonal"] = number(r.max_relative_off_diagonal);
   solver["threshold"] = r.threshold;
   out["solver"] = std::move(solver);
+  if (interpretation != nullptr) add_interpretation_json(out, *interpretation);
   return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -231,7 +267,8 @@ std::string large_check_text(const LargeResults& r) {
   return text;
 }
 
-std::vector<ExportTable> large_export_tables(const LargeResults& r) {
+std::vector<ExportTable> large_export_tables(const LargeResults& r,
+                                             const Interpretation* interpretation) {
   const std::size_t n = r.n;
   const std::string kind = kind_name(r);
   std::vector<ExportTable> tables;
@@ -292,6 +329,11 @@ std::vector<ExportTable> large_export_tables(const LargeResults& r) {
       scores.rows.push_back(std::move(row));
     }
     tables.push_back(std::move(scores));
+  }
+  if (interpretation != nullptr) {
+    // The interpretation's own loading table takes the place of the plain one.
+    std::erase_if(tables, [](const ExportTable& table) { return table.name == "負荷量"; });
+    add_interpretation_tables(tables, large_names(r), *interpretation);
   }
   return tables;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/interpretation.h"
 #include "files/results_export.h"
 #include "large/large_analysis.h"
 
@@ -18,6 +19,23 @@ namespace tesmera::large {
 /// plus "excluded_row_count" (excluded_rows lists the first 1000), "loadings" (one array per
 /// component) and "solver"; sample_labels, groups and scores are null beyond 1000 rows.
 std::string large_results_json(const LargeResults& results);
+
+/// The eigenpairs, cumulative contributions and variances of `results`, for the interpretation
+/// layer (loadings, retention counts, varimax) that the exact engine's results use too.
+EigenSummary large_eigen_summary(const LargeResults& results);
+
+/// The interpretation of `results`: as the exact engine's, with no parallel-analysis count
+/// (that line needs the rows; the default K is the Kaiser count) and no rotated scores.
+std::optional<Interpretation> interpret_large(const LargeResults& results,
+                                              const InterpretationRequest& request = {});
+
+/// The variable names of `results` as a names record (no samples).
+DataNames large_names(const LargeResults& results);
+
+/// The JSON text with the interpretation's keys as the exact engine gives them ("loadings",
+/// "loading_correlations", "zeroed_components", "components", "communalities", "retention"
+/// with "parallel" null, "rotation" with "rotated_scores" null).
+std::string large_results_json(const LargeResults& results, const Interpretation* interpretation);
 
 /// Counts, eigenvalues with their ratios, and the loadings, as tab-separated text.
 std::string large_summary_text(const LargeResults& results);
@@ -32,7 +50,8 @@ std::string large_check_text(const LargeResults& results);
 
 /// The summary, dispersion matrix, eigenvalues, eigenvectors, loadings and (up to 1000 rows)
 /// scores, for write_tables_export.
-std::vector<ExportTable> large_export_tables(const LargeResults& results);
+std::vector<ExportTable> large_export_tables(const LargeResults& results,
+                                             const Interpretation* interpretation = nullptr);
 
 /// The rows left out, for standard error: the reader's line when few, else their count and
 /// the first of them; empty when none was.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -185,6 +186,90 @@ TEST(CliLarge, CheckAndOptionErrors) {
     EXPECT_EQ(run.status, cli::kExitUsage);
     EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
   }
+}
+
+// --json with --components and --rotate varimax: the same interpretation keys as the exact
+// path gives, no parallel-analysis count, no rotated scores; the numbers hang together
+// (communalities the squares of the first K loadings, the rotated ones keeping them, the
+// rotation matrix orthogonal).
+TEST(CliLarge, InterpretationKeysAsTheExactPath) {
+  testing::TempFolder folder;
+  const std::string small = folder.write("small.csv", table(40, 4, false));
+  const std::string large = folder.write("large.csv", table(1200, 12, false));
+  const Strings options{"--table", "--json", "--components", "3", "--rotate", "varimax"};
+  Strings exact_args = options;
+  exact_args.push_back(small);
+  Strings large_args = options;
+  large_args.push_back(large);
+  const CliRun exact = run_cli(exact_args);
+  const CliRun run = run_cli(large_args);
+  ASSERT_EQ(exact.status, 0) << exact.messages;
+  ASSERT_EQ(run.status, 0) << run.messages;
+  const Json e = Json::parse(exact.out);
+  const Json j = Json::parse(run.out);
+  ASSERT_EQ(e["engine"], "exact");
+  ASSERT_EQ(j["engine"], "large");
+  for (const char* key : {"loadings", "loading_correlations", "zeroed_components", "components",
+                          "communalities", "retention", "rotation"}) {
+    ASSERT_TRUE(e.contains(key)) << key;
+    EXPECT_TRUE(j.contains(key)) << key;
+  }
+  for (const auto& [key, value] : e["rotation"].items()) EXPECT_TRUE(j["rotation"].contains(key)) << key;
+  for (const auto& [key, value] : e["retention"].items()) EXPECT_TRUE(j["retention"].contains(key)) << key;
+  EXPECT_TRUE(j["retention"]["parallel"].is_null());
+  EXPECT_TRUE(j["rotation"]["rotated_scores"].is_null());
+  EXPECT_EQ(j["components"], 3);
+  EXPECT_EQ(j["rotation"]["components"], 3);
+  EXPECT_EQ(j["rotation"]["method"], "varimax");
+  EXPECT_TRUE(j["rotation"]["converged"].get<bool>());
+  EXPECT_GT(j["rotation"]["iterations"].get<int>(), 0);
+
+  const Json& loadings = j["loadings"];
+  ASSERT_EQ(loadings.size(), 12u);
+  const Json& rotated = j["rotation"]["rotated_loadings"];
+  ASSERT_EQ(rotated.size(), 3u);
+  for (std::size_t v = 0; v < 12; ++v) {
+    double h2 = 0.0;
+    double rotated_h2 = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      // A loading is the eigenvector's element times the root of its eigenvalue.
+      const double expected = j["eigenvectors"][k][v].get<double>() *
+                              std::sqrt(j["eigenvalues"][k].get<double>());
+      EXPECT_NEAR(loadings[k][v].get<double>(), expected, 1e-12 * std::fabs(expected) + 1e-300);
+      h2 += loadings[k][v].get<double>() * loadings[k][v].get<double>();
+      rotated_h2 += rotated[k][v].get<double>() * rotated[k][v].get<double>();
+    }
+    EXPECT_NEAR(j["communalities"][v].get<double>(), h2, 1e-12 * h2);
+    EXPECT_NEAR(rotated_h2, h2, 1e-10 * h2);
+  }
+  const Json& t = j["rotation"]["rotation_matrix"];
+  for (std::size_t a = 0; a < 3; ++a) {
+    for (std::size_t b = 0; b < 3; ++b) {
+      double dot = 0.0;
+      for (std::size_t r = 0; r < 3; ++r) dot += t[r][a].get<double>() * t[r][b].get<double>();
+      EXPECT_NEAR(dot, a == b ? 1.0 : 0.0, 1e-13);
+    }
+  }
+
+  // --loadings as text, the export's tables, and a K beyond the table's variables.
+  const CliRun text = run_cli({"--table", "--loadings", "--rotate", "varimax", large});
+  ASSERT_EQ(text.status, 0) << text.messages;
+  EXPECT_NE(text.out.find("平行分析: なし"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("回転後の主成分2"), std::string::npos);
+  EXPECT_NE(text.out.find("x12\t"), std::string::npos);
+  const std::string csv = (folder.path() / "r.csv").string();
+  const CliRun exported = run_cli({"--table", "--export", csv, "--components", "2", "--rotate", "varimax", large});
+  ASSERT_EQ(exported.status, 0) << exported.messages;
+  const std::string tables = testing::read_bytes(csv);
+  for (const char* name : {"負荷量", "共通性", "残す主成分の数", "バリマックス回転", "回転行列"}) {
+    EXPECT_NE(tables.find(std::string(name) + "\r\n"), std::string::npos) << name;
+  }
+  EXPECT_EQ(tables.find("回転後の主成分得点"), std::string::npos);
+  const std::string narrow = folder.write("narrow.csv", table(1200, 3, false));
+  const CliRun too_many = run_cli({"--table", "--json", "--components", "4", narrow});
+  EXPECT_EQ(too_many.status, cli::kExitUsage);
+  EXPECT_NE(too_many.messages.find("--components は 1 から変数の数 3 までです: 4"), std::string::npos)
+      << too_many.messages;
 }
 
 TEST(CliLarge, ChartsDrawAFixedSampleAndSaySo) {

@@ -13,6 +13,8 @@
 #include <random>
 
 #include "analysis/analysis_run.h"
+#include "analysis/interpretation.h"
+#include "analysis/parallel_analysis.h"
 #include "files/table_reader.h"
 #include "large/jacobi_cyclic.h"
 #include "large/large_analysis.h"
@@ -95,6 +97,153 @@ TEST(LargeAnalysis, AgreesWithTheExactEngineWithinItsLimits) {
         }
       }
     }
+  }
+}
+
+// The interpretation (loadings, correlations, communalities, retention counts, K and the
+// varimax rotation) of the large engine's eigenpairs is the exact engine's, to 1e-12 of the
+// largest loading. The exact engine's eigenvectors keep the solver's signs: each of its
+// columns is compared after the sign that matches the large engine's; the rotated solution has
+// its own sign rule and is compared as it is.
+TEST(LargeAnalysis, InterpretsAsTheExactEngineWithinItsLimits) {
+  struct DataCase {
+    std::size_t m, n;
+    double offset, low_unit, high_unit;
+  };
+  const DataCase data[] = {{200, 5, 50.0, 0.1, 10.0},
+                           {1000, 10, 1e3, 1e-3, 1e3},
+                           {300, 6, 0.0, 1.0, 1.0},
+                           {60, 4, -5.0, 1.0, 3.0}};
+  unsigned seed = 31;
+  for (const DataCase& d : data) {
+    const std::string bytes = testing::csv_of(
+        testing::correlated_rows(d.m, d.n, d.offset, d.low_unit, d.high_unit, seed++));
+    for (bool correlation : {false, true}) {
+      SCOPED_TRACE(std::to_string(d.m) + " x " + std::to_string(d.n) +
+                   (correlation ? " correlation" : " covariance"));
+      auto state = std::make_unique<AnalysisState>();
+      DataNames names;
+      ASSERT_TRUE(read_table_text(bytes, {}, {}, *state, names).ok());
+      ASSERT_EQ(run_analysis(*state, correlation).outcome, AnalysisOutcome::done);
+      const Analysed large = analyse(bytes, correlation, 1000, 3);
+      ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
+      const int n = static_cast<int>(d.n);
+
+      // The large engine draws no parallel-analysis line: the exact one without it (a line of
+      // other counts is not used) falls back to the Kaiser count as well.
+      ParallelAnalysisResult no_line;
+      for (int k : {0, 2, n}) {
+        InterpretationRequest request;
+        if (k > 0) request.components = k;
+        request.rotate = true;
+        SCOPED_TRACE("K " + std::to_string(k));
+        const std::optional<Interpretation> exact = interpret_components(*state, no_line, request);
+        const std::optional<Interpretation> got = interpret_large(large.results, request);
+        ASSERT_TRUE(exact && got);
+        EXPECT_TRUE(got->parallel_unavailable);
+        EXPECT_FALSE(got->retention.parallel.has_value());
+        EXPECT_EQ(got->retention.kaiser, exact->retention.kaiser);
+        EXPECT_EQ(got->retention.cumulative80, exact->retention.cumulative80);
+        EXPECT_EQ(got->components, exact->components);
+        EXPECT_EQ(got->matrix_kind, exact->matrix_kind);
+        EXPECT_TRUE(got->rotated_scores.empty());
+        const Loadings& a = exact->loadings;
+        const Loadings& b = got->loadings;
+        ASSERT_EQ(b.var_count, n);
+        ASSERT_EQ(b.component_count, n);
+        double largest = 0.0;
+        for (int v = 1; v <= n; ++v)
+          for (int c = 1; c <= n; ++c) largest = std::max(largest, std::fabs(a.at(v, c)));
+        const double tolerance = 1e-12 * largest;
+        std::vector<double> sign(static_cast<std::size_t>(n + 1), 1.0);
+        for (int c = 1; c <= n; ++c) {
+          double dot = 0.0;
+          for (int v = 1; v <= n; ++v) dot += a.at(v, c) * b.at(v, c);
+          sign[static_cast<std::size_t>(c)] = dot < 0.0 ? -1.0 : 1.0;
+          for (int v = 1; v <= n; ++v) {
+            const auto vi = static_cast<std::size_t>(v);
+            const auto ci = static_cast<std::size_t>(c);
+            EXPECT_NEAR(b.at(v, c), sign[ci] * a.at(v, c), tolerance) << v << ", " << c;
+            EXPECT_NEAR(b.correlation[vi][ci], sign[ci] * a.correlation[vi][ci],
+                        1e-12 * std::max(1.0, largest))
+                << v << ", " << c;
+          }
+        }
+        EXPECT_NEAR(b.total_variance, a.total_variance, 1e-12 * a.total_variance);
+        for (int v = 1; v <= n; ++v) {
+          const auto vi = static_cast<std::size_t>(v);
+          EXPECT_NEAR(got->communalities[vi], exact->communalities[vi], tolerance * largest);
+        }
+        ASSERT_TRUE(exact->rotation && got->rotation);
+        const VarimaxResult& ra = *exact->rotation;
+        const VarimaxResult& rb = *got->rotation;
+        EXPECT_EQ(rb.status, VarimaxStatus::converged);
+        EXPECT_EQ(ra.status, VarimaxStatus::converged);
+        const int kept = got->components;
+        ASSERT_EQ(rb.component_count, kept);
+        for (int j = 1; j <= kept; ++j) {
+          const auto ji = static_cast<std::size_t>(j);
+          EXPECT_NEAR(rb.sums_of_squares[ji], ra.sums_of_squares[ji], tolerance * largest);
+          EXPECT_NEAR(rb.shares[ji], ra.shares[ji], 1e-12);
+          for (int v = 1; v <= n; ++v) {
+            EXPECT_NEAR(rb.rotated.at(v, j), ra.rotated.at(v, j), tolerance) << v << ", " << j;
+          }
+          // Rows of the rotation matrix belong to the unrotated components, with their signs.
+          for (int r = 1; r <= kept; ++r) {
+            const auto ri = static_cast<std::size_t>(r);
+            EXPECT_NEAR(rb.rotation[ri][ji], sign[ri] * ra.rotation[ri][ji], 1e-12) << r << ", " << j;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A table wider than the exact engine's: the interpretation is sized for it, its communalities
+// with every component are the variances, and the rotation keeps them.
+TEST(LargeAnalysis, InterpretsTablesWiderThanTheExactEngines) {
+  const std::size_t n = 24;
+  const std::string bytes = testing::csv_of(testing::correlated_rows(3000, n, 10.0, 0.5, 4.0, 77));
+  for (bool correlation : {false, true}) {
+    SCOPED_TRACE(correlation ? "correlation" : "covariance");
+    const Analysed large = analyse(bytes, correlation, 4096, 4);
+    ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
+    const LargeResults& r = large.results;
+    InterpretationRequest all;
+    all.components = kMaxVars;
+    const std::optional<Interpretation> full = interpret_large(r, all);
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->loadings.var_count, static_cast<int>(n));
+    // Loadings: eigenvector times the root of the eigenvalue, read from the results directly.
+    for (std::size_t v = 0; v < n; ++v) {
+      for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_EQ(full->loadings.at(static_cast<int>(v + 1), static_cast<int>(k + 1)),
+                  r.vector(v, k) * std::sqrt(std::max(0.0, r.eigenvalues[k])));
+      }
+    }
+    const ComponentVector h2 = communalities(full->loadings, static_cast<int>(n));
+    for (std::size_t v = 0; v < n; ++v) {
+      const double variance = correlation ? 1.0 : r.dispersion[v * n + v];
+      EXPECT_NEAR(h2[v + 1], variance, 1e-12 * variance) << v;
+    }
+    InterpretationRequest rotate;
+    rotate.components = 4;
+    rotate.rotate = true;
+    const std::optional<Interpretation> rotated = interpret_large(r, rotate);
+    ASSERT_TRUE(rotated && rotated->rotation);
+    EXPECT_EQ(rotated->rotation->status, VarimaxStatus::converged);
+    const ComponentVector after = communalities(rotated->rotation->rotated, 4);
+    for (std::size_t v = 1; v <= n; ++v) {
+      EXPECT_NEAR(after[v], rotated->communalities[v], 1e-12 * std::max(1.0, rotated->communalities[v]));
+    }
+    // K beyond the variables does not fit; one component has nothing to rotate against.
+    InterpretationRequest too_many;
+    too_many.components = static_cast<int>(n) + 1;
+    EXPECT_FALSE(interpret_large(r, too_many));
+    InterpretationRequest one;
+    one.components = 1;
+    one.rotate = true;
+    EXPECT_FALSE(interpret_large(r, one));
   }
 }
 

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsSimpleTextItem>
+#include <QLineSeries>
+#include <QSpinBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -356,6 +358,92 @@ TEST(FrmChartLarge, CovarianceScoresCentredOnRequest) {
   }
   tabs->setCurrentIndex(FrmChart::kTabBiplot);
   EXPECT_FALSE(centre->isEnabled());
+}
+
+// The 負荷量 tab on large results: every loading (eigenvector times the root of its eigenvalue),
+// the Kaiser count as K with no parallel-analysis count, the varimax rotation of the K chosen;
+// the scree plot has the Kaiser line at the mean eigenvalue and the marker at K.
+TEST(FrmChartLarge, LoadingsTabAndScreeMarks) {
+  const int n = 12;
+  const auto data = run_table(table_text(3000, n));
+  const large::LargeResults& r = data->results;
+  ASSERT_FALSE(r.correlation);
+  // The Kaiser rule for the covariance kind, from the eigenvalues themselves.
+  double mean = 0.0;
+  for (double value : r.eigenvalues) mean += value;
+  mean /= n;
+  int kaiser = 0;
+  while (kaiser < n && r.eigenvalues[static_cast<std::size_t>(kaiser)] > mean) ++kaiser;
+  ASSERT_GE(kaiser, 2);
+
+  FrmChart chart;
+  chart.show_large_results(r, data->plot_rows);
+  chart.findChild<QTabWidget*>(u("tabChart"))->setCurrentIndex(FrmChart::kTabLoadings);
+  auto* spin = chart.findChild<QSpinBox*>(u("spnComponents"));
+  auto* varimax = chart.findChild<QCheckBox*>(u("chkVarimax"));
+  auto* table = chart.findChild<QTableWidget*>(u("tblLoadings"));
+  EXPECT_TRUE(spin->isEnabled());
+  EXPECT_EQ(spin->maximum(), n);
+  EXPECT_EQ(spin->value(), kaiser);
+  EXPECT_TRUE(chart.findChild<QLabel*>(u("lblRetention"))->text().contains(u("平行分析 なし")));
+  EXPECT_EQ(table->rowCount(), n + 2);
+  EXPECT_EQ(table->columnCount(), n + 1);
+  EXPECT_EQ(table->verticalHeaderItem(n - 1)->text(), u("v12"));
+
+  // The copied table: the header, then v1's loadings to 15 digits.
+  const QStringList lines = chart.loadings_text().split(u'\n');
+  ASSERT_GT(lines.size(), 3);
+  const QStringList v1 = lines[2].split(u'\t');
+  ASSERT_EQ(v1.size(), n + 2);
+  EXPECT_EQ(v1[0], u("v1"));
+  for (int k = 0; k < n; ++k) {
+    const double expected = r.vector(0, static_cast<std::size_t>(k)) *
+                            std::sqrt(std::max(0.0, r.eigenvalues[static_cast<std::size_t>(k)]));
+    EXPECT_NEAR(v1[k + 1].toDouble(), expected, 1e-13 * std::sqrt(r.eigenvalues[0])) << k;
+  }
+
+  auto* scree = chart.findChild<QChartView*>(u("chvScree"))->chart();
+  QLineSeries* kaiser_line = nullptr;
+  QLineSeries* marker = nullptr;
+  for (QAbstractSeries* s : scree->series()) {
+    if (s->objectName() == u("serKaiser")) kaiser_line = qobject_cast<QLineSeries*>(s);
+    if (s->objectName() == u("serSuggestedK")) marker = qobject_cast<QLineSeries*>(s);
+  }
+  ASSERT_NE(kaiser_line, nullptr);
+  ASSERT_NE(marker, nullptr);
+  EXPECT_NEAR(kaiser_line->at(0).y(), mean, 1e-12 * mean);
+  EXPECT_DOUBLE_EQ(marker->at(0).x(), kaiser - 0.5);
+  EXPECT_TRUE(marker->name().contains(QString::number(kaiser)));
+
+  // Three components rotated: three columns, the rotated headings, the communalities kept.
+  spin->setValue(3);
+  ASSERT_TRUE(varimax->isEnabled());
+  varimax->setChecked(true);
+  EXPECT_EQ(table->columnCount(), 4);
+  EXPECT_EQ(table->horizontalHeaderItem(0)->text(), u("回転後の主成分1"));
+  ASSERT_TRUE(chart.interpretation() && chart.interpretation()->rotation);
+  EXPECT_EQ(chart.interpretation()->rotation->status, VarimaxStatus::converged);
+  EXPECT_TRUE(chart.interpretation()->rotated_scores.empty());
+  EXPECT_TRUE(chart.loadings_text().startsWith(u("バリマックス回転後の負荷量")));
+  for (int v = 1; v <= n; ++v) {
+    double h2 = 0.0;
+    for (int j = 1; j <= 3; ++j) {
+      const double l = chart.interpretation()->rotation->rotated.at(v, j);
+      h2 += l * l;
+    }
+    double before = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double l = r.vector(static_cast<std::size_t>(v - 1), k) * std::sqrt(r.eigenvalues[k]);
+      before += l * l;
+    }
+    EXPECT_NEAR(h2, before, 1e-10 * before) << v;
+  }
+  TempFolder folder;
+  QString error;
+  EXPECT_TRUE(chart.save_tab(FrmChart::kTabLoadings, QString::fromStdString(folder / "l.png"), &error))
+      << error.toStdString();
+  chart.clear_results();
+  EXPECT_TRUE(chart.loadings_text().isEmpty());
 }
 
 // The main window on large results: the data-set commands refuse, 解の確認 lists the summary,
