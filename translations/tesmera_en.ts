@@ -675,6 +675,114 @@ with 0 as soon as that program ends, without waiting for the marker.
         <source>主成分%1 (%2%)</source>
         <translation>PC%1 (%2%)</translation>
     </message>
+    <message>
+        <source>オーバーフロー (overflow)</source>
+        <translation>overflow</translation>
+    </message>
+    <message>
+        <source>行列</source>
+        <translation>Matrix</translation>
+    </message>
+    <message>
+        <source>相関行列</source>
+        <translation>Correlation matrix</translation>
+    </message>
+    <message>
+        <source>分散共分散行列</source>
+        <translation>Covariance matrix</translation>
+    </message>
+    <message>
+        <source>データ</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>%1 サンプル × %2 変量</source>
+        <translation>%1 samples × %2 variables</translation>
+    </message>
+    <message>
+        <source>主成分%1の残差 max|Sv-λv|/max|S|</source>
+        <translation>Residual of PC%1 max|Sv-λv|/max|S|</translation>
+    </message>
+    <message>
+        <source>固有ベクトルの直交性 max|V^T V-I|</source>
+        <translation>Orthogonality of the eigenvectors max|V^T V-I|</translation>
+    </message>
+    <message>
+        <source>対角和 trace S</source>
+        <translation>Trace S</translation>
+    </message>
+    <message>
+        <source>固有値の和 Σλ</source>
+        <translation>Sum of the eigenvalues Σλ</translation>
+    </message>
+    <message>
+        <source>固有値の和と対角和の差 |Σλ-trace S|</source>
+        <translation>Sum of the eigenvalues less the trace |Σλ-trace S|</translation>
+    </message>
+    <message>
+        <source>ヤコビ法の回転数</source>
+        <translation>Jacobi rotations</translation>
+    </message>
+    <message>
+        <source>%1 (上限 %2)</source>
+        <translation>%1 (limit %2)</translation>
+    </message>
+    <message>
+        <source>残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|</source>
+        <translation>Largest relative off-diagonal element left max|A(p,q)|/√|A(p,p)A(q,q)|</translation>
+    </message>
+    <message>
+        <source>%1 (収束の閾値 %2)</source>
+        <translation>%1 (convergence threshold %2)</translation>
+    </message>
+    <message>
+        <source>行列式</source>
+        <translation>Determinant</translation>
+    </message>
+    <message>
+        <source>バリマックス回転後の負荷量 (相関行列, K = %1)</source>
+        <translation>Loadings after varimax rotation (correlation matrix, K = %1)</translation>
+    </message>
+    <message>
+        <source>負荷量 (相関行列, K = %1)</source>
+        <translation>Loadings (correlation matrix, K = %1)</translation>
+    </message>
+    <message>
+        <source>バリマックス回転後の負荷量 (分散共分散行列, 変数との相関, K = %1)</source>
+        <translation>Loadings after varimax rotation (covariance matrix, correlations with the variables, K = %1)</translation>
+    </message>
+    <message>
+        <source>負荷量 (分散共分散行列, 変数との相関, K = %1)</source>
+        <translation>Loadings (covariance matrix, correlations with the variables, K = %1)</translation>
+    </message>
+    <message>
+        <source>バリマックス回転後の負荷量 (分散共分散行列, 変数の単位, K = %1)</source>
+        <translation>Loadings after varimax rotation (covariance matrix, units of the variables, K = %1)</translation>
+    </message>
+    <message>
+        <source>負荷量 (分散共分散行列, 変数の単位, K = %1)</source>
+        <translation>Loadings (covariance matrix, units of the variables, K = %1)</translation>
+    </message>
+    <message>
+        <source>回転後の主成分%1</source>
+        <translation>Rotated PC%1</translation>
+    </message>
+    <message>
+        <source>主成分%1</source>
+        <translation>PC%1</translation>
+    </message>
+    <message>
+        <source>回転後の主成分%1 (%2%)</source>
+        <translation>Rotated PC%1 (%2%)</translation>
+    </message>
+    <message>
+        <source>主成分%1 の固有値は丸めの誤差で負になったため、負荷量を 0 としました。</source>
+        <translation>The eigenvalue of PC%1 came out negative by rounding error; its loadings were set to 0.</translation>
+    </message>
+    <message>
+        <source>バリマックス回転は反復の上限 (%1 回) に達し、収束していません。</source>
+        <translation>The varimax rotation reached its limit of %1 iterations and has not converged.</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::BusyWindow</name>

@@ -303,7 +303,7 @@ void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostic
   tblAccuracy_->setRowCount(static_cast<int>(rows.size()));
   for (size_t r = 0; r < rows.size(); ++r) {
     auto* label = new QTableWidgetItem(core_text(rows[r].label));
-    auto* value = new QTableWidgetItem(QString::fromStdString(rows[r].value));
+    auto* value = new QTableWidgetItem(core_text(rows[r].value));
     tblAccuracy_->setItem(static_cast<int>(r), 0, label);
     tblAccuracy_->setItem(static_cast<int>(r), 1, value);
   }
@@ -509,7 +509,7 @@ void FrmChart::rebuild_loadings() {
   tblLoadings_->setRowCount(rows + 2);
   tblLoadings_->setColumnCount(columns + 1);
   QStringList headings;
-  for (const std::string& heading : table.column_headings) headings << QString::fromStdString(heading);
+  for (const std::string& heading : table.column_headings) headings << core_text(heading);
   headings << tr("共通性 (K = %1)").arg(table.components);
   tblLoadings_->setHorizontalHeaderLabels(headings);
   QStringList row_names;
@@ -554,9 +554,9 @@ void FrmChart::rebuild_loadings() {
   const bool scrolls = width + 2 > kWidest;
   tblLoadings_->setMaximumHeight(height + 2 +
                                  (scrolls ? tblLoadings_->horizontalScrollBar()->sizeHint().height() : 0));
-  lblLoadingsTitle_->setText(QString::fromStdString(table.title));
+  lblLoadingsTitle_->setText(core_text(table.title));
   QStringList notes;
-  for (const std::string& note : table.notes) notes << QString::fromStdString(note);
+  for (const std::string& note : table.notes) notes << core_text(note);
   lblLoadingNotes_->setText(notes.join(QLatin1Char('\n')));
   lblLoadingNotes_->setVisible(!notes.isEmpty());
 
@@ -621,7 +621,7 @@ bool FrmChart::save_tab(int index, const QString& path, QString* error) {
   if (auto* view = qobject_cast<QChartView*>(widget); view != nullptr && view->chart()) {
     title = view->chart()->title();
   }
-  if (index == kTabLoadings && table_) title = QString::fromStdString(table_->title);
+  if (index == kTabLoadings && table_) title = core_text(table_->title);
   // A hidden tab gets the size of the one on show, and the resize event that showing would
   // bring, so that its chart is laid out at that size; a tab of several widgets lays them out
   // first, and its charts get their resize events too.

@@ -806,7 +806,7 @@ QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& da
                             const DataNames& names) {
   const int columns = static_cast<int>(table.axis_titles.size());
   const auto title_of = [&](int column) {
-    return column >= 1 && column <= columns ? QString::fromStdString(table.axis_titles[ix(column - 1)])
+    return column >= 1 && column <= columns ? core_text(table.axis_titles[ix(column - 1)])
                                             : QString();
   };
   // Short: the table's title, beside it, says the rest.
