@@ -807,7 +807,7 @@ with 0 as soon as that program ends, without waiting for the marker.
     </message>
     <message>
         <source>平行分析 (%1パーセンタイル, 乱数 %2組, 種 %3)</source>
-        <translation>Parallel analysis (%1th percentile, %2 random sets, seed %3)</translation>
+        <translation>Parallel analysis (%1th pct., %2 sets, seed %3)</translation>
     </message>
     <message>
         <source>スクリープロット (%1)</source>
@@ -827,11 +827,11 @@ with 0 as soon as that program ends, without waiting for the marker.
     </message>
     <message>
         <source>カイザー基準 (固有値 1)</source>
-        <translation>Kaiser criterion (eigenvalue 1)</translation>
+        <translation>Kaiser (eigenvalue 1)</translation>
     </message>
     <message>
         <source>カイザー基準 (固有値の平均 %1)</source>
-        <translation>Kaiser criterion (mean eigenvalue %1)</translation>
+        <translation>Kaiser (mean eigenvalue %1)</translation>
     </message>
     <message>
         <source>目安 K = %1 (%2)</source>
