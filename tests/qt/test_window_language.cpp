@@ -405,7 +405,7 @@ std::vector<ChartText> chart_window_texts(FrmChart& window) {
   return out;
 }
 
-AnalysisState chart_data(bool correlation) {
+AnalysisState chart_data() {
   AnalysisState state;
   const double data[6][3] = {{1, 2, 4}, {2, 1, 3}, {3, 3, 8}, {4, 6, 5}, {5, 4, 9}, {6, 7, 6}};
   state.sample_count = 6;
@@ -422,7 +422,7 @@ AnalysisState chart_data(bool correlation) {
 TEST(ChartWindowLanguage, EnglishUnderEnglishAndAsWrittenUnderJapanese) {
   for (bool correlation : {true, false}) {
     SCOPED_TRACE(correlation ? "correlation" : "covariance");
-    AnalysisState state = chart_data(correlation);
+    AnalysisState state = chart_data();
     const AnalysisRun run = run_analysis(state, correlation);
     ASSERT_EQ(run.outcome, AnalysisOutcome::done);
     const DataNames names = default_names(state.sample_count, state.var_count);
