@@ -659,12 +659,215 @@ with 0 as soon as that program ends, without waiting for the marker.
         <source>%1: スイートの版 %2 と一致しません。</source>
         <translation>%1: does not match the suite&apos;s version %2.</translation>
     </message>
+    <message>
+        <source>オーバーフロー (overflow)</source>
+        <translation>overflow</translation>
+    </message>
+    <message>
+        <source>行列</source>
+        <translation>Matrix</translation>
+    </message>
+    <message>
+        <source>相関行列</source>
+        <translation>Correlation matrix</translation>
+    </message>
+    <message>
+        <source>分散共分散行列</source>
+        <translation>Covariance matrix</translation>
+    </message>
+    <message>
+        <source>データ</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>%1 サンプル × %2 変量</source>
+        <translation>%1 samples × %2 variables</translation>
+    </message>
+    <message>
+        <source>主成分%1の残差 max|Sv-λv|/max|S|</source>
+        <translation>Residual of PC%1 max|Sv-λv|/max|S|</translation>
+    </message>
+    <message>
+        <source>固有ベクトルの直交性 max|V^T V-I|</source>
+        <translation>Orthogonality of the eigenvectors max|V^T V-I|</translation>
+    </message>
+    <message>
+        <source>対角和 trace S</source>
+        <translation>Trace S</translation>
+    </message>
+    <message>
+        <source>固有値の和 Σλ</source>
+        <translation>Sum of the eigenvalues Σλ</translation>
+    </message>
+    <message>
+        <source>固有値の和と対角和の差 |Σλ-trace S|</source>
+        <translation>Sum of the eigenvalues less the trace |Σλ-trace S|</translation>
+    </message>
+    <message>
+        <source>ヤコビ法の回転数</source>
+        <translation>Jacobi rotations</translation>
+    </message>
+    <message>
+        <source>%1 (上限 %2)</source>
+        <translation>%1 (limit %2)</translation>
+    </message>
+    <message>
+        <source>残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|</source>
+        <translation>Largest relative off-diagonal element left max|A(p,q)|/√|A(p,p)A(q,q)|</translation>
+    </message>
+    <message>
+        <source>%1 (収束の閾値 %2)</source>
+        <translation>%1 (convergence threshold %2)</translation>
+    </message>
+    <message>
+        <source>行列式</source>
+        <translation>Determinant</translation>
+    </message>
+    <message>
+        <source>主成分得点 (相関行列)</source>
+        <translation>Component scores (correlation matrix)</translation>
+    </message>
+    <message>
+        <source>主成分得点 (分散共分散行列, 平均を引いた得点)</source>
+        <translation>Component scores (covariance matrix, centred scores)</translation>
+    </message>
+    <message>
+        <source>主成分得点 (分散共分散行列, 平均を引かない得点)</source>
+        <translation>Component scores (covariance matrix, uncentred scores)</translation>
+    </message>
+    <message>
+        <source>主成分%1 (%2%)</source>
+        <translation>PC%1 (%2%)</translation>
+    </message>
+    <message>
+        <source>バリマックス回転後の負荷量 (相関行列, K = %1)</source>
+        <translation>Loadings after varimax rotation (correlation matrix, K = %1)</translation>
+    </message>
+    <message>
+        <source>負荷量 (相関行列, K = %1)</source>
+        <translation>Loadings (correlation matrix, K = %1)</translation>
+    </message>
+    <message>
+        <source>バリマックス回転後の負荷量 (分散共分散行列, 変数との相関, K = %1)</source>
+        <translation>Loadings after varimax rotation (covariance matrix, correlations with the variables, K = %1)</translation>
+    </message>
+    <message>
+        <source>負荷量 (分散共分散行列, 変数との相関, K = %1)</source>
+        <translation>Loadings (covariance matrix, correlations with the variables, K = %1)</translation>
+    </message>
+    <message>
+        <source>バリマックス回転後の負荷量 (分散共分散行列, 変数の単位, K = %1)</source>
+        <translation>Loadings after varimax rotation (covariance matrix, units of the variables, K = %1)</translation>
+    </message>
+    <message>
+        <source>負荷量 (分散共分散行列, 変数の単位, K = %1)</source>
+        <translation>Loadings (covariance matrix, units of the variables, K = %1)</translation>
+    </message>
+    <message>
+        <source>回転後の主成分%1</source>
+        <translation>Rotated PC%1</translation>
+    </message>
+    <message>
+        <source>主成分%1</source>
+        <translation>PC%1</translation>
+    </message>
+    <message>
+        <source>回転後の主成分%1 (%2%)</source>
+        <translation>Rotated PC%1 (%2%)</translation>
+    </message>
+    <message>
+        <source>主成分%1 の固有値は丸めの誤差で負になったため、負荷量を 0 としました。</source>
+        <translation>The eigenvalue of PC%1 came out negative by rounding error; its loadings were set to 0.</translation>
+    </message>
+    <message>
+        <source>バリマックス回転は反復の上限 (%1 回) に達し、収束していません。</source>
+        <translation>The varimax rotation reached its limit of %1 iterations and has not converged.</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::BusyWindow</name>
     <message>
         <source>計算中です。</source>
         <translation>Computing...</translation>
+    </message>
+</context>
+<context>
+    <name>tesmera::Charts</name>
+    <message>
+        <source>相関行列</source>
+        <translation>correlation matrix</translation>
+    </message>
+    <message>
+        <source>分散共分散行列</source>
+        <translation>covariance matrix</translation>
+    </message>
+    <message>
+        <source>主成分得点</source>
+        <translation>Component scores</translation>
+    </message>
+    <message>
+        <source>平行分析 (%1パーセンタイル, 乱数 %2組, 種 %3)</source>
+        <translation>Parallel analysis (%1th pct., %2 sets, seed %3)</translation>
+    </message>
+    <message>
+        <source>カイザー基準 (固有値 1)</source>
+        <translation>Kaiser (eigenvalue 1)</translation>
+    </message>
+    <message>
+        <source>カイザー基準 (固有値の平均 %1)</source>
+        <translation>Kaiser (mean eigenvalue %1)</translation>
+    </message>
+    <message>
+        <source>スクリープロット (%1)</source>
+        <translation>Scree Plot (%1)</translation>
+    </message>
+    <message>
+        <source>固有値</source>
+        <translation>Eigenvalue</translation>
+    </message>
+    <message>
+        <source>主成分</source>
+        <translation>Component</translation>
+    </message>
+    <message>
+        <source>累積寄与率</source>
+        <translation>Cumulative proportion</translation>
+    </message>
+    <message>
+        <source>目安 K = %1 (%2)</source>
+        <translation>Suggested K = %1 (%2)</translation>
+    </message>
+    <message>
+        <source>平行分析</source>
+        <translation>parallel analysis</translation>
+    </message>
+    <message>
+        <source>カイザー基準</source>
+        <translation>Kaiser criterion</translation>
+    </message>
+    <message>
+        <source>バイプロット (%1, %2 × %3)</source>
+        <translation>Biplot (%1, %2 × %3)</translation>
+    </message>
+    <message>
+        <source>平均を引いた得点</source>
+        <translation>centred scores</translation>
+    </message>
+    <message>
+        <source>得点</source>
+        <translation>scores</translation>
+    </message>
+    <message>
+        <source>負荷量プロット (バリマックス回転)</source>
+        <translation>Loading Plot (varimax rotation)</translation>
+    </message>
+    <message>
+        <source>負荷量プロット</source>
+        <translation>Loading Plot</translation>
+    </message>
+    <message>
+        <source>ファイル名の拡張子は .png か .svg にしてください: %1</source>
+        <translation>The file name must end in .png or .svg: %1</translation>
     </message>
 </context>
 <context>
@@ -748,6 +951,94 @@ with 0 as soon as that program ends, without waiting for the marker.
     <message>
         <source>目安 K = %1 (カイザー基準)</source>
         <translation>Suggested K = %1 (Kaiser criterion)</translation>
+    </message>
+    <message>
+        <source>グラフ</source>
+        <translation>Chart</translation>
+    </message>
+    <message>
+        <source>項目</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>値</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>スクリープロット</source>
+        <translation>Scree Plot</translation>
+    </message>
+    <message>
+        <source>主成分得点</source>
+        <translation>Scores</translation>
+    </message>
+    <message>
+        <source>バイプロット</source>
+        <translation>Biplot</translation>
+    </message>
+    <message>
+        <source>精度</source>
+        <translation>Accuracy</translation>
+    </message>
+    <message>
+        <source>サンプル名を表示</source>
+        <translation>Show sample names</translation>
+    </message>
+    <message>
+        <source>平均を引く</source>
+        <translation>Subtract means</translation>
+    </message>
+    <message>
+        <source>分散共分散行列の得点から各主成分の平均を引いて描きます</source>
+        <translation>Draws the covariance matrix scores with the mean of each component subtracted</translation>
+    </message>
+    <message>
+        <source>等尺</source>
+        <translation>Equal scales</translation>
+    </message>
+    <message>
+        <source>横軸と縦軸の 1 目盛りを同じ長さにします</source>
+        <translation>Makes one unit as long on the X axis as on the Y axis</translation>
+    </message>
+    <message>
+        <source>得点をコピー(&amp;C)</source>
+        <translation>&amp;Copy Scores</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)...</source>
+        <translation>&amp;Save...</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>主成分%1</source>
+        <translation>PC%1</translation>
+    </message>
+    <message>
+        <source>平行分析を計算しています...</source>
+        <translation>Computing the parallel analysis...</translation>
+    </message>
+    <message>
+        <source>平行分析の線は描けませんでした。</source>
+        <translation>The parallel analysis line could not be drawn.</translation>
+    </message>
+    <message>
+        <source>PNG 画像 (*.png)</source>
+        <translation>PNG image (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG 画像 (*.svg)</source>
+        <translation>SVG image (*.svg)</translation>
+    </message>
+    <message>
+        <source>グラフの保存</source>
+        <translation>Save Chart</translation>
+    </message>
+    <message>
+        <source>主成分得点をクリップボードにコピーしました。</source>
+        <translation>The component scores were copied to the clipboard.</translation>
     </message>
 </context>
 <context>

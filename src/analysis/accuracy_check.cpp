@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
@@ -12,7 +13,7 @@ namespace {
 
 size_t ix(int i) { return static_cast<size_t>(i); }
 
-constexpr const char* kOverflowText = "オーバーフロー (overflow)";
+constexpr const char* kOverflowText = TESMERA_TR_NOOP("tesmera", "オーバーフロー (overflow)");
 
 // Three significant digits in exponent form: these are error sizes, not results.
 std::string error_text(double value) {
@@ -75,25 +76,28 @@ AccuracyReport check_accuracy(const AnalysisState& state, const JacobiDiagnostic
 
 std::vector<AccuracyRow> accuracy_rows(const AccuracyReport& r) {
   std::vector<AccuracyRow> rows;
-  rows.push_back({"行列", r.matrix_kind == kCorrelation ? "相関行列" : "分散共分散行列"});
-  rows.push_back({"データ", integer_to_text(r.sample_count) + " サンプル × " +
-                                integer_to_text(r.var_count) + " 変量"});
+  rows.push_back({TESMERA_TR_NOOP("tesmera", "行列"), r.matrix_kind == kCorrelation ? TESMERA_TR_NOOP("tesmera", "相関行列")
+                                                         : TESMERA_TR_NOOP("tesmera", "分散共分散行列")});
+  rows.push_back({TESMERA_TR_NOOP("tesmera", "データ"),
+                  fill_text(TESMERA_TR_NOOP("tesmera", "%1 サンプル × %2 変量"),
+                            {integer_to_text(r.sample_count), integer_to_text(r.var_count)})});
   for (int k = 1; k <= r.var_count; ++k) {
-    rows.push_back({"主成分" + integer_to_text(k) + "の残差 max|Sv-λv|/max|S|",
+    rows.push_back({fill_text(TESMERA_TR_NOOP("tesmera", "主成分%1の残差 max|Sv-λv|/max|S|"), {integer_to_text(k)}),
                     error_text(r.residual[ix(k)])});
   }
-  rows.push_back({"固有ベクトルの直交性 max|V^T V-I|", error_text(r.orthogonality)});
-  rows.push_back({"対角和 trace S", real_to_text(r.trace)});
-  rows.push_back({"固有値の和 Σλ", real_to_text(r.eigen_sum)});
-  rows.push_back({"固有値の和と対角和の差 |Σλ-trace S|", error_text(r.trace_error)});
-  rows.push_back({"ヤコビ法の回転数", integer_to_text(r.rotations) + " (上限 " +
-                                          integer_to_text(r.rotation_cap) + ")"});
-  rows.push_back({"残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|",
-                  error_text(r.max_relative_off_diagonal) + " (収束の閾値 " +
-                      error_text(r.threshold) + ")"});
+  rows.push_back({TESMERA_TR_NOOP("tesmera", "固有ベクトルの直交性 max|V^T V-I|"), error_text(r.orthogonality)});
+  rows.push_back({TESMERA_TR_NOOP("tesmera", "対角和 trace S"), real_to_text(r.trace)});
+  rows.push_back({TESMERA_TR_NOOP("tesmera", "固有値の和 Σλ"), real_to_text(r.eigen_sum)});
+  rows.push_back({TESMERA_TR_NOOP("tesmera", "固有値の和と対角和の差 |Σλ-trace S|"), error_text(r.trace_error)});
+  rows.push_back({TESMERA_TR_NOOP("tesmera", "ヤコビ法の回転数"),
+                  fill_text(TESMERA_TR_NOOP("tesmera", "%1 (上限 %2)"),
+                            {integer_to_text(r.rotations), integer_to_text(r.rotation_cap)})});
+  rows.push_back({TESMERA_TR_NOOP("tesmera", "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|"),
+                  fill_text(TESMERA_TR_NOOP("tesmera", "%1 (収束の閾値 %2)"),
+                            {error_text(r.max_relative_off_diagonal), error_text(r.threshold)})});
   // The expansion has no range check: a sum that left the range of a double is no value to
   // print, and the run was not refused for it.
-  rows.push_back({"行列式", std::isfinite(r.determinant) ? real_to_text(r.determinant)
+  rows.push_back({TESMERA_TR_NOOP("tesmera", "行列式"), std::isfinite(r.determinant) ? real_to_text(r.determinant)
                                                         : std::string(kOverflowText)});
   return rows;
 }

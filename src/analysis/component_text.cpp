@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/number_text.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
@@ -11,9 +12,9 @@ std::string matrix_kind_name(int16_t matrix_kind) {
 }
 
 std::string score_chart_title(int16_t matrix_kind, bool centred) {
-  std::string title = "主成分得点 (" + matrix_kind_name(matrix_kind);
-  if (matrix_kind != kCorrelation) title += centred ? ", 平均を引いた得点" : ", 平均を引かない得点";
-  return title + ")";
+  if (matrix_kind == kCorrelation) return TESMERA_TR_NOOP("tesmera", "主成分得点 (相関行列)");
+  return centred ? TESMERA_TR_NOOP("tesmera", "主成分得点 (分散共分散行列, 平均を引いた得点)")
+                 : TESMERA_TR_NOOP("tesmera", "主成分得点 (分散共分散行列, 平均を引かない得点)");
 }
 
 std::string component_heading(int k) { return "主成分" + integer_to_text(k); }
@@ -27,7 +28,7 @@ std::string component_title(const AnalysisState& results, int k) {
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer,
                                        component_percent(results, k), std::chars_format::fixed, 1);
   const std::string percent = ec == std::errc() ? std::string(buffer, end) : std::string("?");
-  return component_heading(k) + " (" + percent + "%)";
+  return fill_text(TESMERA_TR_NOOP("tesmera", "主成分%1 (%2%)"), {integer_to_text(k), percent});
 }
 
 std::string table_field(std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include "analysis/component_text.h"
 #include "core/number_text.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
@@ -35,11 +36,16 @@ LoadingTable loading_table_for(int kind, const Interpretation& interpretation,
   table.correlations = correlations;
   table.components = kept;
 
-  std::string title = rotated ? "バリマックス回転後の負荷量 (" : "負荷量 (";
-  title += matrix_kind_name(static_cast<int16_t>(kind));
-  if (kind != kCorrelation) title += correlations ? ", 変数との相関" : ", 変数の単位";
-  title += ", K = " + integer_to_text(kept) + ")";
-  table.title = title;
+  // One whole template per wording, so that the window can show each in the user's language.
+  const char* title = kind == kCorrelation
+                          ? (rotated ? TESMERA_TR_NOOP("tesmera", "バリマックス回転後の負荷量 (相関行列, K = %1)")
+                                     : TESMERA_TR_NOOP("tesmera", "負荷量 (相関行列, K = %1)"))
+                      : correlations
+                          ? (rotated ? TESMERA_TR_NOOP("tesmera", "バリマックス回転後の負荷量 (分散共分散行列, 変数との相関, K = %1)")
+                                     : TESMERA_TR_NOOP("tesmera", "負荷量 (分散共分散行列, 変数との相関, K = %1)"))
+                          : (rotated ? TESMERA_TR_NOOP("tesmera", "バリマックス回転後の負荷量 (分散共分散行列, 変数の単位, K = %1)")
+                                     : TESMERA_TR_NOOP("tesmera", "負荷量 (分散共分散行列, 変数の単位, K = %1)"));
+  table.title = fill_text(title, {integer_to_text(kept)});
 
   const double total = correlations ? static_cast<double>(n) : unrotated.total_variance;
   double largest = 0.0;
@@ -61,23 +67,27 @@ LoadingTable loading_table_for(int kind, const Interpretation& interpretation,
   for (int j = 1; j <= columns; ++j) {
     const double share = total > 0.0 ? table.sums_of_squares[ix(j - 1)] / total : 0.0;
     table.shares.push_back(share);
-    const std::string heading = rotated ? rotated_heading(j) : component_heading(j);
-    table.column_headings.push_back(heading);
-    table.axis_titles.push_back(heading + " (" + percent_text(share) + "%)");
+    const std::string number = integer_to_text(j);
+    table.column_headings.push_back(rotated ? fill_text(TESMERA_TR_NOOP("tesmera", "回転後の主成分%1"), {number})
+                                            : fill_text(TESMERA_TR_NOOP("tesmera", "主成分%1"), {number}));
+    table.axis_titles.push_back(
+        fill_text(rotated ? TESMERA_TR_NOOP("tesmera", "回転後の主成分%1 (%2%)") : TESMERA_TR_NOOP("tesmera", "主成分%1 (%2%)"),
+                  {number, percent_text(share)}));
   }
   table.colour_scale = correlations ? 1.0 : (largest > 0.0 ? largest : 1.0);
 
   if (!rotated) {
     for (int k = 1; k <= columns; ++k) {
       if (unrotated.zeroed[ix(k)]) {
-        table.notes.push_back(component_heading(k) +
-                              " の固有値は丸めの誤差で負になったため、負荷量を 0 としました。");
+        table.notes.push_back(fill_text(
+            TESMERA_TR_NOOP("tesmera", "主成分%1 の固有値は丸めの誤差で負になったため、負荷量を 0 としました。"),
+            {integer_to_text(k)}));
       }
     }
   } else if (interpretation.rotation->status == VarimaxStatus::iteration_cap) {
-    table.notes.push_back("バリマックス回転は反復の上限 (" +
-                          integer_to_text(interpretation.rotation->iterations) +
-                          " 回) に達し、収束していません。");
+    table.notes.push_back(
+        fill_text(TESMERA_TR_NOOP("tesmera", "バリマックス回転は反復の上限 (%1 回) に達し、収束していません。"),
+                  {integer_to_text(interpretation.rotation->iterations)}));
   }
   return table;
 }

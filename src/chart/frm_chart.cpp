@@ -28,6 +28,7 @@
 #include "analysis/score_table.h"
 #include "core/data_names.h"
 #include "chart/qt_charts.h"
+#include "files/qt_texts.h"
 
 namespace tesmera {
 
@@ -60,12 +61,12 @@ QColor qt_colour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
 FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmChart"));
-  setWindowTitle(QStringLiteral("グラフ"));
+  setWindowTitle(tr("グラフ"));
   setFont(chart_font(9));
 
   stkChart_ = new QStackedWidget(this);
   stkChart_->setObjectName(QStringLiteral("stkChart"));
-  lblNoResults_ = new QLabel(QString::fromUtf8(kNoResultsText));
+  lblNoResults_ = new QLabel(core_text(kNoResultsText));
   lblNoResults_->setObjectName(QStringLiteral("lblNoResults"));
   lblNoResults_->setAlignment(Qt::AlignCenter);
   lblNoResults_->setFont(chart_font(14));
@@ -79,16 +80,16 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
 
   tblAccuracy_ = new QTableWidget(0, 2);
   tblAccuracy_->setObjectName(QStringLiteral("tblAccuracy"));
-  tblAccuracy_->setHorizontalHeaderLabels({QStringLiteral("項目"), QStringLiteral("値")});
+  tblAccuracy_->setHorizontalHeaderLabels({tr("項目"), tr("値")});
   tblAccuracy_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblAccuracy_->verticalHeader()->hide();
   tblAccuracy_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   tblAccuracy_->horizontalHeader()->setStretchLastSection(true);
   tblAccuracy_->setAlternatingRowColors(true);
 
-  tabChart_->addTab(chvScree_, QStringLiteral("スクリープロット"));
-  tabChart_->addTab(chvScores_, QStringLiteral("主成分得点"));
-  tabChart_->addTab(chvBiplot_, QStringLiteral("バイプロット"));
+  tabChart_->addTab(chvScree_, tr("スクリープロット"));
+  tabChart_->addTab(chvScores_, tr("主成分得点"));
+  tabChart_->addTab(chvBiplot_, tr("バイプロット"));
   // The loading tab: K and the retention counts, rotation, units or correlations and the pair
   // of the plot above; the picture that is saved (title, table, plot) below.
   tabLoadings_ = new QWidget;
@@ -175,27 +176,27 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   loadings_layout->addWidget(wgtLoadingsPicture_, 1);
 
   tabChart_->addTab(tabLoadings_, tr("負荷量"));
-  tabChart_->addTab(tblAccuracy_, QStringLiteral("精度"));
+  tabChart_->addTab(tblAccuracy_, tr("精度"));
 
   auto* pair_row = new QHBoxLayout;
-  auto* lblX = new QLabel(QStringLiteral("横軸:"));
+  auto* lblX = new QLabel(tr("横軸:"));
   cboPcX_ = new QComboBox;
   cboPcX_->setObjectName(QStringLiteral("cboPcX"));
-  auto* lblY = new QLabel(QStringLiteral("縦軸:"));
+  auto* lblY = new QLabel(tr("縦軸:"));
   cboPcY_ = new QComboBox;
   cboPcY_->setObjectName(QStringLiteral("cboPcY"));
   lblX->setBuddy(cboPcX_);
   lblY->setBuddy(cboPcY_);
-  chkLabels_ = new QCheckBox(QStringLiteral("サンプル名を表示"));
+  chkLabels_ = new QCheckBox(tr("サンプル名を表示"));
   chkLabels_->setObjectName(QStringLiteral("chkLabels"));
-  chkCentre_ = new QCheckBox(QStringLiteral("平均を引く"));
+  chkCentre_ = new QCheckBox(tr("平均を引く"));
   chkCentre_->setObjectName(QStringLiteral("chkCentre"));
-  chkCentre_->setToolTip(QStringLiteral("分散共分散行列の得点から各主成分の平均を引いて描きます"));
-  chkEqual_ = new QCheckBox(QStringLiteral("等尺"));
+  chkCentre_->setToolTip(tr("分散共分散行列の得点から各主成分の平均を引いて描きます"));
+  chkEqual_ = new QCheckBox(tr("等尺"));
   chkEqual_->setObjectName(QStringLiteral("chkEqual"));
-  chkEqual_->setToolTip(QStringLiteral("横軸と縦軸の 1 目盛りを同じ長さにします"));
+  chkEqual_->setToolTip(tr("横軸と縦軸の 1 目盛りを同じ長さにします"));
   chkEqual_->setChecked(true);
-  cmdCopyScores_ = new QPushButton(QStringLiteral("得点をコピー(&C)"));
+  cmdCopyScores_ = new QPushButton(tr("得点をコピー(&C)"));
   cmdCopyScores_->setObjectName(QStringLiteral("cmdCopyScores"));
   pair_row->addWidget(lblX);
   pair_row->addWidget(cboPcX_);
@@ -212,9 +213,9 @@ FrmChart::FrmChart(QWidget* parent) : QWidget(parent) {
   auto* button_row = new QHBoxLayout;
   lblStatus_ = new QLabel;
   lblStatus_->setObjectName(QStringLiteral("lblStatus"));
-  cmdSave_ = new QPushButton(QStringLiteral("保存(&S)..."));
+  cmdSave_ = new QPushButton(tr("保存(&S)..."));
   cmdSave_->setObjectName(QStringLiteral("cmdSave"));
-  auto* cmdClose = new QPushButton(QStringLiteral("閉じる"));
+  auto* cmdClose = new QPushButton(tr("閉じる"));
   cmdClose->setObjectName(QStringLiteral("cmdClose"));
   button_row->addWidget(lblStatus_, 1);
   button_row->addWidget(cmdSave_);
@@ -301,8 +302,8 @@ void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostic
   const std::vector<AccuracyRow> rows = accuracy_rows(check_accuracy(*results_, diagnostics_));
   tblAccuracy_->setRowCount(static_cast<int>(rows.size()));
   for (size_t r = 0; r < rows.size(); ++r) {
-    auto* label = new QTableWidgetItem(QString::fromStdString(rows[r].label));
-    auto* value = new QTableWidgetItem(QString::fromStdString(rows[r].value));
+    auto* label = new QTableWidgetItem(core_text(rows[r].label));
+    auto* value = new QTableWidgetItem(core_text(rows[r].value));
     tblAccuracy_->setItem(static_cast<int>(r), 0, label);
     tblAccuracy_->setItem(static_cast<int>(r), 1, value);
   }
@@ -325,8 +326,8 @@ void FrmChart::fill_pair_choices(int n, bool labels) {
   cboPcX_->clear();
   cboPcY_->clear();
   for (int k = 1; k <= n; ++k) {
-    cboPcX_->addItem(QStringLiteral("主成分%1").arg(k));
-    cboPcY_->addItem(QStringLiteral("主成分%1").arg(k));
+    cboPcX_->addItem(tr("主成分%1").arg(k));
+    cboPcY_->addItem(tr("主成分%1").arg(k));
   }
   cboPcX_->setCurrentIndex(keep ? old_x - 1 : 0);
   cboPcY_->setCurrentIndex(keep ? old_y - 1 : std::min(1, n - 1));
@@ -365,7 +366,7 @@ void FrmChart::clear_results() {
     cboPcY_->clear();
   }
   stkChart_->setCurrentWidget(lblNoResults_);
-  lblStatus_->setText(QString::fromUtf8(kNoResultsText));
+  lblStatus_->setText(core_text(kNoResultsText));
   cmdSave_->setEnabled(false);
   tabChart_Change(tabChart_->currentIndex());
 }
@@ -406,7 +407,7 @@ void FrmChart::start_parallel_line() {
   // The watcher follows the latest future only; an earlier one's result is never delivered.
   watcher_.setFuture(future);
   line_pending_ = true;
-  lblStatus_->setText(QStringLiteral("平行分析を計算しています..."));
+  lblStatus_->setText(tr("平行分析を計算しています..."));
 }
 
 void FrmChart::parallel_line_done() {
@@ -426,7 +427,7 @@ void FrmChart::parallel_line_done() {
     if (chvScree_->chart() != nullptr) set_parallel_line(chvScree_->chart(), line);
     lblStatus_->setText(parallel_line_caption(line));
   } else {
-    lblStatus_->setText(QStringLiteral("平行分析の線は描けませんでした。"));
+    lblStatus_->setText(tr("平行分析の線は描けませんでした。"));
   }
   // After the line, so that the legend lists them in the order a saved chart does.
   mark_suggested_components();
@@ -512,7 +513,7 @@ void FrmChart::rebuild_loadings() {
   tblLoadings_->setRowCount(rows + 2);
   tblLoadings_->setColumnCount(columns + 1);
   QStringList headings;
-  for (const std::string& heading : table.column_headings) headings << QString::fromStdString(heading);
+  for (const std::string& heading : table.column_headings) headings << core_text(heading);
   headings << tr("共通性 (K = %1)").arg(table.components);
   tblLoadings_->setHorizontalHeaderLabels(headings);
   QStringList row_names;
@@ -557,9 +558,9 @@ void FrmChart::rebuild_loadings() {
   const bool scrolls = width + 2 > kWidest;
   tblLoadings_->setMaximumHeight(height + 2 +
                                  (scrolls ? tblLoadings_->horizontalScrollBar()->sizeHint().height() : 0));
-  lblLoadingsTitle_->setText(QString::fromStdString(table.title));
+  lblLoadingsTitle_->setText(core_text(table.title));
   QStringList notes;
-  for (const std::string& note : table.notes) notes << QString::fromStdString(note);
+  for (const std::string& note : table.notes) notes << core_text(note);
   lblLoadingNotes_->setText(notes.join(QLatin1Char('\n')));
   lblLoadingNotes_->setVisible(!notes.isEmpty());
 
@@ -617,14 +618,14 @@ QWidget* FrmChart::tab_widget_for(int index) const {
 bool FrmChart::save_tab(int index, const QString& path, QString* error) {
   QWidget* widget = tab_widget_for(index);
   if (widget == nullptr || !has_results()) {
-    if (error) *error = QString::fromUtf8(kNoResultsText);
+    if (error) *error = core_text(kNoResultsText);
     return false;
   }
   QString title = tabChart_->tabText(index);
   if (auto* view = qobject_cast<QChartView*>(widget); view != nullptr && view->chart()) {
     title = view->chart()->title();
   }
-  if (index == kTabLoadings && table_) title = QString::fromStdString(table_->title);
+  if (index == kTabLoadings && table_) title = core_text(table_->title);
   // A hidden tab gets the size of the one on show, and the resize event that showing would
   // bring, so that its chart is laid out at that size; a tab of several widgets lays them out
   // first, and its charts get their resize events too.
@@ -647,10 +648,10 @@ bool FrmChart::save_tab(int index, const QString& path, QString* error) {
 void FrmChart::cmdSave_Click() {
   if (!has_results()) return;
   const int index = tabChart_->currentIndex();
-  const QString png_filter = QStringLiteral("PNG 画像 (*.png)");
-  const QString svg_filter = QStringLiteral("SVG 画像 (*.svg)");
+  const QString png_filter = tr("PNG 画像 (*.png)");
+  const QString svg_filter = tr("SVG 画像 (*.svg)");
   QString selected = png_filter;
-  QString path = ports_.save_file_name(this, QStringLiteral("グラフの保存"),
+  QString path = ports_.save_file_name(this, tr("グラフの保存"),
                                        QLatin1String(kDefaultNames[index]),
                                        png_filter + QStringLiteral(";;") + svg_filter, &selected);
   if (path.isEmpty()) return;
@@ -672,7 +673,7 @@ QString FrmChart::scores_text() const {
 void FrmChart::cmdCopyScores_Click() {
   if (!results_) return;
   QApplication::clipboard()->setText(scores_text());
-  lblStatus_->setText(QStringLiteral("主成分得点をクリップボードにコピーしました。"));
+  lblStatus_->setText(tr("主成分得点をクリップボードにコピーしました。"));
 }
 
 }  // namespace tesmera

@@ -60,7 +60,8 @@ void FrmChart::show_large_results(const large::LargeResults& results,
   if (ax != nullptr && ay != nullptr) {
     const double level = kaiser_level(summary);
     if (level * 1.05 > ay->max()) ay->setMax(level * 1.08);
-    add_kaiser_line(scree, ax, ay, n, level, QString::fromStdString(kaiser_caption(summary)));
+    add_kaiser_line(scree, ax, ay, n, level,
+                    kaiser_line_caption(summary.matrix_kind == kCorrelation, level));
   }
   set_suggested_components(scree, suggested, tr("目安 K = %1 (カイザー基準)").arg(suggested));
   replace_large_chart(chvScree_, scree);

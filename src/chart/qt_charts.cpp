@@ -35,6 +35,7 @@
 #include "analysis/retention.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
+#include "files/qt_texts.h"
 #include "files/qt_look.h"
 
 namespace tesmera {
@@ -87,11 +88,13 @@ void hide_from_legend(QChart* chart, QAbstractSeries* series) {
 }
 
 QString kind_name(const AnalysisState& results) {
-  return QString::fromStdString(matrix_kind_name(results.matrix_kind));
+  return results.matrix_kind == kCorrelation
+             ? QCoreApplication::translate("tesmera::Charts", "相関行列")
+             : QCoreApplication::translate("tesmera::Charts", "分散共分散行列");
 }
 
 QString axis_title(const AnalysisState& results, int k) {
-  return QString::fromStdString(component_title(results, k));
+  return core_text(component_title(results, k));
 }
 
 // Padded range around [low, high] that still shows something when they are equal, or when
@@ -173,7 +176,7 @@ struct SampleSet {
 std::vector<SampleSet> sample_sets(const DataNames& names, int m) {
   std::vector<SampleSet> sets;
   if (!names.groups || names.groups->size() != ix(m)) {
-    SampleSet all{QStringLiteral("serScores"), QStringLiteral("主成分得点"), {}};
+    SampleSet all{QStringLiteral("serScores"), QCoreApplication::translate("tesmera::Charts", "主成分得点"), {}};
     for (int s = 1; s <= m; ++s) all.samples.push_back(s);
     sets.push_back(std::move(all));
     return sets;
@@ -454,7 +457,16 @@ QFont chart_font(qreal point_size, bool bold) {
 }
 
 QString parallel_line_caption(const ParallelAnalysisResult& line) {
-  return QString::fromStdString(parallel_caption(line));
+  return QCoreApplication::translate("tesmera::Charts", "平行分析 (%1パーセンタイル, 乱数 %2組, 種 %3)")
+      .arg(line.percent)
+      .arg(line.draws)
+      .arg(line.seed);
+}
+
+QString kaiser_line_caption(bool correlation, double level) {
+  return correlation ? QCoreApplication::translate("tesmera::Charts", "カイザー基準 (固有値 1)")
+                     : QCoreApplication::translate("tesmera::Charts", "カイザー基準 (固有値の平均 %1)")
+                           .arg(level, 0, 'g', 4);
 }
 
 void add_kaiser_line(QChart* scree, QAbstractAxis* ax, QAbstractAxis* ay, int components,
@@ -475,11 +487,11 @@ void add_kaiser_line(QChart* scree, QAbstractAxis* ax, QAbstractAxis* ay, int co
 
 QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisResult* line) {
   const int n = results.var_count;
-  QChart* chart = new_chart(QStringLiteral("スクリープロット (%1)").arg(kind_name(results)));
+  QChart* chart = new_chart(QCoreApplication::translate("tesmera::Charts", "スクリープロット (%1)").arg(kind_name(results)));
 
   auto* bars = new QBarSeries;
   bars->setObjectName(QStringLiteral("serEigenvalues"));
-  auto* set = new QBarSet(QStringLiteral("固有値"));
+  auto* set = new QBarSet(QCoreApplication::translate("tesmera::Charts", "固有値"));
   set->setColor(kBarColor);
   set->setBorderColor(kBarColor.darker(120));
   QStringList categories;
@@ -495,20 +507,20 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
 
   auto* ax = new QBarCategoryAxis;
   ax->append(categories);
-  style_axis(ax, QStringLiteral("主成分"));
+  style_axis(ax, QCoreApplication::translate("tesmera::Charts", "主成分"));
   chart->addAxis(ax, Qt::AlignBottom);
   bars->attachAxis(ax);
 
   const double kaiser = kaiser_level(results);
   top = std::max(top, kaiser);
-  auto* ay = value_axis(QStringLiteral("固有値"), 0.0, top * 1.08);
+  auto* ay = value_axis(QCoreApplication::translate("tesmera::Charts", "固有値"), 0.0, top * 1.08);
   ay->setObjectName(QStringLiteral("axisEigenvalue"));
   chart->addAxis(ay, Qt::AlignLeft);
   bars->attachAxis(ay);
 
   auto* cum_axis = new QValueAxis;
   cum_axis->setObjectName(QStringLiteral("axisCumContrib"));
-  style_axis(cum_axis, QStringLiteral("累積寄与率"));
+  style_axis(cum_axis, QCoreApplication::translate("tesmera::Charts", "累積寄与率"));
   cum_axis->setRange(0.0, 1.0);
   cum_axis->setTickCount(6);
   cum_axis->setLabelFormat(QStringLiteral("%.1f"));
@@ -517,7 +529,7 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
 
   auto* cum = new QLineSeries;
   cum->setObjectName(QStringLiteral("serCumContrib"));
-  cum->setName(QStringLiteral("累積寄与率"));
+  cum->setName(QCoreApplication::translate("tesmera::Charts", "累積寄与率"));
   for (int k = 1; k <= n; ++k) cum->append(k - 1, results.cum_contrib[ix(k)]);
   QPen cum_pen(kCumColor);
   cum_pen.setWidthF(2.0);
@@ -527,7 +539,8 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
   cum->attachAxis(ax);
   cum->attachAxis(cum_axis);
 
-  add_kaiser_line(chart, ax, ay, n, kaiser, QString::fromStdString(kaiser_caption(results)));
+  add_kaiser_line(chart, ax, ay, n, kaiser, kaiser_line_caption(results.matrix_kind == kCorrelation,
+                                                                kaiser_level(results)));
 
   chart->legend()->setAlignment(Qt::AlignBottom);
   if (line != nullptr) set_parallel_line(chart, *line);
@@ -540,9 +553,9 @@ QString suggested_components_caption(const AnalysisState& results,
   const ParallelAnalysisResult none;
   const RetentionCounts counts = retention_counts(results, line != nullptr ? *line : none);
   const int k = default_components(counts, results.var_count, false);
-  return QStringLiteral("目安 K = %1 (%2)")
+  return QCoreApplication::translate("tesmera::Charts", "目安 K = %1 (%2)")
       .arg(k)
-      .arg(counts.parallel ? QStringLiteral("平行分析") : QStringLiteral("カイザー基準"));
+      .arg(counts.parallel ? QCoreApplication::translate("tesmera::Charts", "平行分析") : QCoreApplication::translate("tesmera::Charts", "カイザー基準"));
 }
 
 void mark_suggested_components(QChart* scree, const AnalysisState& results,
@@ -652,7 +665,7 @@ QChart* build_score_chart(const AnalysisState& results, const DataNames& names, 
   // centred already, and subtracting their rounding-sized means would only move them by it.
   const bool centre = options.centred && results.matrix_kind != kCorrelation;
   const ScorePlotData data = score_plot_data(results, pc_x, pc_y, centre);
-  QChart* chart = new_chart(QString::fromStdString(score_chart_title(results.matrix_kind, centre)));
+  QChart* chart = new_chart(core_text(score_chart_title(results.matrix_kind, centre)));
   double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
   for (size_t i = 0; i < data.points.size(); ++i) {
     const PlotPoint p = data.points[i];
@@ -780,9 +793,9 @@ QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names,
                            int pc_y, bool labels, bool equal_scale) {
   const BiplotData data = biplot_data(results, pc_x, pc_y);
   QChart* chart = new_chart(
-      QStringLiteral("バイプロット (%1, %2 × %3)")
+      QCoreApplication::translate("tesmera::Charts", "バイプロット (%1, %2 × %3)")
           .arg(kind_name(results),
-               data.centred ? QStringLiteral("平均を引いた得点") : QStringLiteral("得点"),
+               data.centred ? QCoreApplication::translate("tesmera::Charts", "平均を引いた得点") : QCoreApplication::translate("tesmera::Charts", "得点"),
                QString::number(data.scale, 'g', 3)));
   const double reach = data.reach;
   auto* ax = value_axis(axis_title(results, pc_x), -1.12 * reach, 1.12 * reach);
@@ -810,12 +823,12 @@ QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& da
                             const DataNames& names) {
   const int columns = static_cast<int>(table.axis_titles.size());
   const auto title_of = [&](int column) {
-    return column >= 1 && column <= columns ? QString::fromStdString(table.axis_titles[ix(column - 1)])
+    return column >= 1 && column <= columns ? core_text(table.axis_titles[ix(column - 1)])
                                             : QString();
   };
   // Short: the table's title, beside it, says the rest.
-  QChart* chart = new_chart(table.rotated ? QStringLiteral("負荷量プロット (バリマックス回転)")
-                                          : QStringLiteral("負荷量プロット"));
+  QChart* chart = new_chart(table.rotated ? QCoreApplication::translate("tesmera::Charts", "負荷量プロット (バリマックス回転)")
+                                          : QCoreApplication::translate("tesmera::Charts", "負荷量プロット"));
   const double reach = data.reach;
   auto* ax = value_axis(title_of(data.column_x), -1.12 * reach, 1.12 * reach);
   auto* ay = value_axis(title_of(data.column_y), -1.12 * reach, 1.12 * reach);
@@ -1016,18 +1029,18 @@ bool save_widget_image(QWidget* widget, const QString& path, const QString& titl
   const std::string name = path.toStdString();
   const std::optional<ImageFormat> format = image_format_for_name(name);
   if (!format) {
-    if (error) *error = QStringLiteral("ファイル名の拡張子は .png か .svg にしてください: %1").arg(path);
+    if (error) *error = QCoreApplication::translate("tesmera::Charts", "ファイル名の拡張子は .png か .svg にしてください: %1").arg(path);
     return false;
   }
   const QByteArray bytes = widget_image(widget, *format, title);
   if (bytes.isEmpty()) {
-    if (error) *error = QString::fromStdString(render_result_text(RenderResult::draw_failed));
+    if (error) *error = core_text(render_result_text(RenderResult::draw_failed));
     return false;
   }
   // Drawn in memory first, then saved as the report is: a failure keeps the former file.
   const int code = save_file(name, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   if (code != 0) {
-    if (error) *error = QString::fromStdString(file_error_message(code));
+    if (error) *error = core_text(file_error_message(code));
     return false;
   }
   return true;

@@ -45,6 +45,9 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
 /// the eigenvalue axis when the line reaches above it.
 void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line);
 
+/// The Kaiser line's caption: eigenvalue 1 for the correlation kind, else the mean `level`.
+QString kaiser_line_caption(bool correlation, double level);
+
 /// Adds the dashed Kaiser line (serKaiser, named `caption`) at eigenvalue `level` across the
 /// `components` bars of a scree plot, on its category axis `ax` and eigenvalue axis `ay`.
 void add_kaiser_line(QChart* scree, QAbstractAxis* ax, QAbstractAxis* ay, int components,

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QLegendMarker>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -21,14 +26,22 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <map>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_run.h"
 #include "app/frm_inv_mat.h"
 #include "busy_window.h"
+#include "chart/frm_chart.h"
+#include "core/data_names.h"
 #include "app/qt_ports.h"
 #include "core/analysis_state.h"
 #include "files/frm_file.h"
@@ -63,6 +76,9 @@ int room_for_caption(QWidget* w) {
   option.initFrom(w);
   if (qobject_cast<QRadioButton*>(w)) {
     return style->subElementRect(QStyle::SE_RadioButtonContents, &option, w).width();
+  }
+  if (qobject_cast<QCheckBox*>(w)) {
+    return style->subElementRect(QStyle::SE_CheckBoxContents, &option, w).width();
   }
   if (qobject_cast<QPushButton*>(w)) {
     return style->subElementRect(QStyle::SE_PushButtonContents, &option, w).width();
@@ -324,6 +340,148 @@ TEST_F(WindowLanguageTest, FileWindowBoxesFollowTheLanguage) {
     close_windows();
   }
   EXPECT_EQ(testing::read_bytes(existing), "2,2\r\n1,2\r\n3,4\r\n");  // kept: いいえ / No
+}
+
+// Every text the chart window shows, tab by tab: its captions and the titles, axes and legends
+// of its charts, with whether each fits the room it has.
+struct ChartText {
+  QString where;
+  QString text;
+  bool fits = true;
+};
+
+std::vector<ChartText> chart_window_texts(FrmChart& window) {
+  std::vector<ChartText> out;
+  out.push_back({u("window"), window.windowTitle()});
+  auto* tabs = window.findChild<QTabWidget*>(u("tabChart"));
+  QTabBar* bar = tabs->tabBar();
+  for (int i = 0; i < tabs->count(); ++i) {
+    tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+    const QString tab = tabs->tabText(i);
+    out.push_back({u("tab"), tab,
+                   bar->tabRect(i).width() >= bar->fontMetrics().horizontalAdvance(tab) &&
+                       bar->sizeHint().width() <= tabs->width()});
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      if (qobject_cast<QAbstractButton*>(w) != nullptr && w->parent() != bar) {
+        const QString caption = caption_of(w);
+        out.push_back({w->objectName(), caption,
+                       w->fontMetrics().horizontalAdvance(QString(caption).remove(u("&"))) <=
+                           room_for_caption(w)});
+        out.push_back({w->objectName() + u(" tip"), w->toolTip()});
+      } else if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->wordWrap()) {
+        out.push_back({w->objectName(), label->text(),
+                       label->fontMetrics().horizontalAdvance(label->text()) <= label->width()});
+      } else if (auto* table = qobject_cast<QTableWidget*>(w); table != nullptr) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+          if (QTableWidgetItem* h = table->horizontalHeaderItem(c)) out.push_back({w->objectName(), h->text()});
+        }
+        for (int r = 0; r < table->rowCount(); ++r) {
+          if (QTableWidgetItem* h = table->verticalHeaderItem(r)) out.push_back({w->objectName(), h->text()});
+          if (QTableWidgetItem* item = table->item(r, 0); item != nullptr && table->columnCount() == 2) {
+            out.push_back({w->objectName(), item->text()});
+            out.push_back({w->objectName(), table->item(r, 1)->text()});
+          }
+        }
+      } else if (auto* view = qobject_cast<QChartView*>(w); view != nullptr && view->chart()) {
+        QChart* chart = view->chart();
+        const QFontMetrics title_metrics(chart->titleFont());
+        out.push_back({w->objectName() + u(" title"), chart->title(),
+                       title_metrics.horizontalAdvance(chart->title()) <= chart->size().width()});
+        for (QAbstractAxis* axis : chart->axes()) {
+          const QFontMetrics metrics(axis->titleFont());
+          const qreal room = axis->orientation() == Qt::Horizontal ? chart->plotArea().width()
+                                                                   : chart->plotArea().height();
+          out.push_back({w->objectName() + u(" axis"), axis->titleText(),
+                         metrics.horizontalAdvance(axis->titleText()) <= room});
+        }
+        for (QLegendMarker* marker : chart->legend()->markers()) {
+          if (marker->isVisible()) out.push_back({w->objectName() + u(" legend"), marker->label()});
+        }
+      }
+    }
+  }
+  return out;
+}
+
+AnalysisState chart_data() {
+  AnalysisState state;
+  const double data[6][3] = {{1, 2, 4}, {2, 1, 3}, {3, 3, 8}, {4, 6, 5}, {5, 4, 9}, {6, 7, 6}};
+  state.sample_count = 6;
+  state.var_count = 3;
+  for (int s = 0; s < 6; ++s) {
+    for (int v = 0; v < 3; ++v) state.x_raw[static_cast<size_t>(s + 1)][static_cast<size_t>(v + 1)] = data[s][v];
+  }
+  state.data_state = kHasData;
+  return state;
+}
+
+// The chart window under English: every caption, tab, title, axis, legend and accuracy row in
+// English and within its room; under Japanese every one as in the untranslated program.
+TEST(ChartWindowLanguage, EnglishUnderEnglishAndAsWrittenUnderJapanese) {
+  for (bool correlation : {true, false}) {
+    SCOPED_TRACE(correlation ? "correlation" : "covariance");
+    AnalysisState state = chart_data();
+    const AnalysisRun run = run_analysis(state, correlation);
+    ASSERT_EQ(run.outcome, AnalysisOutcome::done);
+    const DataNames names = default_names(state.sample_count, state.var_count);
+    std::map<Language, std::vector<ChartText>> seen;
+    for (const std::optional<Language> language :
+         {std::optional<Language>(), std::optional(Language::japanese), std::optional(Language::english)}) {
+      std::optional<Translations> translations;
+      if (language) {
+        translations.emplace(*language, folder());
+        ASSERT_TRUE(translations->complete());
+      }
+      FrmChart window;
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      window.show_results(state, run.solver, names);
+      ASSERT_TRUE(testing::wait_until([&] { return !window.parallel_line_pending(); }, 30000));
+      std::vector<ChartText> texts = chart_window_texts(window);
+      ASSERT_GT(texts.size(), 30u);
+      if (!language) {
+        seen[Language::japanese] = texts;  // the program as written
+      } else if (*language == Language::japanese) {
+        const std::vector<ChartText>& plain = seen[Language::japanese];
+        ASSERT_EQ(texts.size(), plain.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+          EXPECT_EQ(texts[i].where, plain[i].where);
+          EXPECT_EQ(texts[i].text, plain[i].text) << texts[i].where.toStdString();
+        }
+      } else {
+        for (const ChartText& t : texts) {
+          SCOPED_TRACE(t.where.toStdString());
+          // ASCII, but for the signs of mathematics the English uses too (× · Σ λ √).
+          QString text = t.text;
+          for (const char16_t sign : {u'\u00D7', u'\u00B7', u'\u03A3', u'\u03BB', u'\u221A'}) {
+            text.remove(QChar(sign));
+          }
+          EXPECT_TRUE(is_ascii(text)) << t.text.toStdString();
+          EXPECT_TRUE(t.fits) << t.text.toStdString() << " is cut off";
+        }
+        const auto has = [&](const char* text) {
+          return std::any_of(texts.begin(), texts.end(), [&](const ChartText& t) { return t.text == u(text); });
+        };
+        EXPECT_TRUE(has("Scree Plot"));
+        EXPECT_TRUE(has("&Save..."));
+        EXPECT_TRUE(has("Eigenvalue"));
+        EXPECT_TRUE(has("Cumulative proportion"));
+        EXPECT_TRUE(has(correlation ? "Scree Plot (correlation matrix)" : "Scree Plot (covariance matrix)"));
+        EXPECT_TRUE(has(correlation ? "Component scores (correlation matrix)"
+                                    : "Component scores (covariance matrix, uncentred scores)"));
+        EXPECT_TRUE(has("Matrix"));
+      }
+      // Japanese and no translator show the same texts, which differ from the English ones.
+      if (language && *language == Language::english) {
+        const std::vector<ChartText>& plain = seen[Language::japanese];
+        ASSERT_EQ(texts.size(), plain.size());
+        EXPECT_NE(texts[0].text, plain[0].text);
+        EXPECT_EQ(plain[0].text, u("グラフ"));
+      }
+    }
+  }
 }
 
 // The busy indicator's window in each language.
