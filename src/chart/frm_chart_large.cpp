@@ -51,13 +51,7 @@ void FrmChart::show_large_results(const large::LargeResults& results,
   // The scree plot with the Kaiser line and the suggested K, as the exact one: no
   // parallel-analysis line (it would need the rows), so K is the Kaiser count.
   QChart* scree = build_large_chart(large::large_plot(results, ChartKind::scree, 1, 2, {}));
-  QAbstractAxis* ax = nullptr;
-  QValueAxis* ay = nullptr;
-  for (QAbstractAxis* axis : scree->axes()) {
-    if (axis->orientation() == Qt::Horizontal) ax = axis;
-    if (axis->objectName() == QLatin1String("axisEigenvalue")) ay = qobject_cast<QValueAxis*>(axis);
-  }
-  if (ax != nullptr && ay != nullptr) {
+  if (const auto [ax, ay] = scree_axes(scree); ax != nullptr && ay != nullptr) {
     const double level = kaiser_level(summary);
     if (level * 1.05 > ay->max()) ay->setMax(level * 1.08);
     add_kaiser_line(scree, ax, ay, n, level,

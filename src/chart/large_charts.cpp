@@ -89,18 +89,8 @@ void add_points(QChart* chart, const large::LargePlot& plot, double reach) {
   }
   auto [x0, x1] = padded(xmin, xmax);
   auto [y0, y1] = padded(ymin, ymax);
-  // One unit as long across as up, as the exact engine's charts draw by default: equal
-  // spans about the middle of the points, on a square plot area.
-  const double span = std::max(x1 - x0, y1 - y0);
-  if (std::isfinite(span)) {
-    const double cx = 0.5 * x0 + 0.5 * x1;
-    const double cy = 0.5 * y0 + 0.5 * y1;
-    x0 = cx - 0.5 * span;
-    x1 = cx + 0.5 * span;
-    y0 = cy - 0.5 * span;
-    y1 = cy + 0.5 * span;
-    ask_square_plot(chart);
-  }
+  // One unit as long across as up, as the exact engine's charts draw by default.
+  make_ranges_equal(chart, x0, x1, y0, y1);
   auto* ax = value_axis(text(plot.x_title), x0, x1);
   auto* ay = value_axis(text(plot.y_title), y0, y1);
   chart->addAxis(ax, Qt::AlignBottom);

@@ -574,12 +574,7 @@ void set_parallel_line(QChart* scree, const ParallelAnalysisResult& line) {
     }
   }
   if (line.status != AnalysisOutcome::done) return;
-  QAbstractAxis* ax = nullptr;
-  QValueAxis* ay = nullptr;
-  for (QAbstractAxis* axis : scree->axes()) {
-    if (axis->orientation() == Qt::Horizontal) ax = axis;
-    if (axis->objectName() == QLatin1String("axisEigenvalue")) ay = qobject_cast<QValueAxis*>(axis);
-  }
+  const auto [ax, ay] = scree_axes(scree);
   if (ax == nullptr || ay == nullptr) return;
 
   auto* series = new QLineSeries;
@@ -612,12 +607,7 @@ void set_suggested_components(QChart* scree, int components, const QString& capt
     if (item->data(0).toString() == QLatin1String("txtSuggestedK")) delete item;
   }
   if (components < 1) return;
-  QAbstractAxis* ax = nullptr;
-  QValueAxis* ay = nullptr;
-  for (QAbstractAxis* axis : scree->axes()) {
-    if (axis->orientation() == Qt::Horizontal) ax = axis;
-    if (axis->objectName() == QLatin1String("axisEigenvalue")) ay = qobject_cast<QValueAxis*>(axis);
-  }
+  const auto [ax, ay] = scree_axes(scree);
   if (ax == nullptr || ay == nullptr) return;
   // Halfway between component K and the next: the bars left of it are the components kept.
   auto* marker = new QLineSeries;
@@ -680,19 +670,7 @@ QChart* build_score_chart(const AnalysisState& results, const DataNames& names, 
   }
   auto [x0, x1] = padded(xmin, xmax, 0.08);
   auto [y0, y1] = padded(ymin, ymax, 0.08);
-  if (options.equal_scale) {
-    // Both axes as long in units, around the middle of their points, on a square plot area.
-    const double span = std::max(x1 - x0, y1 - y0);
-    if (std::isfinite(span)) {
-      const double cx = 0.5 * x0 + 0.5 * x1;
-      const double cy = 0.5 * y0 + 0.5 * y1;
-      x0 = cx - 0.5 * span;
-      x1 = cx + 0.5 * span;
-      y0 = cy - 0.5 * span;
-      y1 = cy + 0.5 * span;
-      chart->setProperty(kSquarePlotProperty, true);
-    }
-  }
+  if (options.equal_scale) make_ranges_equal(chart, x0, x1, y0, y1);
   auto* ax = value_axis(axis_title(results, pc_x), x0, x1);
   auto* ay = value_axis(axis_title(results, pc_y), y0, y1);
   chart->addAxis(ax, Qt::AlignBottom);
@@ -788,6 +766,28 @@ void add_named_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay,
 }
 
 void ask_square_plot(QChart* chart) { chart->setProperty(kSquarePlotProperty, true); }
+
+void make_ranges_equal(QChart* chart, double& x0, double& x1, double& y0, double& y1) {
+  const double span = std::max(x1 - x0, y1 - y0);
+  if (!std::isfinite(span)) return;
+  const double cx = 0.5 * x0 + 0.5 * x1;
+  const double cy = 0.5 * y0 + 0.5 * y1;
+  x0 = cx - 0.5 * span;
+  x1 = cx + 0.5 * span;
+  y0 = cy - 0.5 * span;
+  y1 = cy + 0.5 * span;
+  ask_square_plot(chart);
+}
+
+std::pair<QAbstractAxis*, QValueAxis*> scree_axes(QChart* scree) {
+  QAbstractAxis* ax = nullptr;
+  QValueAxis* ay = nullptr;
+  for (QAbstractAxis* axis : scree->axes()) {
+    if (axis->orientation() == Qt::Horizontal) ax = axis;
+    if (axis->objectName() == QLatin1String("axisEigenvalue")) ay = qobject_cast<QValueAxis*>(axis);
+  }
+  return {ax, ay};
+}
 
 QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
                            int pc_y, bool labels, bool equal_scale) {

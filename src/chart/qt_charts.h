@@ -12,6 +12,7 @@
 #include <QString>
 #include <QValueAxis>
 #include <QWidget>
+#include <utility>
 
 #include "analysis/biplot_data.h"
 #include "analysis/chart_kind.h"
@@ -112,6 +113,14 @@ void add_named_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay,
 /// Asks that `chart`'s plot area be kept square (see fit_plot_area), so that with equal ranges
 /// one unit is as long across as up.
 void ask_square_plot(QChart* chart);
+
+/// Widens the shorter of the ranges [x0, x1] and [y0, y1] about its middle to the longer one's
+/// span and asks for a square plot area (ask_square_plot): one unit as long across as up.
+/// Ranges that are not finite are left as they are.
+void make_ranges_equal(QChart* chart, double& x0, double& x1, double& y0, double& y1);
+
+/// A scree plot's category axis and eigenvalue axis (axisEigenvalue); null where missing.
+std::pair<QAbstractAxis*, QValueAxis*> scree_axes(QChart* scree);
 
 /// An SVG from QSvgGenerator with the runs of each line of text joined into one <text> (Qt
 /// writes one per script), each naming the program's faces after the one it was measured in:
