@@ -96,7 +96,7 @@ int score_rows(const Options& options, const large::LargeTable& table, large::La
   std::string text;
   TableError error;
   const large::StreamStatus status = large::stream_scores(
-      table, large::score_spec(results), stream,
+      table, large::score_basis(results), stream,
       [&](std::vector<large::ScoredRow>& rows) {
         if (to_file) {
           text.clear();

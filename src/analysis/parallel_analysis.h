@@ -7,7 +7,7 @@
 // determinant test). An eigenvalue of the data above its line stands out from noise.
 //
 // The draws are reproducible from one seed on every machine and for any thread count:
-// - draw i (0-based) seeds a std::mt19937_64 (specified bit for bit by the C++ standard) with
+// - draw i (0-based) seeds a std::mt19937_64 (defined bit for bit by the C++ standard) with
 //   the (i+1)-th output of SplitMix64 started at the seed;
 // - uniform reals are (engine() >> 11) * 2^-53, in [0, 1);
 // - normal deviates come from Marsaglia's polar method, written out here (the standard

@@ -33,7 +33,7 @@ large::StreamStatus score_pass(const large::LargeTable& table, const large::Stre
   std::size_t next = 0;
   std::vector<large::ScoredRow> samples;
   const large::StreamStatus status = large::stream_scores(
-      table, large::score_spec(results), stream,
+      table, large::score_basis(results), stream,
       [&](std::vector<large::ScoredRow>& rows) {
         for (large::ScoredRow& row : rows) {
           if (next < drawn.size() && drawn[next] == row.index) {

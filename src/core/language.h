@@ -12,7 +12,7 @@ enum class Language { japanese, english };
 /// The language for the locale settings as the environment gives them (null or "" for one not
 /// set), looked at in the order POSIX gives them force: LC_ALL, then LC_MESSAGES, then LANG.
 /// Japanese for a Japanese locale ("ja", "ja_JP.UTF-8", ...), for C and POSIX (C.UTF-8 too) and
-/// when none is set, so servers and scripts see the program exactly as specified; English for
+/// when none is set, so servers and scripts see the Japanese interface unchanged; English for
 /// a locale of any other language.
 Language language_for_locale(const char* lc_all, const char* lc_messages, const char* lang);
 

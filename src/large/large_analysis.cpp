@@ -144,19 +144,19 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   return {};
 }
 
-ScoreSpec score_spec(const LargeResults& results) {
-  ScoreSpec spec;
+ScoreBasis score_basis(const LargeResults& results) {
+  ScoreBasis basis;
   const std::size_t n = results.n;
-  spec.components = n;
-  spec.vectors = results.eigenvectors;
+  basis.components = n;
+  basis.vectors = results.eigenvectors;
   if (results.correlation) {
-    spec.shift = results.mean;
-    spec.scale = results.sd;
+    basis.shift = results.mean;
+    basis.scale = results.sd;
   } else {
-    spec.shift.assign(n, 0.0);
-    spec.scale.assign(n, 1.0);
+    basis.shift.assign(n, 0.0);
+    basis.scale.assign(n, 1.0);
   }
-  return spec;
+  return basis;
 }
 
 }  // namespace tesmera::large

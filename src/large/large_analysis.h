@@ -72,6 +72,6 @@ void rank_and_sign(std::size_t n, std::vector<double>& values, std::vector<doubl
 
 /// What the score pass computes for these results: correlation scores from the standardised
 /// values, covariance scores from the raw values, as the exact engine's.
-ScoreSpec score_spec(const LargeResults& results);
+ScoreBasis score_basis(const LargeResults& results);
 
 }  // namespace tesmera::large

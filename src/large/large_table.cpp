@@ -1013,7 +1013,7 @@ struct ScoreLocal {
 
 }  // namespace
 
-StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
+StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
                            const StreamOptions& options, const ScoreSink& sink, TableError& error) {
   const std::uint64_t total = 2 * pass_bytes(table);
   BlockBounds bounds;
@@ -1024,7 +1024,7 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
   const char separator = separator_char(table.format.separator);
   const std::size_t n = table.variables.size();
   const std::size_t width = table.column_names.size();
-  const std::size_t components = spec.components;
+  const std::size_t components = basis.components;
 
   // The data rows and kept rows before each block are known only in order; the first pass
   // counted them, but its counts are not kept, so this pass counts them again and numbers the
@@ -1074,11 +1074,11 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
           if (table.label_column) row.label = std::string(trim(fields[*table.label_column]));
           slot.data_row.push_back(data_row);
           if (table.group_column) row.group = std::string(trim(fields[*table.group_column]));
-          for (std::size_t v = 0; v < n; ++v) local.z[v] = (x[v] - spec.shift[v]) / spec.scale[v];
+          for (std::size_t v = 0; v < n; ++v) local.z[v] = (x[v] - basis.shift[v]) / basis.scale[v];
           row.scores.assign(components, 0.0);
           for (std::size_t v = 0; v < n; ++v) {
             const double zv = local.z[v];
-            const double* vec = &spec.vectors[v * components];
+            const double* vec = &basis.vectors[v * components];
             for (std::size_t c = 0; c < components; ++c) row.scores[c] += zv * vec[c];
           }
           slot.rows.push_back(std::move(row));

@@ -150,7 +150,7 @@ struct ScoredRow {
 
 /// What the second pass computes: for each kept row x, the scores
 /// sum_v (x_v - shift_v) / scale_v * vectors(v, k) for every component k.
-struct ScoreSpec {
+struct ScoreBasis {
   std::size_t components = 0;
   std::vector<double> shift;    ///< n
   std::vector<double> scale;    ///< n
@@ -162,7 +162,7 @@ using ScoreSink = std::function<bool(std::vector<ScoredRow>& rows)>;
 
 /// The second pass. `sink` returning false stops it (reported as failed with `error` left
 /// empty: the sink knows why).
-StreamStatus stream_scores(const LargeTable& table, const ScoreSpec& spec,
+StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
                            const StreamOptions& options, const ScoreSink& sink, TableError& error);
 
 /// Reads one cell as the table reader does: false when it is not a number (missing cells are

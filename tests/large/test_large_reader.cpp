@@ -189,18 +189,18 @@ void expect_moments_of(const std::vector<std::vector<double>>& rows, const Momen
 std::vector<std::string> streamed_labels(const LargeTable& table, std::size_t block,
                                          unsigned threads) {
   const std::size_t n = table.variables.size();
-  ScoreSpec spec;
-  spec.components = 1;
-  spec.shift.assign(n, 0.0);
-  spec.scale.assign(n, 1.0);
-  spec.vectors.assign(n, 1.0);
+  ScoreBasis basis;
+  basis.components = 1;
+  basis.shift.assign(n, 0.0);
+  basis.scale.assign(n, 1.0);
+  basis.vectors.assign(n, 1.0);
   StreamOptions options;
   options.block_bytes = block;
   options.threads = threads;
   std::vector<std::string> labels;
   TableError error;
   const StreamStatus status = stream_scores(
-      table, spec, options,
+      table, basis, options,
       [&](std::vector<ScoredRow>& rows) {
         for (const ScoredRow& row : rows) {
           EXPECT_EQ(row.index, labels.size());
