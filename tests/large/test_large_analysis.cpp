@@ -45,6 +45,15 @@ Analysed analyse(const std::string& bytes, bool correlation, std::size_t block =
   return a;
 }
 
+// The same table through the exact engine's reader and analysis; null when either refused it.
+std::unique_ptr<AnalysisState> exact_analysis(const std::string& bytes, bool correlation) {
+  auto state = std::make_unique<AnalysisState>();
+  DataNames names;
+  if (!read_table_text(bytes, {}, {}, *state, names).ok()) return nullptr;
+  if (run_analysis(*state, correlation).outcome != AnalysisOutcome::done) return nullptr;
+  return state;
+}
+
 TEST(LargeAnalysis, AgreesWithTheExactEngineWithinItsLimits) {
   struct DataCase {
     std::size_t m, n;
@@ -62,10 +71,8 @@ TEST(LargeAnalysis, AgreesWithTheExactEngineWithinItsLimits) {
     for (bool correlation : {false, true}) {
       SCOPED_TRACE(std::to_string(d.m) + " x " + std::to_string(d.n) +
                    (correlation ? " correlation" : " covariance"));
-      auto state = std::make_unique<AnalysisState>();
-      DataNames names;
-      ASSERT_TRUE(read_table_text(bytes, {}, {}, *state, names).ok());
-      ASSERT_EQ(run_analysis(*state, correlation).outcome, AnalysisOutcome::done);
+      const std::unique_ptr<AnalysisState> state = exact_analysis(bytes, correlation);
+      ASSERT_NE(state, nullptr);
       const std::size_t n = d.n;
       std::vector<double> values(n);
       std::vector<double> vectors(n * n);
@@ -121,10 +128,8 @@ TEST(LargeAnalysis, InterpretsAsTheExactEngineWithinItsLimits) {
     for (bool correlation : {false, true}) {
       SCOPED_TRACE(std::to_string(d.m) + " x " + std::to_string(d.n) +
                    (correlation ? " correlation" : " covariance"));
-      auto state = std::make_unique<AnalysisState>();
-      DataNames names;
-      ASSERT_TRUE(read_table_text(bytes, {}, {}, *state, names).ok());
-      ASSERT_EQ(run_analysis(*state, correlation).outcome, AnalysisOutcome::done);
+      const std::unique_ptr<AnalysisState> state = exact_analysis(bytes, correlation);
+      ASSERT_NE(state, nullptr);
       const Analysed large = analyse(bytes, correlation, 1000, 3);
       ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
       const int n = static_cast<int>(d.n);
