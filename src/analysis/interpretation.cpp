@@ -14,7 +14,13 @@ std::optional<Interpretation> interpret_components(const AnalysisState& results,
                                                    const ParallelAnalysisResult& line,
                                                    const InterpretationRequest& request) {
   std::optional<Interpretation> out = interpret_components(eigen_summary(results), &line, request);
-  if (out && out->rotation) out->rotated_scores = rotated_scores(results, *out->rotation);
+  if (out && out->rotation) {
+    const std::vector<VarVector> scores = rotated_scores(results, *out->rotation);
+    const auto k = static_cast<std::size_t>(out->rotation->component_count);
+    for (std::size_t s = 1; s < scores.size(); ++s) {
+      out->rotated_scores.emplace_back(scores[s].begin() + 1, scores[s].begin() + 1 + static_cast<std::ptrdiff_t>(k));
+    }
+  }
   return out;
 }
 

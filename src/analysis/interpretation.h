@@ -32,9 +32,9 @@ struct Interpretation {
   bool components_given = false;  ///< K came from the request, not from the retention counts
   ComponentVector communalities;  ///< of the first K components, [v]
   std::optional<VarimaxResult> rotation;  ///< when asked for
-  /// [s][j], s 1..m (row 0 unused); with the rotation of the exact engine's results. Empty for
-  /// the large engine, which keeps no rows (its scores are a pass of their own over the file).
-  std::vector<VarVector> rotated_scores;
+  /// [row][j], both 0-based: the rotated scores of the rows whose scores are held, with the
+  /// rotation; empty when no rows are held.
+  std::vector<std::vector<double>> rotated_scores;
 };
 
 /// True when K components of n can be interpreted: 1..n, 2..n for a rotation.

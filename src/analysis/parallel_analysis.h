@@ -24,6 +24,7 @@
 #include <span>
 
 #include "analysis/analysis_outcome.h"
+#include "analysis/loadings.h"
 #include "core/analysis_state.h"
 
 namespace tesmera {
@@ -50,7 +51,7 @@ struct ParallelAnalysisResult {
   uint64_t seed = 0;
   int draws = 0;
   int percent = 0;
-  VarVector threshold{};  ///< 1..n: percentile of the k-th largest eigenvalue; index 0 unused
+  ComponentVector threshold;  ///< 1..n: percentile of the k-th largest eigenvalue; index 0 unused
 };
 
 /// m samples of n variables with the given population variances (variances(1..n); ignored and

@@ -119,11 +119,11 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const DataNames
   ExportTable scores{"回転後の主成分得点", {""}, {}};
   if (with_groups) scores.header.push_back("グループ");
   for (int j = 1; j <= k; ++j) scores.header.push_back(rotated_name(j));
-  const int m = static_cast<int>(interpretation.rotated_scores.size()) - 1;
+  const int m = static_cast<int>(interpretation.rotated_scores.size());
   for (int s = 1; s <= m; ++s) {
     std::vector<ExportCell> row{sample_label(names, s)};
     if (with_groups) row.emplace_back((*names.groups)[static_cast<std::size_t>(s - 1)]);
-    for (int j = 1; j <= k; ++j) row.emplace_back(interpretation.rotated_scores[ix(s)][ix(j)]);
+    for (int j = 1; j <= k; ++j) row.emplace_back(interpretation.rotated_scores[ix(s - 1)][ix(j - 1)]);
     scores.rows.push_back(std::move(row));
   }
   tables.push_back(std::move(scores));

@@ -33,7 +33,7 @@ Json columns(const ComponentMatrix& table, int p, int k) {
   return out;
 }
 
-Json rotation_json(const VarimaxResult& rotation, const std::vector<VarVector>& scores) {
+Json rotation_json(const VarimaxResult& rotation, const std::vector<std::vector<double>>& scores) {
   const int p = rotation.var_count;
   const int k = rotation.component_count;
   Json out;
@@ -48,8 +48,8 @@ Json rotation_json(const VarimaxResult& rotation, const std::vector<VarVector>& 
   out["iterations"] = rotation.iterations;
   out["converged"] = rotation.status == VarimaxStatus::converged;
   Json rotated_scores = Json::array();
-  for (std::size_t s = 1; s < scores.size(); ++s) {
-    rotated_scores.push_back(row(k, [&](int j) { return scores[s][ix(j)]; }));
+  for (const std::vector<double>& scores_of_row : scores) {
+    rotated_scores.push_back(row(k, [&](int j) { return scores_of_row[ix(j - 1)]; }));
   }
   out["rotated_scores"] = std::move(rotated_scores);
   return out;

@@ -160,8 +160,8 @@ std::vector<Sheet> interpretation_sheets(const AnalysisState& s, const DataNames
                                        std::string("回転後の第2主成分")}}};
   for (int i = 1; i <= m; ++i) {
     const auto at = static_cast<std::size_t>(i - 1);
-    scores.rows.push_back({names.sample_labels[at], (*names.groups)[at], in.rotated_scores[ix(i)][1],
-                           in.rotated_scores[ix(i)][2]});
+    scores.rows.push_back({names.sample_labels[at], (*names.groups)[at], in.rotated_scores[at][0],
+                           in.rotated_scores[at][1]});
   }
   sheets.push_back(scores);
   return sheets;

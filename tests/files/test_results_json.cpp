@@ -184,7 +184,7 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
     EXPECT_EQ(r["converged"], true);
     ASSERT_EQ(r["rotated_scores"].size(), 4u);
     for (int i = 1; i <= 4; ++i) {
-      expect_row(r["rotated_scores"][ix(i - 1)], 2, [&](int j) { return in->rotated_scores[ix(i)][ix(j)]; });
+      expect_row(r["rotated_scores"][ix(i - 1)], 2, [&](int j) { return in->rotated_scores[ix(i - 1)][ix(j - 1)]; });
     }
 
     // Without a rotation there is no "rotation"; without a line, "parallel" is null.

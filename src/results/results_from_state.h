@@ -1,0 +1,17 @@
+#pragma once
+// The specified analysis's producer of the results record: the state after a completed run
+// (data_state 2), what its solver did and the names of its data set, copied as they are.
+
+#include "core/analysis_state.h"
+#include "core/data_names.h"
+#include "matrix/jacobi_diagnostics.h"
+#include "results/results.h"
+
+namespace tesmera {
+
+/// The results of `state` (data_state 2, counts within the tables). A names record that does
+/// not fit the counts gives way to the defaults (x1.., 1..); rows left out are the record's.
+Results results_from_state(const AnalysisState& state, const JacobiDiagnostics& solver,
+                           const DataNames& names);
+
+}  // namespace tesmera
