@@ -150,7 +150,7 @@ void BM_LargeEngineWhole(benchmark::State& state) {
     tesmera::TableError error;
     (void)stream_moments(table, options, summary, error);
     std::vector<std::string> names(20, "v");
-    LargeResults results;
+    tesmera::Results results;
     benchmark::DoNotOptimize(analyse_moments(summary, names, false, options.threads, results));
   }
   state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());

@@ -19,6 +19,7 @@
 #include "large/large_analysis.h"
 #include "large/large_chart.h"
 #include "large/large_output.h"
+#include "large/score_pass.h"
 #include "matrix/usable_cpus.h"
 
 namespace tesmera::cli {
@@ -75,15 +76,11 @@ class ProgressLine {
   std::chrono::steady_clock::time_point start_;
 };
 
-// The second pass: the scores file, and the samples kept in memory when few enough.
-// `drawn`, when given, are the rows a chart draws (ascending): their scores go there.
-int score_rows(const Options& options, const large::LargeTable& table, large::LargeResults& results,
-               const large::StreamOptions& stream, std::string& messages, const Texts& texts,
-               const std::vector<std::uint64_t>* drawn, std::vector<large::ScoredRow>& drawn_rows) {
-  const bool keep = results.sample_count <= large::kMaxListedSamples;
+// The second pass: every row to the scores file when one was asked for, and the scores the
+// results hold (every row's while they fit, else the plot sample's).
+int score_rows(const Options& options, const large::LargeTable& table, Results& results,
+               const large::StreamOptions& stream, std::string& messages, const Texts& texts) {
   const bool to_file = !options.scores_file.empty();
-  if (!keep && !to_file && drawn == nullptr) return kExitOk;
-  std::size_t next_drawn = 0;
   large::StreamingCsv file;
   if (to_file) {
     if (int code = file.open(options.scores_file); code != 0) return file_error(code, messages, texts);
@@ -91,33 +88,20 @@ int score_rows(const Options& options, const large::LargeTable& table, large::La
       return file_error(code, messages, texts);
     }
   }
-  std::vector<large::ScoredRow> samples;
   int write_code = 0;
   std::string text;
   TableError error;
-  const large::StreamStatus status = large::stream_scores(
-      table, large::score_basis(results), stream,
-      [&](std::vector<large::ScoredRow>& rows) {
-        if (to_file) {
-          text.clear();
-          large::append_scores_csv(results, rows, text);
-          write_code = file.write(text);
-          if (write_code != 0) return false;
-        }
-        if (drawn != nullptr) {
-          for (const large::ScoredRow& row : rows) {
-            if (next_drawn < drawn->size() && (*drawn)[next_drawn] == row.index) {
-              drawn_rows.push_back(row);
-              ++next_drawn;
-            }
-          }
-        }
-        if (keep) {
-          for (large::ScoredRow& row : rows) samples.push_back(std::move(row));
-        }
-        return true;
-      },
-      error);
+  large::ScoreSink to_scores_file;
+  if (to_file) {
+    to_scores_file = [&](std::vector<large::ScoredRow>& rows) {
+      text.clear();
+      large::append_scores_csv(results, rows, text);
+      write_code = file.write(text);
+      return write_code == 0;
+    };
+  }
+  const large::StreamStatus status =
+      large::score_pass(table, stream, results, to_scores_file, error);
   if (write_code != 0) return file_error(write_code, messages, texts);
   if (status != large::StreamStatus::ok) {
     if (!error.ok()) return table_failure(error, messages, texts);
@@ -125,8 +109,8 @@ int score_rows(const Options& options, const large::LargeTable& table, large::La
   }
   if (to_file) {
     if (int code = file.commit(); code != 0) return file_error(code, messages, texts);
+    results.scores.streamed_to = options.scores_file;
   }
-  if (keep) results.samples = std::move(samples);
   return kExitOk;
 }
 
@@ -176,7 +160,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
 
   std::vector<std::string> names;
   for (std::size_t c : table.variables) names.push_back(table.column_names[c]);
-  large::LargeResults results;
+  Results results;
   const large::LargeRun run =
       large::analyse_moments(summary, names, options.correlation, stream.threads, results);
   if (const std::string excluded = large::large_excluded_message(results); !excluded.empty()) {
@@ -226,12 +210,8 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
                   "\n";
     }
   }
-  std::vector<std::uint64_t> drawn;
-  if (plot && options.chart != ChartKind::scree) drawn = large::plot_sample(results.sample_count);
-  std::vector<large::ScoredRow> drawn_rows;
   stream.progress = progress.callback(texts.translated(TESMERA_TR_NOOP("tesmera", "得点を計算中")));
-  if (int status = score_rows(options, table, results, stream, messages, texts,
-                              drawn.empty() ? nullptr : &drawn, drawn_rows);
+  if (int status = score_rows(options, table, results, stream, messages, texts);
       status != kExitOk) {
     return status;
   }
@@ -240,7 +220,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   const bool to_stdout = options.output_file.empty() || options.output_file == "-";
   if (plot) {
     const large::LargePlot chart = large::large_plot(
-        results, options.chart, options.components.first, options.components.second, drawn_rows);
+        results, options.chart, options.components.first, options.components.second);
     const ImageFormat format =
         to_stdout ? ImageFormat::svg
                   : image_format_for_name(options.output_file).value_or(ImageFormat::svg);

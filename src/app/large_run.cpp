@@ -10,6 +10,7 @@
 #include "files/results_export.h"
 #include "large/large_chart.h"
 #include "large/large_output.h"
+#include "large/score_pass.h"
 #include "matrix/usable_cpus.h"
 
 namespace tesmera {
@@ -22,31 +23,6 @@ constexpr const char* kErrorTitle = "error";
 LargeRunResult failed(std::string message) { return {LargeRunStatus::failed, std::move(message)}; }
 LargeRunResult refused(std::string message) {
   return {LargeRunStatus::refused, std::move(message)};
-}
-
-// The second pass: the scores of the rows the charts draw, and of every row when few.
-large::StreamStatus score_pass(const large::LargeTable& table, const large::StreamOptions& stream,
-                               LargeData& data, TableError& error) {
-  large::LargeResults& results = data.results;
-  const bool keep = results.sample_count <= large::kMaxListedSamples;
-  const std::vector<std::uint64_t> drawn = large::plot_sample(results.sample_count);
-  std::size_t next = 0;
-  std::vector<large::ScoredRow> samples;
-  const large::StreamStatus status = large::stream_scores(
-      table, large::score_basis(results), stream,
-      [&](std::vector<large::ScoredRow>& rows) {
-        for (large::ScoredRow& row : rows) {
-          if (next < drawn.size() && drawn[next] == row.index) {
-            data.plot_rows.push_back(row);
-            ++next;
-          }
-          if (keep) samples.push_back(std::move(row));
-        }
-        return true;
-      },
-      error);
-  if (status == large::StreamStatus::ok && keep) results.samples = std::move(samples);
-  return status;
 }
 
 std::string megabytes(std::uint64_t bytes) {
@@ -110,7 +86,7 @@ LargeRunResult run_large(const LargeRequest& request, const LargeProgress& progr
       progress(LargeStage::scores, done, total);
     };
   }
-  switch (score_pass(table, stream, *data, error)) {
+  switch (large::score_pass(table, stream, data->results, {}, error)) {
     case large::StreamStatus::ok: break;
     case large::StreamStatus::cancelled: return {LargeRunStatus::cancelled, kLargeCancelledText};
     case large::StreamStatus::failed: return failed(error.message);

@@ -43,8 +43,7 @@ struct LargeRequest {
 /// The results of a run and what its charts draw.
 struct LargeData {
   LargeRequest request;  ///< to run again with the other kind of matrix
-  large::LargeResults results;
-  std::vector<large::ScoredRow> plot_rows;  ///< the rows of large::plot_sample, with scores
+  Results results;  ///< with the scores of every row, or of the plot sample
 };
 
 enum class LargeRunStatus { done, failed, refused, cancelled };

@@ -71,7 +71,7 @@ int main(int argc, char* argv[]) {
           chart_window.move(place);
         }
         if (const tesmera::LargeData* large = main_window.large_session().current()) {
-          chart_window.show_large_results(large->results, large->plot_rows);
+          chart_window.show_large_results(large->results);
         } else {
           chart_window.show_results(*state, last_diagnostics, names);
         }
@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
     if (large == nullptr) {
       chart_window.clear_results();
     } else if (chart_window.isVisible()) {
-      chart_window.show_large_results(large->results, large->plot_rows);
+      chart_window.show_large_results(large->results);
     }
   });
   tesmera::START(*state, main_window.ports());

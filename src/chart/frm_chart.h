@@ -76,8 +76,7 @@ class FrmChart : public QWidget {
   /// Shows the large engine's results: the scree plot of every eigenvalue, the score plot and
   /// biplot of `plot_rows` (the rows of large::plot_sample, which the titles say), and the
   /// accuracy table. Defined in frm_chart_large.cpp.
-  void show_large_results(const large::LargeResults& results,
-                          const std::vector<large::ScoredRow>& plot_rows);
+  void show_large_results(const Results& results);
 
   /// True while the window holds results to show.
   bool has_results() const { return results_ != nullptr || large_ != nullptr; }
@@ -136,8 +135,7 @@ class FrmChart : public QWidget {
   JacobiDiagnostics diagnostics_;
   DataNames names_;
   struct LargeShown {
-    large::LargeResults results;
-    std::vector<large::ScoredRow> plot_rows;
+    Results results;
   };
   std::unique_ptr<const LargeShown> large_;  ///< set instead of results_ for a large table
   bool line_pending_ = false;

@@ -33,13 +33,12 @@ void replace_large_chart(QChartView* view, QChart* chart) {
 
 }  // namespace
 
-void FrmChart::show_large_results(const large::LargeResults& results,
-                                  const std::vector<large::ScoredRow>& plot_rows) {
+void FrmChart::show_large_results(const Results& results) {
   // A line still being computed belongs to the former results.
   for (PendingLine& line : pending_) line.cancel->store(true);
   line_pending_ = false;
   results_.reset();
-  large_ = std::make_unique<const LargeShown>(LargeShown{results, plot_rows});
+  large_ = std::make_unique<const LargeShown>(LargeShown{results});
   fill_pair_choices(static_cast<int>(results.n), false);
 
   names_ = large::large_names(results);
@@ -50,7 +49,7 @@ void FrmChart::show_large_results(const large::LargeResults& results,
 
   // The scree plot with the Kaiser line and the suggested K, as the exact one: no
   // parallel-analysis line (it would need the rows), so K is the Kaiser count.
-  QChart* scree = build_large_chart(large::large_plot(results, ChartKind::scree, 1, 2, {}));
+  QChart* scree = build_large_chart(large::large_plot(results, ChartKind::scree, 1, 2));
   if (const auto [ax, ay] = scree_axes(scree); ax != nullptr && ay != nullptr) {
     const double level = kaiser_level(summary);
     if (level * 1.05 > ay->max()) ay->setMax(level * 1.08);
@@ -113,10 +112,9 @@ void FrmChart::rebuild_large_pair_charts() {
   if (pc_x < 1 || pc_y < 1) return;
   replace_large_chart(chvScores_, build_large_chart(large::large_plot(
                                       large_->results, ChartKind::scores, pc_x, pc_y,
-                                      large_->plot_rows, chkCentre_->isChecked())));
+                                      chkCentre_->isChecked())));
   replace_large_chart(chvBiplot_, build_large_chart(large::large_plot(
-                                      large_->results, ChartKind::biplot, pc_x, pc_y,
-                                      large_->plot_rows)));
+                                      large_->results, ChartKind::biplot, pc_x, pc_y)));
 }
 
 }  // namespace tesmera

@@ -27,10 +27,6 @@ std::string name_list(const std::vector<std::string>& names,
 
 }  // namespace
 
-double LargeResults::loading(std::size_t v, std::size_t k) const {
-  return vector(v, k) * std::sqrt(std::max(0.0, eigenvalues[k]));
-}
-
 void rank_and_sign(std::size_t n, std::vector<double>& values, std::vector<double>& vectors) {
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -57,10 +53,11 @@ void rank_and_sign(std::size_t n, std::vector<double>& values, std::vector<doubl
 }
 
 LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::string>& names,
-                         bool correlation, unsigned threads, LargeResults& out) {
+                         bool correlation, unsigned threads, Results& out) {
   const Moments& m = summary.moments;
   const std::size_t n = m.n;
-  LargeResults r;
+  Results r;
+  r.engine = ResultsEngine::large;
   r.correlation = correlation;
   r.n = n;
   r.sample_count = m.count;
@@ -68,9 +65,11 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   r.excluded_count = summary.excluded_count;
   r.excluded_rows = summary.excluded_rows;
   r.variable_names = names;
-  r.threads = threads;
+  r.solver.method = ResultsEngine::large;
+  r.solver.threads = threads;
   r.mean = m.mean;
   const double count = static_cast<double>(m.count);
+  r.divisor = count;
 
   std::vector<double> variance(n);
   std::vector<std::size_t> constant;
@@ -105,10 +104,10 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   }
 
   SymmetricEigen eigen = jacobi_cyclic(n, r.dispersion, threads);
-  r.sweeps = eigen.sweeps;
-  r.rotations = eigen.rotations;
-  r.max_relative_off_diagonal = eigen.max_relative_off_diagonal;
-  r.threshold = eigen.threshold;
+  r.solver.sweeps = eigen.sweeps;
+  r.solver.rotations = eigen.rotations;
+  r.solver.max_relative_off_diagonal = eigen.max_relative_off_diagonal;
+  r.solver.threshold = eigen.threshold;
   if (!eigen.converged) return {LargeOutcome::not_converged, kNotConvergedText};
   r.eigenvalues = std::move(eigen.values);
   r.eigenvectors = std::move(eigen.vectors);
@@ -140,11 +139,19 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
     r.cumulative[k] = running;
     r.determinant *= r.eigenvalues[k];
   }
+  // The mean row's scores: what the covariance kind's raw scores sit around; the correlation
+  // kind scores standardised values, whose mean is 0.
+  r.score_means.assign(n, 0.0);
+  if (!correlation) {
+    for (std::size_t k = 0; k < n; ++k) {
+      for (std::size_t v = 0; v < n; ++v) r.score_means[k] += r.mean[v] * r.vector(v, k);
+    }
+  }
   out = std::move(r);
   return {};
 }
 
-ScoreBasis score_basis(const LargeResults& results) {
+ScoreBasis score_basis(const Results& results) {
   ScoreBasis basis;
   const std::size_t n = results.n;
   basis.components = n;

@@ -13,12 +13,12 @@ namespace tesmera::large {
 
 namespace {
 
-std::string kind_name(const LargeResults& r) {
+std::string kind_name(const Results& r) {
   return r.correlation ? "相関行列" : "分散共分散行列";
 }
 
 // "主成分1 (93.8%)", as the exact engine's axis titles.
-std::string axis_title(const LargeResults& r, int k) {
+std::string axis_title(const Results& r, int k) {
   std::array<char, 32> buf{};
   const double percent = 100.0 * r.contributions[static_cast<std::size_t>(k - 1)];
   const auto end =
@@ -31,7 +31,7 @@ std::string axis_title(const LargeResults& r, int k) {
   return title;
 }
 
-std::string sample_note(const LargeResults& r, std::size_t drawn) {
+std::string sample_note(const Results& r, std::size_t drawn) {
   if (r.sample_count <= kMaxPlotPoints) return {};
   std::string note = "、";
   note += std::to_string(r.sample_count);
@@ -42,40 +42,14 @@ std::string sample_note(const LargeResults& r, std::size_t drawn) {
 }
 
 // The scores of the mean row on components kx and ky (0-based): what centring takes off.
-std::pair<double, double> mean_scores(const LargeResults& r, std::size_t kx, std::size_t ky) {
-  double x = 0.0;
-  double y = 0.0;
-  for (std::size_t v = 0; v < r.n; ++v) {
-    x += r.mean[v] * r.vector(v, kx);
-    y += r.mean[v] * r.vector(v, ky);
-  }
-  return {x, y};
+std::pair<double, double> mean_scores(const Results& r, std::size_t kx, std::size_t ky) {
+  return {r.score_means[kx], r.score_means[ky]};
 }
 
 }  // namespace
 
-std::vector<std::uint64_t> plot_sample(std::uint64_t kept) {
-  std::vector<std::uint64_t> rows;
-  if (kept <= kMaxPlotPoints) {
-    rows.resize(kept);
-    for (std::uint64_t i = 0; i < kept; ++i) rows[i] = i;
-    return rows;
-  }
-  // Floyd's selection: kMaxPlotPoints distinct rows, each set of them equally likely. The
-  // draws are taken from the raw generator (a distribution's algorithm differs between
-  // libraries; the modulo's bias is below 1e-12 for any table that fits a disk).
-  std::mt19937_64 engine(kPlotSampleSeed);
-  std::set<std::uint64_t> chosen;
-  for (std::uint64_t j = kept - kMaxPlotPoints; j < kept; ++j) {
-    const std::uint64_t t = engine() % (j + 1);
-    if (!chosen.insert(t).second) chosen.insert(j);
-  }
-  rows.assign(chosen.begin(), chosen.end());
-  return rows;
-}
-
-LargePlot large_plot(const LargeResults& r, ChartKind kind, int pc_x, int pc_y,
-                     const std::vector<ScoredRow>& sample, bool centred) {
+LargePlot large_plot(const Results& r, ChartKind kind, int pc_x, int pc_y, bool centred) {
+  const std::vector<std::size_t> sample = plotted_rows(r);
   LargePlot plot;
   plot.kind = kind;
   const std::size_t n = r.n;
@@ -104,13 +78,14 @@ LargePlot large_plot(const LargeResults& r, ChartKind kind, int pc_x, int pc_y,
   plot.x_title = axis_title(r, pc_x);
   plot.y_title = axis_title(r, pc_y);
   std::map<std::string, std::uint32_t> group_index;
-  for (const ScoredRow& row : sample) {
-    plot.x.push_back(row.scores[kx]);
-    plot.y.push_back(row.scores[ky]);
+  for (std::size_t row : sample) {
+    plot.x.push_back(r.score(row, kx));
+    plot.y.push_back(r.score(row, ky));
     if (r.has_groups) {
+      const std::string& group = r.scores.groups[row];
       const auto [it, added] =
-          group_index.emplace(row.group, static_cast<std::uint32_t>(plot.groups.size()));
-      if (added) plot.groups.push_back(row.group);
+          group_index.emplace(group, static_cast<std::uint32_t>(plot.groups.size()));
+      if (added) plot.groups.push_back(group);
       plot.group.push_back(it->second);
     }
   }

@@ -13,12 +13,6 @@
 
 namespace tesmera::large {
 
-inline constexpr std::size_t kMaxPlotPoints = 5000;
-inline constexpr std::uint64_t kPlotSampleSeed = 20240611;
-
-/// The kept rows a score plot draws, ascending: all of them up to kMaxPlotPoints, else that
-/// many drawn without repetition by a seeded generator (the same rows on every run).
-std::vector<std::uint64_t> plot_sample(std::uint64_t kept);
 
 struct LargePlot {
   ChartKind kind = ChartKind::scree;
@@ -39,7 +33,7 @@ struct LargePlot {
 /// The chart of `kind` for components pc_x, pc_y (1-based) with the sampled rows `sample`
 /// (their scores). Components outside 1..n give no points. `centred` takes the mean's score off
 /// a covariance score plot (the title says which); the biplot is always centred.
-LargePlot large_plot(const LargeResults& results, ChartKind kind, int pc_x, int pc_y,
-                     const std::vector<ScoredRow>& sample, bool centred = false);
+LargePlot large_plot(const Results& results, ChartKind kind, int pc_x, int pc_y,
+                     bool centred = false);
 
 }  // namespace tesmera::large

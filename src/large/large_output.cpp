@@ -43,7 +43,7 @@ std::string heading(std::size_t k) {
   return name;
 }
 
-std::string kind_name(const LargeResults& r) {
+std::string kind_name(const Results& r) {
   return r.correlation ? "相関行列" : "分散共分散行列";
 }
 
@@ -62,7 +62,9 @@ std::string program_name() {
 
 }  // namespace
 
-EigenSummary large_eigen_summary(const LargeResults& r) {
+EigenSummary large_eigen_summary(const Results& r) { return eigen_summary(r); }
+
+[[maybe_unused]] static EigenSummary unused_summary(const Results& r) {
   const int n = static_cast<int>(r.n);
   EigenSummary summary;
   summary.matrix_kind = r.correlation ? kCorrelation : kCovariance;
@@ -83,20 +85,20 @@ EigenSummary large_eigen_summary(const LargeResults& r) {
   return summary;
 }
 
-std::optional<Interpretation> interpret_large(const LargeResults& results,
+std::optional<Interpretation> interpret_large(const Results& results,
                                               const InterpretationRequest& request) {
   return interpret_components(large_eigen_summary(results), nullptr, request);
 }
 
-DataNames large_names(const LargeResults& results) {
+DataNames large_names(const Results& results) {
   DataNames names;
   names.variable_names = results.variable_names;
   return names;
 }
 
-std::string large_results_json(const LargeResults& r) { return large_results_json(r, nullptr); }
+std::string large_results_json(const Results& r) { return large_results_json(r, nullptr); }
 
-std::string large_results_json(const LargeResults& r, const Interpretation* interpretation) {
+std::string large_results_json(const Results& r, const Interpretation* interpretation) {
   const std::size_t n = r.n;
   Json out;
   out["program"] = program_name();
@@ -105,17 +107,13 @@ std::string large_results_json(const LargeResults& r, const Interpretation* inte
   out["sample_count"] = r.sample_count;
   out["variable_count"] = n;
   out["variable_names"] = r.variable_names;
-  if (r.samples) {
-    Json labels = Json::array();
-    for (const ScoredRow& row : *r.samples) labels.push_back(row.label);
-    out["sample_labels"] = std::move(labels);
+  if (r.scores.complete) {
+    out["sample_labels"] = r.scores.labels;
   } else {
     out["sample_labels"] = nullptr;
   }
-  if (r.samples && r.has_groups) {
-    Json groups = Json::array();
-    for (const ScoredRow& row : *r.samples) groups.push_back(row.group);
-    out["groups"] = std::move(groups);
+  if (r.scores.complete && r.has_groups) {
+    out["groups"] = r.scores.groups;
   } else {
     out["groups"] = nullptr;
   }
@@ -152,11 +150,11 @@ std::string large_results_json(const LargeResults& r, const Interpretation* inte
   out["cumulative_contributions"] = std::move(cumulative);
   out["eigenvectors"] = std::move(vectors);
   out["loadings"] = std::move(loadings);
-  if (r.samples) {
+  if (r.scores.complete) {
     Json scores = Json::array();
-    for (const ScoredRow& row : *r.samples) {
+    for (std::size_t i = 0; i < r.scores.size(); ++i) {
       Json s = Json::array();
-      for (double x : row.scores) s.push_back(number(x));
+      for (std::size_t k = 0; k < n; ++k) s.push_back(number(r.score(i, k)));
       scores.push_back(std::move(s));
     }
     out["scores"] = std::move(scores);
@@ -164,16 +162,16 @@ std::string large_results_json(const LargeResults& r, const Interpretation* inte
     out["scores"] = nullptr;
   }
   Json solver;
-  solver["sweeps"] = r.sweeps;
-  solver["rotations"] = r.rotations;
-  solver["max_relative_off_diagonal"] = number(r.max_relative_off_diagonal);
-  solver["threshold"] = r.threshold;
+  solver["sweeps"] = r.solver.sweeps;
+  solver["rotations"] = r.solver.rotations;
+  solver["max_relative_off_diagonal"] = number(r.solver.max_relative_off_diagonal);
+  solver["threshold"] = r.solver.threshold;
   out["solver"] = std::move(solver);
   if (interpretation != nullptr) add_interpretation_json(out, *interpretation);
   return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::string large_summary_text(const LargeResults& r) {
+std::string large_summary_text(const Results& r) {
   const std::size_t n = r.n;
   std::string text = "大きな表の主成分分析 (" + kind_name(r) + ")\n";
   text += "サンプル: " + std::to_string(r.sample_count) + "\n";
@@ -201,7 +199,7 @@ std::string large_summary_text(const LargeResults& r) {
   return text;
 }
 
-std::string large_listing_text(const LargeResults& r) {
+std::string large_listing_text(const Results& r) {
   const std::size_t n = r.n;
   std::string text = "大きな表の主成分分析 (" + kind_name(r) + ")\n";
   text += "サンプル: " + std::to_string(r.sample_count) + "\n";
@@ -224,7 +222,7 @@ std::string large_listing_text(const LargeResults& r) {
   return text;
 }
 
-std::string large_check_text(const LargeResults& r) {
+std::string large_check_text(const Results& r) {
   const std::size_t n = r.n;
   double scale = 0.0;
   double trace = 0.0;
@@ -259,15 +257,15 @@ std::string large_check_text(const LargeResults& r) {
   text += "対角和 trace S: " + real_to_text(trace) + "\n";
   text += "固有値の和 Σλ: " + real_to_text(sum) + "\n";
   text += "固有値の和と対角和の差 |Σλ-trace S|: " + error_text(std::fabs(sum - trace)) + "\n";
-  text += "ヤコビ法 (巡回) の掃引数: " + std::to_string(r.sweeps) + " (回転 " +
-          std::to_string(r.rotations) + ")\n";
+  text += "ヤコビ法 (巡回) の掃引数: " + std::to_string(r.solver.sweeps) + " (回転 " +
+          std::to_string(r.solver.rotations) + ")\n";
   text += "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|: " +
-          error_text(r.max_relative_off_diagonal) + " (収束の閾値 " + error_text(r.threshold) +
+          error_text(r.solver.max_relative_off_diagonal) + " (収束の閾値 " + error_text(r.solver.threshold) +
           ")\n";
   return text;
 }
 
-std::vector<ExportTable> large_export_tables(const LargeResults& r,
+std::vector<ExportTable> large_export_tables(const Results& r,
                                              const Interpretation* interpretation) {
   const std::size_t n = r.n;
   const std::string kind = kind_name(r);
@@ -318,14 +316,14 @@ std::vector<ExportTable> large_export_tables(const LargeResults& r,
   tables.push_back(std::move(vectors));
   tables.push_back(std::move(loadings));
 
-  if (r.samples) {
+  if (r.scores.complete) {
     ExportTable scores{"主成分得点", {""}, {}};
     if (r.has_groups) scores.header.push_back("グループ");
     for (std::size_t k = 0; k < n; ++k) scores.header.push_back(component_name(k));
-    for (const ScoredRow& sample : *r.samples) {
-      std::vector<ExportCell> row{sample.label};
-      if (r.has_groups) row.emplace_back(sample.group);
-      for (double x : sample.scores) row.emplace_back(x);
+    for (std::size_t i = 0; i < r.scores.size(); ++i) {
+      std::vector<ExportCell> row{r.scores.labels[i]};
+      if (r.has_groups) row.emplace_back(r.scores.groups[i]);
+      for (std::size_t k = 0; k < n; ++k) row.emplace_back(r.score(i, k));
       scores.rows.push_back(std::move(row));
     }
     tables.push_back(std::move(scores));
@@ -338,7 +336,7 @@ std::vector<ExportTable> large_export_tables(const LargeResults& r,
   return tables;
 }
 
-std::string large_excluded_message(const LargeResults& r) {
+std::string large_excluded_message(const Results& r) {
   if (r.excluded_count == 0) return {};
   constexpr std::size_t kShown = 20;
   std::string rows;
@@ -353,7 +351,7 @@ std::string large_excluded_message(const LargeResults& r) {
                    {std::to_string(r.excluded_count), std::to_string(kShown), rows});
 }
 
-std::string scores_csv_header(const LargeResults& r) {
+std::string scores_csv_header(const Results& r) {
   std::string out = "\xEF\xBB\xBF";
   out += "サンプル";
   if (r.has_groups) out += ",グループ";
@@ -365,7 +363,7 @@ std::string scores_csv_header(const LargeResults& r) {
   return out;
 }
 
-void append_scores_csv(const LargeResults& r, const std::vector<ScoredRow>& rows,
+void append_scores_csv(const Results& r, const std::vector<ScoredRow>& rows,
                        std::string& out) {
   std::array<char, 40> buf{};
   for (const ScoredRow& row : rows) {

@@ -114,21 +114,27 @@ TEST(LargeRun, FileAndPasteGiveTheOraclesEigenvalues) {
       LargeData data;
       const LargeRunResult run = run_large(request, {}, nullptr, data);
       ASSERT_EQ(run.status, LargeRunStatus::done) << run.message;
-      const large::LargeResults& r = data.results;
+      const Results& r = data.results;
       EXPECT_EQ(r.sample_count, c.rows);
       ASSERT_EQ(r.n, c.vars);
       EXPECT_EQ(r.variable_names.front(), "x1");
       for (std::size_t k = 0; k < c.vars; ++k) {
         EXPECT_NEAR(r.eigenvalues[k], expected[k], 1e-12 * std::fabs(expected[k])) << k;
       }
-      const std::vector<std::uint64_t> drawn = large::plot_sample(c.rows);
-      ASSERT_EQ(data.plot_rows.size(), drawn.size());
-      for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(data.plot_rows[i].index, drawn[i]);
-      EXPECT_EQ(data.plot_rows.front().label, "s" + std::to_string(drawn.front() + 1));
-      EXPECT_EQ(r.samples.has_value(), c.rows <= 1000);
-      if (r.samples) {
-        EXPECT_EQ(r.samples->back().label, "s" + std::to_string(c.rows));
+      // Every row while the scores fit in memory, else the plot sample.
+      const bool complete = scores_fit_memory(c.rows, c.vars);
+      EXPECT_EQ(r.scores.complete, complete);
+      const std::vector<std::uint64_t> drawn = plot_sample(c.rows);
+      if (complete) {
+        ASSERT_EQ(r.scores.size(), c.rows);
+      } else {
+        ASSERT_EQ(r.scores.rows, drawn);
       }
+      EXPECT_EQ(r.scores.labels.front(), "s" + std::to_string(r.scores.rows.front() + 1));
+      EXPECT_EQ(r.scores.labels.back(), "s" + std::to_string(r.scores.rows.back() + 1));
+      const std::vector<std::size_t> plotted = plotted_rows(r);
+      ASSERT_EQ(plotted.size(), drawn.size());
+      for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(r.scores.rows[plotted[i]], drawn[i]);
       EXPECT_EQ(data.request.path, request.path);
     }
   }
@@ -149,7 +155,7 @@ TEST(LargeRun, CancelStopsTheRunAndLeavesTheOutput) {
     EXPECT_EQ(run.status, LargeRunStatus::cancelled);
     EXPECT_EQ(run.message, kLargeCancelledText);
     EXPECT_EQ(data.results.n, 0u);
-    EXPECT_TRUE(data.plot_rows.empty());
+    EXPECT_EQ(data.results.scores.size(), 0u);
   }
   std::atomic<bool> cancel{true};
   LargeData data;
@@ -283,7 +289,7 @@ TEST(LargeCommands, SolveAgainOnTheOtherMatrix) {
   ASSERT_TRUE(large_command(LargeCommand::inv_mat, f.session, f.ui, f.tables, f.runner, true));
   ASSERT_EQ(f.runner.requests.size(), 1u);
   EXPECT_TRUE(f.runner.requests[0].correlation);
-  const large::LargeResults& r = f.session.current()->results;
+  const Results& r = f.session.current()->results;
   EXPECT_TRUE(r.correlation);
   double trace = 0.0;
   for (double x : r.eigenvalues) trace += x;

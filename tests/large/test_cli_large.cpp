@@ -90,13 +90,10 @@ TEST(CliLarge, TheEngineFollowsTheLimits) {
     EXPECT_EQ(json["engine"], c.engine);
     EXPECT_EQ(json["sample_count"].get<std::uint64_t>(), c.samples);
     EXPECT_EQ(json["variable_count"].get<int>(), c.n);
-    if (c.samples <= 1000) {
-      ASSERT_EQ(json["scores"].size(), c.samples);
-      EXPECT_EQ(json["sample_labels"][0], "s1");
-    } else {
-      EXPECT_TRUE(json["scores"].is_null());
-      EXPECT_TRUE(json["sample_labels"].is_null());
-    }
+    // Every row's scores and label on both sides of the limits.
+    ASSERT_EQ(json["scores"].size(), c.samples);
+    ASSERT_EQ(json["sample_labels"].size(), c.samples);
+    EXPECT_EQ(json["sample_labels"][0], "s1");
   }
 }
 

@@ -30,7 +30,7 @@ using oracle::Quad;
 
 struct Analysed {
   LargeRun run;
-  LargeResults results;
+  Results results;
 };
 
 Analysed analyse(const std::string& bytes, bool correlation, std::size_t block = 4096,
@@ -84,7 +84,7 @@ TEST(LargeAnalysis, AgreesWithTheExactEngineWithinItsLimits) {
 
       const Analysed large = analyse(bytes, correlation, 1000, 3);
       ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
-      const LargeResults& r = large.results;
+      const Results& r = large.results;
       ASSERT_EQ(r.n, n);
       EXPECT_EQ(r.sample_count, d.m);
       for (std::size_t k = 0; k < n; ++k) {
@@ -213,7 +213,7 @@ TEST(LargeAnalysis, InterpretsTablesWiderThanTheExactEngines) {
     SCOPED_TRACE(correlation ? "correlation" : "covariance");
     const Analysed large = analyse(bytes, correlation, 4096, 4);
     ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
-    const LargeResults& r = large.results;
+    const Results& r = large.results;
     InterpretationRequest all;
     all.components = kMaxVars;
     const std::optional<Interpretation> full = interpret_large(r, all);
@@ -440,7 +440,7 @@ TEST(LargeChart, CovarianceScoresCentredOnRequestAndTitled) {
     const Analysed a = analyse(bytes, correlation);
     ASSERT_EQ(a.run.outcome, LargeOutcome::done);
     // Every row as drawn: its scores computed here from the means and vectors.
-    const LargeResults& r = a.results;
+    Results r = a.results;
     std::vector<ScoredRow> sample;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       ScoredRow row;
@@ -455,8 +455,14 @@ TEST(LargeChart, CovarianceScoresCentredOnRequestAndTitled) {
       }
       sample.push_back(row);
     }
-    const LargePlot raw = large_plot(r, ChartKind::scores, 1, 3, sample, false);
-    const LargePlot centred = large_plot(r, ChartKind::scores, 1, 3, sample, true);
+    r.scores = {};
+    for (const ScoredRow& row : sample) {
+      r.scores.rows.push_back(row.index);
+      r.scores.labels.push_back(std::to_string(row.index + 1));
+      r.scores.values.insert(r.scores.values.end(), row.scores.begin(), row.scores.end());
+    }
+    const LargePlot raw = large_plot(r, ChartKind::scores, 1, 3, false);
+    const LargePlot centred = large_plot(r, ChartKind::scores, 1, 3, true);
     EXPECT_EQ(raw.title, correlation ? "主成分得点 (相関行列)"
                                      : "主成分得点 (分散共分散行列, 平均を引かない得点)");
     EXPECT_EQ(centred.title, correlation ? "主成分得点 (相関行列)"
@@ -491,7 +497,7 @@ TEST(LargeOutput, ListingHasOneValueALineThatReadsBack) {
   const std::string bytes = testing::csv_of(testing::correlated_rows(1200, 3, 10.0, 0.5, 2.0, 7));
   const Analysed a = analyse(bytes, false);
   ASSERT_EQ(a.run.outcome, LargeOutcome::done);
-  const LargeResults& r = a.results;
+  const Results& r = a.results;
   const std::string text = large_listing_text(r);
   std::map<std::string, double> values;
   std::size_t start = 0;

@@ -272,7 +272,7 @@ int points_of(QChartView* view) {
 TEST(FrmChartLarge, DrawsTheSampleAndSaysSo) {
   const auto data = run_table(table_text(6000, 4));
   FrmChart chart;
-  chart.show_large_results(data->results, data->plot_rows);
+  chart.show_large_results(data->results);
   EXPECT_TRUE(chart.has_results());
   EXPECT_TRUE(chart.has_large_results());
   auto* scores = chart.findChild<QChartView*>(u("chvScores"));
@@ -309,7 +309,7 @@ TEST(FrmChartLarge, BiplotSquareWithItsNamesClear) {
   FrmChart chart;
   chart.show();
   chart.resize(860, 680);
-  chart.show_large_results(data->results, data->plot_rows);
+  chart.show_large_results(data->results);
   auto* tabs = chart.findChild<QTabWidget*>(u("tabChart"));
   tabs->setCurrentIndex(FrmChart::kTabBiplot);
   auto* view = chart.findChild<QChartView*>(u("chvBiplot"));
@@ -343,7 +343,7 @@ TEST(FrmChartLarge, CovarianceScoresCentredOnRequest) {
   const auto data = run_table(table_text(6000, 4));
   ASSERT_FALSE(data->results.correlation);
   FrmChart chart;
-  chart.show_large_results(data->results, data->plot_rows);
+  chart.show_large_results(data->results);
   auto* tabs = chart.findChild<QTabWidget*>(u("tabChart"));
   auto* centre = chart.findChild<QCheckBox*>(u("chkCentre"));
   auto* scores = chart.findChild<QChartView*>(u("chvScores"));
@@ -366,7 +366,7 @@ TEST(FrmChartLarge, CovarianceScoresCentredOnRequest) {
 TEST(FrmChartLarge, LoadingsTabAndScreeMarks) {
   const int n = 12;
   const auto data = run_table(table_text(3000, n));
-  const large::LargeResults& r = data->results;
+  const Results& r = data->results;
   ASSERT_FALSE(r.correlation);
   // The Kaiser rule for the covariance kind, from the eigenvalues themselves.
   double mean = 0.0;
@@ -377,7 +377,7 @@ TEST(FrmChartLarge, LoadingsTabAndScreeMarks) {
   ASSERT_GE(kaiser, 2);
 
   FrmChart chart;
-  chart.show_large_results(r, data->plot_rows);
+  chart.show_large_results(r);
   chart.findChild<QTabWidget*>(u("tabChart"))->setCurrentIndex(FrmChart::kTabLoadings);
   auto* spin = chart.findChild<QSpinBox*>(u("spnComponents"));
   auto* varimax = chart.findChild<QCheckBox*>(u("chkVarimax"));
