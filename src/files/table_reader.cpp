@@ -11,6 +11,7 @@
 #include "core/texts.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
+#include "files/table_errors.h"
 
 namespace tesmera {
 
@@ -60,17 +61,14 @@ TableError decode(std::string_view bytes, std::optional<TableEncoding> forced, s
   if (encoding == TableEncoding::utf8) {
     if (format.byte_order_mark) bytes.remove_prefix(kBom.size());
     if (!is_valid_utf8(bytes)) {
-      return table_error(TableErrorCode::bad_encoding,
-                   TESMERA_TR_NOOP("tesmera", "UTF-8 として読めない文字があります。"));
+      return encoding_error(EncodingFault::bad_utf8);
     }
     text.assign(bytes);
     return {};
   }
   std::optional<std::string> converted = cp932_to_utf8(bytes);
   if (!converted) {
-    return table_error(TableErrorCode::bad_encoding,
-                 forced ? TESMERA_TR_NOOP("tesmera", "CP932 として読めない文字があります。")
-                        : TESMERA_TR_NOOP("tesmera", "文字コードが UTF-8 でも CP932 でもありません。"));
+    return encoding_error(forced ? EncodingFault::bad_cp932 : EncodingFault::neither);
   }
   text = std::move(*converted);
   return {};
@@ -137,13 +135,11 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
   std::vector<TextRecord> records;
   int open_quote_row = 0;
   if (!split_records(text, separator_char(table.format.separator), records, open_quote_row)) {
-    return table_error(TableErrorCode::unterminated_quote,
-                 fill_text(TESMERA_TR_NOOP("tesmera", "%1行目で始まる引用符 \" が閉じられていません。"),
-                           {std::to_string(open_quote_row)}));
+    return unterminated_quote_error(static_cast<std::uint64_t>(open_quote_row));
   }
   std::erase_if(records, [](const TextRecord& record) { return record.blank; });
   if (records.empty()) {
-    return table_error(TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表に行がありません。"));
+    return no_rows_error();
   }
 
   table.format.decimal_mark = forced.decimal_mark
@@ -163,12 +159,8 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
   for (std::size_t r = first_data; r < records.size(); ++r) {
     TextRecord& record = records[r];
     if (record.fields.size() != width) {
-      return table_error(
-          TableErrorCode::ragged_row,
-          fill_text(table.format.header
-                        ? TESMERA_TR_NOOP("tesmera", "%1行目の項目数 %2 が見出しの項目数 %3 と違います。")
-                        : TESMERA_TR_NOOP("tesmera", "%1行目の項目数 %2 が1行目の項目数 %3 と違います。"),
-                    {std::to_string(record.row), number(record.fields.size()), number(width)}));
+      return ragged_row_error(static_cast<std::uint64_t>(record.row), record.fields.size(), width,
+                              table.format.header);
     }
     std::vector<TableCell> cells(width);
     for (std::size_t c = 0; c < width; ++c) {
@@ -181,7 +173,7 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
     table.file_rows.push_back(record.row);
   }
   if (table.rows.empty()) {
-    return table_error(TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表にデータの行がありません。"));
+    return no_data_rows_error();
   }
   classify(table);
   out = std::move(table);
@@ -239,10 +231,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     for (std::size_t c : *choice.variables) {
       if (TableError e = check_index(table, c); !e.ok()) return e;
       if (!seen.insert(c).second) {
-        return table_error(TableErrorCode::repeated_column,
-                     fill_text(TESMERA_TR_NOOP("tesmera", "列 %1 が二度選ばれています。"),
-                               {table.columns[c].name}),
-                     true);
+        return repeated_column_error(table.columns[c].name);
       }
     }
     variables = *choice.variables;
@@ -268,11 +257,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     }
   }
   if (variables.size() < 2) {
-    return table_error(TableErrorCode::too_few_columns,
-                 fill_text(chosen ? TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列です。変数は 2 個以上必要です。")
-                                  : TESMERA_TR_NOOP("tesmera", "数値の列が %1 列です。変数は 2 個以上必要です。"),
-                           {number(variables.size())}),
-                 chosen);
+    return too_few_columns_error(variables.size(), chosen);
   }
 
   // The first cell, row by row, of a chosen column that is not a number.
@@ -280,9 +265,8 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     for (std::size_t c : variables) {
       const TableCell& cell = table.rows[r][c];
       if (!cell.missing && !cell.number) {
-        return table_error(TableErrorCode::bad_cell,
-                     fill_text(TESMERA_TR_NOOP("tesmera", "%1行目の列 %2 の値 \"%3\" は数値ではありません。"),
-                               {std::to_string(table.file_rows[r]), table.columns[c].name, cell.text}));
+        return bad_cell_error(static_cast<std::uint64_t>(table.file_rows[r]), table.columns[c].name,
+                              cell.text);
       }
     }
   }
@@ -333,11 +317,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
                            {number(kept), excluded}));
   }
   if (kept < 2) {
-    return table_error(TableErrorCode::too_few_rows,
-                 fill_text(left_out ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です (欠損値のため除いた行 %2 行)。"
-                                                                 "サンプルは 2 行以上必要です。")
-                                    : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です。サンプルは 2 行以上必要です。"),
-                           {number(kept), excluded}));
+    return too_few_rows_error(kept, result.names.excluded_rows.size());
   }
   result.data.sample_count = static_cast<int16_t>(kept);
   result.data.var_count = static_cast<int16_t>(variables.size());

@@ -19,6 +19,7 @@
 
 #include "files/cp932.h"
 #include "files/file_errors.h"
+#include "files/table_errors.h"
 #include "large/text_scan.h"
 
 namespace tesmera::large {
@@ -274,8 +275,6 @@ bool read_number(std::string_view cell, DecimalMark mark, double& value) {
 
 namespace {
 
-std::string row_text(std::uint64_t row) { return std::to_string(row) + "行目"; }
-
 // Past the blank records and the header at `pos`: the first data record, and the header's row.
 std::size_t skip_header(std::string_view text, std::size_t pos, char separator, int& header_row) {
   header_row = 1;
@@ -307,10 +306,6 @@ std::size_t head_end(std::string_view text, char separator) {
   }
   return text.size();
 }
-
-const char* const kUtf8Unreadable = "UTF-8 として読めない文字があります。";
-const char* const kNeitherEncoding = "文字コードが UTF-8 でも CP932 でもありません。";
-const char* const kCp932Unreadable = "CP932 として読めない文字があります。";
 
 }  // namespace
 
@@ -345,8 +340,7 @@ TableError open_with(TableSource source, const TableChoice& choice,
     std::set<std::size_t> seen;
     for (std::size_t c : indices) {
       if (!seen.insert(c).second) {
-        return table_error(TableErrorCode::repeated_column,
-                          "列 " + head.columns[c].name + " が二度選ばれています。", true);
+        return repeated_column_error(head.columns[c].name);
       }
     }
     columns.variables = std::move(indices);
@@ -378,11 +372,7 @@ TableError open_with(TableSource source, const TableChoice& choice,
   }
   const bool chosen = columns.variables.has_value();
   if (table.variables.size() < 2) {
-    return table_error(TableErrorCode::too_few_columns,
-                      std::string(chosen ? "変数に選んだ列" : "数値の列") + "が " +
-                          std::to_string(table.variables.size()) +
-                          " 列です。変数は 2 個以上必要です。",
-                      chosen);
+    return too_few_columns_error(table.variables.size(), chosen);
   }
   if (columns.label == LabelChoice::column) {
     table.label_column = columns.label_column;
@@ -842,16 +832,16 @@ void read_moment_block(const LargeTable& table, std::string_view raw, MomentBloc
 TableError text_fault_error(TextFault fault, const LargeTable& table) {
   switch (fault) {
     case TextFault::bad_utf8:
-      return table_error(TableErrorCode::bad_encoding, kUtf8Unreadable);
+      return encoding_error(EncodingFault::bad_utf8);
     case TextFault::bad_cp932:
-      return table_error(TableErrorCode::bad_encoding, table.format.encoding == TableEncoding::cp932
-                                                          ? kNeitherEncoding
-                                                          : kCp932Unreadable);
+      return encoding_error(table.format.encoding == TableEncoding::cp932
+                                ? EncodingFault::neither
+                                : EncodingFault::bad_cp932);
     case TextFault::not_utf8:
     case TextFault::none:
       break;
   }
-  return table_error(TableErrorCode::bad_encoding, kNeitherEncoding);
+  return encoding_error(EncodingFault::neither);
 }
 
 // The faults found, in the order the table reader would meet them: the text, an open quote, a
@@ -865,20 +855,15 @@ struct Faults {
   TableError error(const LargeTable& table) const {
     if (text != TextFault::none) return text_fault_error(text, table);
     if (open_quote_row) {
-      return table_error(TableErrorCode::unterminated_quote,
-                        row_text(*open_quote_row) + "で始まる引用符 \" が閉じられていません。");
+      return unterminated_quote_error(*open_quote_row);
     }
     if (ragged) {
-      return table_error(TableErrorCode::ragged_row,
-                        row_text(ragged->record) + "の項目数 " + std::to_string(ragged->fields) +
-                            " が" + (table.format.header ? "見出し" : "1行目") + "の項目数 " +
-                            std::to_string(table.column_names.size()) + " と違います。");
+      return ragged_row_error(ragged->record, ragged->fields, table.column_names.size(),
+                              table.format.header);
     }
     if (bad_cell) {
-      return table_error(TableErrorCode::bad_cell, row_text(bad_cell->record) + "の列 " +
-                                                      table.column_names[bad_cell->column] +
-                                                      " の値 \"" + bad_cell->text +
-                                                      "\" は数値ではありません。");
+      return bad_cell_error(bad_cell->record, table.column_names[bad_cell->column],
+                            bad_cell->text);
     }
     return {};
   }
@@ -977,17 +962,11 @@ StreamStatus stream_moments(LargeTable& table, const StreamOptions& options, Str
   if (status != StreamStatus::ok) return status;
   const std::uint64_t kept = out.moments.count;
   if (out.data_rows == 0) {
-    error = table_error(TableErrorCode::no_rows, "表にデータの行がありません。");
+    error = no_data_rows_error();
     return StreamStatus::failed;
   }
   if (kept < 2) {
-    const std::string left_out =
-        out.excluded_count == 0
-            ? std::string()
-            : " (欠損値のため除いた行 " + std::to_string(out.excluded_count) + " 行)";
-    error =
-        table_error(TableErrorCode::too_few_rows, "サンプルが " + std::to_string(kept) + " 行です" +
-                                                     left_out + "。サンプルは 2 行以上必要です。");
+    error = too_few_rows_error(kept, out.excluded_count);
     return StreamStatus::failed;
   }
   return StreamStatus::ok;
