@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/number_text.h"
+#include "files/csv_records.h"
 
 namespace tesmera {
 
@@ -58,14 +59,6 @@ bool is_valid_utf8(std::string_view bytes) {
 
 namespace {
 
-bool is_line_end(char c) { return c == '\r' || c == '\n'; }
-
-// Past a line end at `i`: CR LF, a lone CR or a lone LF.
-std::size_t skip_line_end(std::string_view text, std::size_t i) {
-  if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') return i + 2;
-  return i + 1;
-}
-
 std::string_view trim_spaces(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -78,64 +71,19 @@ bool split_records(std::string_view text, char separator, std::vector<TextRecord
                    int& open_quote_row, std::size_t max_records) {
   records.clear();
   open_quote_row = 0;
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  int row = 1;
-  while (i < n && records.size() < max_records) {
+  CsvRecords reader(text, separator);
+  for (int row = 1; records.size() < max_records; ++row) {
+    const CsvRecords::Kind kind = reader.next();
+    if (kind == CsvRecords::Kind::end) break;
+    if (kind == CsvRecords::Kind::open_quote) {
+      open_quote_row = row;
+      return false;
+    }
     TextRecord record;
     record.row = row;
-    if (is_line_end(text[i])) {
-      record.blank = true;
-      i = skip_line_end(text, i);
-    } else {
-      std::string field;
-      bool at_field_start = true;
-      for (;;) {
-        if (i == n) {
-          record.fields.push_back(std::move(field));
-          break;
-        }
-        const char c = text[i];
-        if (at_field_start && c == '"') {
-          ++i;
-          for (;;) {
-            if (i == n) {
-              open_quote_row = row;
-              return false;
-            }
-            if (text[i] == '"') {
-              if (i + 1 < n && text[i + 1] == '"') {
-                field += '"';
-                i += 2;
-                continue;
-              }
-              ++i;
-              break;
-            }
-            field += text[i++];
-          }
-          at_field_start = false;
-          continue;
-        }
-        at_field_start = false;
-        if (c == separator) {
-          record.fields.push_back(std::move(field));
-          field.clear();
-          at_field_start = true;
-          ++i;
-          continue;
-        }
-        if (is_line_end(c)) {
-          record.fields.push_back(std::move(field));
-          i = skip_line_end(text, i);
-          break;
-        }
-        field += c;
-        ++i;
-      }
-    }
+    record.blank = kind == CsvRecords::Kind::blank;
+    for (std::string_view field : reader.fields()) record.fields.emplace_back(field);
     records.push_back(std::move(record));
-    ++row;
   }
   return true;
 }

@@ -29,12 +29,9 @@ struct TextRecord {
   bool blank = false;  ///< an empty line
 };
 
-/// The records of `text` split at `separator`, at most `max_records` of them (blank lines
-/// included). A field that starts with a double quote runs to the next lone quote; inside it a
-/// doubled quote is one quote, and separators and line ends are text. Text after the closing
-/// quote is kept, as spreadsheets do. Line ends are CR LF, LF or CR; a final line end does not
-/// start another record. Returns false when the text ends inside quotes, with the row where
-/// they opened in `open_quote_row`.
+/// The records of `text` split at `separator` by the table grammar (files/csv_records.h), at
+/// most `max_records` of them (blank lines included). Returns false when the text ends inside
+/// quotes, with the row where they opened in `open_quote_row`.
 bool split_records(std::string_view text, char separator, std::vector<TextRecord>& records,
                    int& open_quote_row, std::size_t max_records = static_cast<std::size_t>(-1));
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "files/cp932.h"
+#include "files/csv_records.h"
 #include "files/file_errors.h"
 #include "files/table_errors.h"
 #include "large/text_scan.h"
@@ -553,82 +554,6 @@ struct RowFault {
   std::string text;
 };
 
-// The records of one block's text, field by field.
-class RecordReader {
- public:
-  enum class Kind { end, record, blank, open_quote };
-
-  RecordReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
-
-  Kind next() {
-    fields_.clear();
-    const std::size_t n = text_.size();
-    if (pos_ >= n) return Kind::end;
-    if (is_line_end(text_[pos_])) {
-      skip_line_end();
-      return Kind::blank;
-    }
-    std::size_t index = 0;
-    for (;;) {
-      if (pos_ < n && text_[pos_] == '"') {
-        if (quoted_.size() <= index) quoted_.resize(index + 1);
-        std::string& field = quoted_[index];
-        field.clear();
-        ++pos_;
-        for (;;) {
-          const void* found = std::memchr(text_.data() + pos_, '"', n - pos_);
-          if (found == nullptr) return Kind::open_quote;
-          const auto q = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
-          field.append(text_.substr(pos_, q - pos_));
-          pos_ = q + 1;
-          if (pos_ < n && text_[pos_] == '"') {
-            field += '"';
-            ++pos_;
-            continue;
-          }
-          break;
-        }
-        const std::size_t rest = pos_;
-        while (pos_ < n && !is_end_of_field(text_[pos_])) ++pos_;
-        field.append(text_.substr(rest, pos_ - rest));
-        fields_.push_back(field);
-      } else {
-        const std::size_t start = pos_;
-        while (pos_ < n && !is_end_of_field(text_[pos_])) ++pos_;
-        fields_.push_back(text_.substr(start, pos_ - start));
-      }
-      if (pos_ >= n) return Kind::record;
-      if (text_[pos_] == separator_) {
-        ++pos_;
-        ++index;
-        if (pos_ >= n) {
-          fields_.emplace_back();
-          return Kind::record;
-        }
-        continue;
-      }
-      skip_line_end();
-      return Kind::record;
-    }
-  }
-
-  const std::vector<std::string_view>& fields() const { return fields_; }
-
- private:
-  static bool is_line_end(char c) { return c == '\r' || c == '\n'; }
-  bool is_end_of_field(char c) const { return c == separator_ || c == '\r' || c == '\n'; }
-  void skip_line_end() {
-    if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
-    ++pos_;
-  }
-
-  std::string_view text_;
-  char separator_;
-  std::size_t pos_ = 0;
-  std::vector<std::string_view> fields_;
-  std::deque<std::string> quoted_;  // a deque: growing it moves no field already read
-};
-
 bool all_ascii(std::string_view s) {
   std::size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) {
@@ -792,18 +717,18 @@ void read_moment_block(const LargeTable& table, std::string_view raw, MomentBloc
   std::string_view text;
   out.text_fault = block_text(table, raw, local.converted, text);
   if (out.text_fault != TextFault::none) return;
-  RecordReader reader(text, separator_char(table.format.separator));
+  CsvRecords reader(text, separator_char(table.format.separator));
   local.values.clear();
   std::vector<double> x(n);
   for (;;) {
-    const RecordReader::Kind kind = reader.next();
-    if (kind == RecordReader::Kind::end) break;
-    if (kind == RecordReader::Kind::open_quote) {
+    const CsvRecords::Kind kind = reader.next();
+    if (kind == CsvRecords::Kind::end) break;
+    if (kind == CsvRecords::Kind::open_quote) {
       out.open_quote = out.records;
       break;
     }
     const std::uint64_t record = out.records++;
-    if (kind == RecordReader::Kind::blank) continue;
+    if (kind == CsvRecords::Kind::blank) continue;
     const std::uint64_t data_row = out.data_rows++;
     const auto& fields = reader.fields();
     if (fields.size() != width) {
@@ -1027,17 +952,17 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
           slot.failed = true;
           return;
         }
-        RecordReader reader(text, separator);
+        CsvRecords reader(text, separator);
         std::vector<double> x(n);
         local.z.resize(n);
         for (;;) {
-          const RecordReader::Kind kind = reader.next();
-          if (kind == RecordReader::Kind::end) break;
-          if (kind == RecordReader::Kind::open_quote) {
+          const CsvRecords::Kind kind = reader.next();
+          if (kind == CsvRecords::Kind::end) break;
+          if (kind == CsvRecords::Kind::open_quote) {
             slot.failed = true;
             break;
           }
-          if (kind == RecordReader::Kind::blank) continue;
+          if (kind == CsvRecords::Kind::blank) continue;
           const std::uint64_t data_row = slot.data_rows++;
           const auto& fields = reader.fields();
           bool missing = false;

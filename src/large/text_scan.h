@@ -1,6 +1,6 @@
 #pragma once
 // Where the records of a table's text begin, found in pieces that can be scanned in parallel.
-// The quoting rules are the table reader's (split_records in files/table_text.h): a quote opens
+// The quoting rules are the table grammar's (files/csv_records.h): a quote opens
 // a quoted field only at the start of a field, a doubled quote inside one is a quote, text after
 // the closing quote belongs to the field, and CR LF, LF or CR end a record outside quotes. The
 // scanner's state after any byte is one of six, so a piece of text maps each state at its start
