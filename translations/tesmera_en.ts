@@ -555,6 +555,10 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <translation>The device is not available. (code %1)</translation>
     </message>
     <message>
+        <source>出力先が読み込み中の入力と同じファイルです。</source>
+        <translation>The output is the same file as the input being read.</translation>
+    </message>
+    <message>
         <source>書き込みができません。(ｺｰﾄﾞ %1)</source>
         <translation>Cannot write. (code %1)</translation>
     </message>

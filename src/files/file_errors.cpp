@@ -175,6 +175,8 @@ std::string file_error_detail_text(const FileErrorDetail& detail, std::string_vi
     case Kind::var_count:
       return count_text(TESMERA_TR_NOOP("tesmera", "%1行目の変量数 %2 は 2～%3 の範囲外です。"),
                         detail, kMaxVars);
+    case Kind::output_is_input:
+      return TESMERA_TR_NOOP("tesmera", "出力先が読み込み中の入力と同じファイルです。");
   }
   return {};
 }

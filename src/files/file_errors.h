@@ -51,6 +51,7 @@ struct FileErrorDetail {
     sample_count,  ///< the sample count `text` lies outside 2..1000 (code 9 or 6)
     var_count,     ///< the variable count `text` lies outside 2..10 (code 9, 340 or 6)
     header_row,    ///< line 1 holds names, not counts: a table with a header (code 13)
+    output_is_input,  ///< a save named the input being read (code 55), refused
   };
   Kind kind = Kind::none;
   int line = 0;      ///< line of the field, from 1

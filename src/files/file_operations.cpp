@@ -84,8 +84,8 @@ int read_variables_fd(int fd, AnalysisState& state, const FileOps& ops,
 }
 
 int write_variables_file(const std::string& path, const AnalysisState& state,
-                         const FileOps& ops) {
-  return save_file(path, variables_file_text(state), ops);
+                         const SaveOptions& options) {
+  return save_file(path, variables_file_text(state), options);
 }
 
 int write_variables_file(const std::string& path, const AnalysisState& state) {
@@ -93,10 +93,10 @@ int write_variables_file(const std::string& path, const AnalysisState& state) {
 }
 
 int write_results_report(const std::string& path, const AnalysisState& state,
-                         const FileOps& ops) {
+                         const SaveOptions& options) {
   std::optional<std::string> text = results_report_text(state, TextEncoding::cp932);
   if (!text) return kErrGeneral;
-  return save_file(path, *text, ops);
+  return save_file(path, *text, options);
 }
 
 int write_results_report(const std::string& path, const AnalysisState& state) {

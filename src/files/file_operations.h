@@ -28,13 +28,14 @@ int write_results_report(const std::string& path, const AnalysisState& state);
 int perform_file_operation(AnalysisState& state, const std::string& path,
                            FileErrorDetail* detail = nullptr);
 
-/// The same operations through a given seam to the system (tests inject faults through it).
+/// The same operations through a given seam to the system (tests inject faults through it);
+/// a save's options may also name the input being read, never to be replaced.
 int read_variables_file(const std::string& path, AnalysisState& state, const FileOps& ops,
                         FileErrorDetail* detail = nullptr);
 int write_variables_file(const std::string& path, const AnalysisState& state,
-                         const FileOps& ops);
+                         const SaveOptions& options);
 int write_results_report(const std::string& path, const AnalysisState& state,
-                         const FileOps& ops);
+                         const SaveOptions& options);
 
 /// Reads a variables file from an open descriptor (standard input, say), which stays open.
 int read_variables_fd(int fd, AnalysisState& state, const FileOps& ops = {},

@@ -250,9 +250,9 @@ std::string tables_csv_text(const std::vector<ExportTable>& tables) {
 }
 
 int write_results_csv(const std::string& path, const AnalysisState& state,
-                      const DataNames& names, const FileOps& ops,
+                      const DataNames& names, const SaveOptions& options,
                       const Interpretation* interpretation) {
-  return save_file(path, results_csv_text(state, names, interpretation), ops);
+  return save_file(path, results_csv_text(state, names, interpretation), options);
 }
 
 namespace {
@@ -314,7 +314,7 @@ bool write_sheet(lxw_workbook* workbook, const ExportTable& table) {
 }
 
 int write_tables_xlsx(const std::string& path, const std::vector<ExportTable>& tables,
-                      const FileOps& ops) {
+                      const SaveOptions& save_options) {
   if (path.empty()) return kErrBadFileName;
   ScratchFolder scratch;
   if (!scratch.valid()) return kErrGeneral;
@@ -339,25 +339,25 @@ int write_tables_xlsx(const std::string& path, const std::vector<ExportTable>& t
   if (!in) return kErrGeneral;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return kErrGeneral;
-  return save_file(path, bytes, ops);
+  return save_file(path, bytes, save_options);
 }
 
 }  // namespace
 
 int write_results_xlsx(const std::string& path, const AnalysisState& state,
-                       const DataNames& names, const FileOps& ops,
+                       const DataNames& names, const SaveOptions& options,
                        const Interpretation* interpretation) {
-  return write_tables_xlsx(path, results_tables(state, names, interpretation), ops);
+  return write_tables_xlsx(path, results_tables(state, names, interpretation), options);
 }
 
 int write_results_export(const std::string& path, const AnalysisState& state,
-                         const DataNames& names, const FileOps& ops,
+                         const DataNames& names, const SaveOptions& options,
                          const Interpretation* interpretation) {
-  return write_tables_export(path, results_tables(state, names, interpretation), ops);
+  return write_tables_export(path, results_tables(state, names, interpretation), options);
 }
 
 int write_tables_export(const std::string& path, const std::vector<ExportTable>& tables,
-                        const FileOps& ops) {
+                        const SaveOptions& options) {
   auto ends_with = [&](std::string_view suffix) {
     if (path.size() < suffix.size()) return false;
     return std::equal(suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
@@ -365,8 +365,8 @@ int write_tables_export(const std::string& path, const std::vector<ExportTable>&
                         return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
                       });
   };
-  if (ends_with(".xlsx")) return write_tables_xlsx(path, tables, ops);
-  if (ends_with(".csv")) return save_file(path, tables_csv_text(tables), ops);
+  if (ends_with(".xlsx")) return write_tables_xlsx(path, tables, options);
+  if (ends_with(".csv")) return save_file(path, tables_csv_text(tables), options);
   return kErrBadFileName;
 }
 

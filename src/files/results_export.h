@@ -56,23 +56,23 @@ std::string tables_csv_text(const std::vector<ExportTable>& tables);
 
 /// Any tables to `path`, as XLSX or CSV by the name's ending (see write_results_export).
 int write_tables_export(const std::string& path, const std::vector<ExportTable>& tables,
-                        const FileOps& ops = {});
+                        const SaveOptions& options = {});
 
 /// Writes the CSV text to `path` through the atomic save; 0 or the file error code.
 int write_results_csv(const std::string& path, const AnalysisState& state,
-                      const DataNames& names, const FileOps& ops = {},
+                      const DataNames& names, const SaveOptions& options = {},
                       const Interpretation* interpretation = nullptr);
 
 /// Writes the XLSX workbook to `path`: built in a private temporary folder, then saved through
 /// the atomic save. 0 or the file error code (5 when the workbook could not be built).
 int write_results_xlsx(const std::string& path, const AnalysisState& state,
-                       const DataNames& names, const FileOps& ops = {},
+                       const DataNames& names, const SaveOptions& options = {},
                       const Interpretation* interpretation = nullptr);
 
 /// The export the name's ending asks for, ".xlsx" or ".csv" (any case); 52 (a bad file name)
 /// for any other ending.
 int write_results_export(const std::string& path, const AnalysisState& state,
-                         const DataNames& names, const FileOps& ops = {},
+                         const DataNames& names, const SaveOptions& options = {},
                       const Interpretation* interpretation = nullptr);
 
 }  // namespace tesmera

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/interpretation.h"
+#include "files/atomic_file.h"
 #include "files/results_export.h"
 #include "large/large_analysis.h"
 
@@ -57,28 +58,21 @@ std::vector<ExportTable> large_export_tables(const Results& results,
 /// the first of them; empty when none was.
 std::string large_excluded_message(const Results& results);
 
-/// A CSV file written as it comes, made the file at `path` only when complete (temporary file
-/// beside it, flushed, renamed), so that a failure leaves a former file as it was.
+/// A CSV file written as it comes, made the file at `path` only at commit: the program's one
+/// atomic save in its streaming form (files/atomic_file.h), with all of its rules.
 class StreamingCsv {
  public:
-  StreamingCsv();
-  ~StreamingCsv();
-  StreamingCsv(const StreamingCsv&) = delete;
-  StreamingCsv& operator=(const StreamingCsv&) = delete;
-
-  /// 0 or the file error code.
-  int open(const std::string& path);
+  /// 0 or the file error code; `options` may name the input being read, never to be replaced.
+  int open(const std::string& path, const SaveOptions& options = {}) {
+    return writer_.open(path, options);
+  }
   /// 0 or the file error code; text is buffered and written in large pieces.
-  int write(std::string_view text);
+  int write(std::string_view text) { return writer_.write(text); }
   /// Flushes, syncs and renames; 0 or the file error code.
-  int commit();
+  int commit() { return writer_.commit(); }
 
  private:
-  int flush();
-  std::string path_;
-  std::string temp_;
-  std::string buffer_;
-  int fd_ = -1;
+  AtomicWriter writer_;  ///< abandons an uncommitted file when the object goes
 };
 
 /// The scores file's header: サンプル, グループ (with groups), 主成分1.. .

@@ -15,6 +15,7 @@
 
 #include "files/file_errors.h"
 #include "files/file_operations.h"
+#include "files/temporary_registry.h"
 #include "files_support.h"
 
 namespace tesmera {
@@ -295,6 +296,84 @@ TEST(AtomicSave, PathErrors) {
   EXPECT_EQ(save_file(folder.file(std::string(300, 'n')), "x"), kErrPathAccess);
   EXPECT_EQ(read_bytes(folder.file("plain")), "x");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"plain"});
+}
+
+// The streaming form: what a writer left uncommitted, or failed, leaves behind.
+TEST(AtomicWriter, DestroyedWithoutCommitLeavesTheFormerFile) {
+  TempFolder folder;
+  const std::string path = folder.file("data.csv");
+  write_bytes(path, kFormer);
+  const int tracked = temporaries::tracked_count();
+  {
+    AtomicWriter writer;
+    ASSERT_EQ(writer.open(path), 0);
+    ASSERT_EQ(writer.write(big_content()), 0);
+    ASSERT_EQ(writer.write(big_content()), 0);
+    EXPECT_EQ(folder.names().size(), 2u) << "the temporary file lies beside the target";
+    EXPECT_EQ(temporaries::tracked_count(), tracked + 1);
+  }
+  EXPECT_EQ(read_bytes(path), kFormer);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"data.csv"});
+  EXPECT_EQ(temporaries::tracked_count(), tracked);
+}
+
+// However a save ends, its place among the tracked temporaries is free again: many more saves
+// than there are places are all still tracked while under way.
+TEST(AtomicWriter, EveryEndFreesItsTrackedPlace) {
+  TempFolder folder;
+  const std::string path = folder.file("data.csv");
+  const int tracked = temporaries::tracked_count();
+  enum class End { commit, abandon, failed_write, failed_rename };
+  for (int round = 0; round < 2 * temporaries::kSlots; ++round) {
+    const End end = static_cast<End>(round % 4);
+    SCOPED_TRACE(round);
+    FileOps ops;
+    if (end == End::failed_write) {
+      ops.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+      };
+    }
+    if (end == End::failed_rename) {
+      ops.rename = [](const char*, const char*) {
+        errno = EXDEV;
+        return -1;
+      };
+    }
+    AtomicWriter writer;
+    ASSERT_EQ(writer.open(path, ops), 0);
+    EXPECT_EQ(temporaries::tracked_count(), tracked + 1);
+    EXPECT_EQ(writer.write(big_content()), 0);  // buffered: a failing write shows at the commit
+    switch (end) {
+      case End::commit: EXPECT_EQ(writer.commit(), 0); break;
+      case End::abandon: writer.abandon(); break;
+      case End::failed_write: EXPECT_EQ(writer.commit(), kErrDiskFull); break;
+      case End::failed_rename: EXPECT_EQ(writer.commit(), kErrRenameAcrossDrives); break;
+    }
+    EXPECT_FALSE(writer.is_open());
+    EXPECT_EQ(temporaries::tracked_count(), tracked);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"data.csv"}) << "a temporary file stayed";
+  }
+}
+
+TEST(AtomicWriter, CallsAfterTheEndGiveTheirCode) {
+  TempFolder folder;
+  AtomicWriter never_opened;
+  EXPECT_EQ(never_opened.write("x"), kErrBadFileMode);
+  EXPECT_EQ(never_opened.commit(), kErrBadFileMode);
+
+  AtomicWriter refused;
+  EXPECT_EQ(refused.open(folder.file("missing/data.csv")), kErrPathNotFound);
+  EXPECT_EQ(refused.write("x"), kErrPathNotFound);
+  EXPECT_EQ(refused.commit(), kErrPathNotFound);
+
+  AtomicWriter done;
+  ASSERT_EQ(done.open(folder.file("data.csv")), 0);
+  ASSERT_EQ(done.write("content"), 0);
+  ASSERT_EQ(done.commit(), 0);
+  EXPECT_EQ(done.write("more"), kErrBadFileMode);
+  EXPECT_EQ(read_bytes(folder.file("data.csv")), "content");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"data.csv"});
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ TEST(FileErrors, SecondLineSaysWhereAndWhat) {
       {{Kind::sample_count, 1, 1, "1001"}, "1行目のサンプル数 1001 は 2～1000 の範囲外です。"},
       {{Kind::var_count, 2, 1, "1"}, "2行目の変量数 1 は 2～10 の範囲外です。"},
       {{Kind::var_count, 1, 2, "11"}, "1行目の変量数 11 は 2～10 の範囲外です。"},
+      {{Kind::output_is_input, 0, 0, ""}, "出力先が読み込み中の入力と同じファイルです。"},
       {{Kind::none, 0, 0, ""}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(file_error_detail_text(c.detail), c.text) << c.text;
