@@ -7,7 +7,7 @@
 
 #include "analysis/refusals.h"
 #include "core/texts.h"
-#include "large/jacobi_cyclic.h"
+#include "matrix/jacobi_cyclic.h"
 
 namespace tesmera::large {
 

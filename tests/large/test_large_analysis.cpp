@@ -16,10 +16,10 @@
 #include "analysis/interpretation.h"
 #include "analysis/parallel_analysis.h"
 #include "files/table_reader.h"
-#include "large/jacobi_cyclic.h"
 #include "large/large_analysis.h"
 #include "large/large_chart.h"
 #include "large/large_output.h"
+#include "matrix/jacobi_cyclic.h"
 #include "large_support.h"
 #include "quad_jacobi.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Eigenpairs of a real symmetric matrix of any order (the large engine's, up to a few hundred)
+// Eigenpairs of a real symmetric matrix of any order (the tables' analysis, up to a few hundred)
 // by the cyclic Jacobi method with the convergence rule of the exact engine's solver
 // (matrix/eigen_jacobi.h): an element counts as converged when
 // |A(p,q)| <= 1e-15 * sqrt|A(p,p)| * sqrt|A(q,q)|, so every eigenvalue, the smallest included,
@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace tesmera::large {
+namespace tesmera {
 
 struct SymmetricEigen {
   bool converged = false;
@@ -33,4 +33,4 @@ struct SymmetricEigen {
 /// `threads` threads where the order is large enough for that to pay.
 SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned threads = 1);
 
-}  // namespace tesmera::large
+}  // namespace tesmera

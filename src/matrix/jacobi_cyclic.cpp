@@ -1,4 +1,4 @@
-#include "large/jacobi_cyclic.h"
+#include "matrix/jacobi_cyclic.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-namespace tesmera::large {
+namespace tesmera {
 
 namespace {
 
@@ -284,4 +284,4 @@ SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned thre
   return Solve(n, std::move(a), used).run();
 }
 
-}  // namespace tesmera::large
+}  // namespace tesmera
