@@ -13,8 +13,6 @@ namespace tesmera::large {
 
 namespace {
 
-constexpr double kSignTie = 1e-8;
-
 std::string name_list(const std::vector<std::string>& names,
                       const std::vector<std::size_t>& which) {
   std::string text;
@@ -29,31 +27,6 @@ std::string name_list(const std::vector<std::string>& names,
 
 double LargeResults::loading(std::size_t v, std::size_t k) const {
   return vector(v, k) * std::sqrt(std::max(0.0, eigenvalues[k]));
-}
-
-void rank_and_sign(std::size_t n, std::vector<double>& values, std::vector<double>& vectors) {
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return values[a] > values[b]; });
-  std::vector<double> ranked(n);
-  std::vector<double> ranked_vectors(n * n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t from = order[k];
-    ranked[k] = values[from];
-    double top = 0.0;
-    for (std::size_t v = 0; v < n; ++v) top = std::max(top, std::fabs(vectors[v * n + from]));
-    // Components within rounding of the largest are a tie (a 2 x 2 correlation matrix has
-    // (1, -1)/sqrt 2 exactly): the first of them decides, so that rounding does not.
-    std::size_t largest = 0;
-    while (largest + 1 < n && std::fabs(vectors[largest * n + from]) < top * (1.0 - kSignTie)) {
-      ++largest;
-    }
-    const double sign = vectors[largest * n + from] < 0.0 ? -1.0 : 1.0;
-    for (std::size_t v = 0; v < n; ++v) ranked_vectors[v * n + k] = sign * vectors[v * n + from];
-  }
-  values = std::move(ranked);
-  vectors = std::move(ranked_vectors);
 }
 
 LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::string>& names,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/eigen_order.h"
 #include "large/large_table.h"
 
 namespace tesmera::large {
@@ -65,10 +66,6 @@ struct LargeRun {
 /// The analysis of `summary`'s moments; `names` are the variables' names.
 LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::string>& names,
                          bool correlation, unsigned threads, LargeResults& out);
-
-/// Descending by value, the solver's order on ties; then the sign rule. `vectors` n x n
-/// row-major, column k for values[k].
-void rank_and_sign(std::size_t n, std::vector<double>& values, std::vector<double>& vectors);
 
 /// What the score pass computes for these results: correlation scores from the standardised
 /// values, covariance scores from the raw values, as the exact engine's.
