@@ -30,7 +30,10 @@ struct SymmetricEigen {
 };
 
 /// `a` is n x n row-major and exactly symmetric with finite elements. Steps run on up to
-/// `threads` threads where the order is large enough for that to pay.
-SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned threads = 1);
+/// `threads` threads where the order is large enough for that to pay. Without `vectors` the
+/// eigenvectors are not accumulated (a third of the work) and come back empty; the values are
+/// the same bits either way.
+SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned threads = 1,
+                             bool vectors = true);
 
 }  // namespace tesmera
