@@ -161,8 +161,9 @@ TEST(ParallelAnalysisWishart, TheSameBitsOnAnyNumberOfThreads) {
 
 TEST(ParallelAnalysisWishart, NearMarchenkoPasturEdges) {
   // Independent variables, n / m = 0.01: the eigenvalues of the correlation matrix fill
-  // [(1 - 0.1)^2, (1 + 0.1)^2]; the largest and smallest stray beyond the edges by about
-  // m^(-2/3), some 0.5 % here.
+  // [(1 - 0.1)^2, (1 + 0.1)^2] as m grows. The extremes fluctuate on the Tracy-Widom scale,
+  // about 0.004 here: the 95th percentile of the largest lies some 1 scale above the upper
+  // edge (0.3 %), that of the smallest some 3 scales above the lower one (1.6 %).
   const std::uint64_t m = 10000;
   const int n = 100;
   const ParallelAnalysisResult line = parallel_analysis_wishart(m, n, true, {});
@@ -171,8 +172,8 @@ TEST(ParallelAnalysisWishart, NearMarchenkoPasturEdges) {
   const double ratio = std::sqrt(static_cast<double>(n) / static_cast<double>(m));
   const double upper = (1.0 + ratio) * (1.0 + ratio);
   const double lower = (1.0 - ratio) * (1.0 - ratio);
-  EXPECT_NEAR(line.threshold[1], upper, 0.02 * upper);
-  EXPECT_NEAR(line.threshold[static_cast<std::size_t>(n)], lower, 0.02 * lower);
+  EXPECT_NEAR(line.threshold[1], upper, 0.01 * upper);
+  EXPECT_NEAR(line.threshold[static_cast<std::size_t>(n)], lower, 0.03 * lower);
   for (int k = 1; k < n; ++k) {
     EXPECT_GE(line.threshold[static_cast<std::size_t>(k)],
               line.threshold[static_cast<std::size_t>(k + 1)]);
