@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "large/jacobi_cyclic.h"
 #include "large/large_analysis.h"
 #include "large/large_table.h"
+#include "matrix/jacobi_cyclic.h"
 
 namespace {
 
 using namespace tesmera::large;
+using tesmera::jacobi_cyclic;
 
 // rows x cols values with 10 significant digits, a header v1..vn, as the benchmark script's.
 const std::string& table_text(std::size_t rows, std::size_t cols) {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
+#include "analysis/parallel_wishart.h"
+#include "analysis/random_deviates.h"
 #include "analysis/var_mat.h"
 #include "matrix/eigen_jacobi.h"
 #include "matrix/usable_cpus.h"
@@ -56,38 +57,6 @@ double nearest_rank_percentile(std::span<double> values, int percent) {
 }
 
 namespace {
-
-// Marsaglia's polar method over a 64-bit Mersenne Twister; deviates come in pairs.
-class NormalSource {
- public:
-  explicit NormalSource(uint64_t seed) : engine_(seed) {}
-
-  double next() {
-    if (has_spare_) {
-      has_spare_ = false;
-      return spare_;
-    }
-    double u = 0.0;
-    double v = 0.0;
-    double s = 0.0;
-    do {
-      u = 2.0 * uniform() - 1.0;
-      v = 2.0 * uniform() - 1.0;
-      s = u * u + v * v;
-    } while (s >= 1.0 || s == 0.0);
-    const double f = std::sqrt(-2.0 * portable_log(s) / s);
-    spare_ = v * f;
-    has_spare_ = true;
-    return u * f;
-  }
-
- private:
-  double uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
-
-  std::mt19937_64 engine_;
-  double spare_ = 0.0;
-  bool has_spare_ = false;
-};
 
 bool variances_are_usable(int n, int16_t matrix_kind, const VarVector& variances) {
   if (matrix_kind == kCorrelation) return true;
@@ -141,11 +110,11 @@ void fill_parallel_analysis_draw(AnalysisState& state, int m, int n, int16_t mat
     sd[static_cast<size_t>(v)] =
         matrix_kind == kCorrelation ? 1.0 : std::sqrt(variances[static_cast<size_t>(v)]);
   }
-  NormalSource normal(parallel_analysis_draw_seed(seed, index));
+  DeviateSource deviates(parallel_analysis_draw_seed(seed, index));
   for (int s = 1; s <= m; ++s) {
     auto& row = state.x_raw[static_cast<size_t>(s)];
     for (int v = 1; v <= n; ++v) {
-      row[static_cast<size_t>(v)] = sd[static_cast<size_t>(v)] * normal.next();
+      row[static_cast<size_t>(v)] = sd[static_cast<size_t>(v)] * deviates.normal();
     }
   }
 }
@@ -223,6 +192,25 @@ ParallelAnalysisResult parallel_analysis(const AnalysisState& state,
     }
   }
   return parallel_analysis(state.sample_count, n, state.matrix_kind, variances, options);
+}
+
+const char* parallel_analysis_method_name(ParallelAnalysisMethod method) {
+  return method == ParallelAnalysisMethod::wishart ? "wishart" : "data";
+}
+
+ParallelAnalysisResult parallel_analysis_line(std::uint64_t m, int n, bool correlation,
+                                              const std::vector<double>& variances,
+                                              const ParallelAnalysisOptions& options) {
+  if (m <= static_cast<std::uint64_t>(kMaxSamples) && counts_are_usable(static_cast<int>(m), n)) {
+    VarVector one_based{};
+    for (int v = 1; v <= n; ++v) {
+      const auto i = static_cast<size_t>(v - 1);
+      one_based[static_cast<size_t>(v)] = i < variances.size() ? variances[i] : 0.0;
+    }
+    return parallel_analysis(static_cast<int>(m), n, correlation ? kCorrelation : kCovariance,
+                             one_based, options);
+  }
+  return parallel_analysis_wishart(m, n, correlation, variances, options);
 }
 
 }  // namespace tesmera

@@ -18,10 +18,16 @@
 //   multiplied by the variable's standard deviation.
 // The percentile is the nearest-rank one: of N values sorted ascending, the value at 1-based
 // rank ceil(P * N / 100) (rank 950 of 1000 for P = 95).
+//
+// That is the "data" method, for tables within the exact engine's limits. The line depends only
+// on m, n, the kind and the variances, so tables of any size get it from the "wishart" method
+// (analysis/parallel_wishart.h), which draws each dispersion matrix directly;
+// parallel_analysis_line chooses between the two.
 
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "analysis/analysis_outcome.h"
 #include "analysis/loadings.h"
@@ -42,6 +48,12 @@ struct ParallelAnalysisOptions {
   const std::atomic<bool>* cancel = nullptr;  ///< when set and it becomes true, stop early
 };
 
+/// How a line was drawn: from simulated data ("data") or from Wishart matrices ("wishart").
+enum class ParallelAnalysisMethod { data, wishart };
+
+/// "data" or "wishart", for outputs that name the method.
+const char* parallel_analysis_method_name(ParallelAnalysisMethod method);
+
 struct ParallelAnalysisResult {
   /// done; no_data for counts outside 2..1000 x 2..10 or unusable options; singular for a
   /// variance that is not finite and > 0; not_converged when the eigen solver gave up on some
@@ -51,6 +63,7 @@ struct ParallelAnalysisResult {
   uint64_t seed = 0;
   int draws = 0;
   int percent = 0;
+  ParallelAnalysisMethod method = ParallelAnalysisMethod::data;
   ComponentVector threshold;  ///< 1..n: percentile of the k-th largest eigenvalue; index 0 unused
 };
 
@@ -64,6 +77,14 @@ ParallelAnalysisResult parallel_analysis(int m, int n, int16_t matrix_kind,
 /// of row 0 of x_dev.
 ParallelAnalysisResult parallel_analysis(const AnalysisState& state,
                                          const ParallelAnalysisOptions& options = {});
+
+/// The line for a table of any size: m samples of n variables, the correlation kind or the
+/// covariance kind with the population variances `variances` (0-based, n of them; unused for
+/// the correlation kind). Within 2..1000 samples and 2..10 variables the data method, bit for
+/// bit parallel_analysis above; beyond them the Wishart method (parallel_analysis_wishart).
+ParallelAnalysisResult parallel_analysis_line(std::uint64_t m, int n, bool correlation,
+                                              const std::vector<double>& variances,
+                                              const ParallelAnalysisOptions& options = {});
 
 // The building blocks, for the tests.
 

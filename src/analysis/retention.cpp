@@ -25,6 +25,10 @@ std::optional<int> parallel_count(const EigenSummary& summary, const ParallelAna
 
 }  // namespace
 
+bool above_kaiser_level(double eigenvalue, double level) {
+  return eigenvalue > level * (1.0 + kKaiserTieTolerance);
+}
+
 double kaiser_level(const EigenSummary& summary) {
   if (summary.matrix_kind == kCorrelation) return 1.0;
   return summary.eigenvalues[0] / std::max<int>(summary.var_count, 1);
@@ -34,7 +38,7 @@ int kaiser_count(const EigenSummary& summary) {
   const int n = var_count_of(summary);
   const double level = kaiser_level(summary);
   int count = 0;
-  while (count < n && summary.eigenvalues[ix(count + 1)] > level) ++count;
+  while (count < n && above_kaiser_level(summary.eigenvalues[ix(count + 1)], level)) ++count;
   return count;
 }
 

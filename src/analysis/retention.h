@@ -16,11 +16,21 @@ namespace tesmera {
 /// The share of the total variance that the cumulative rule asks the kept components for.
 inline constexpr double kCumulativeShare = 0.8;
 
+/// An eigenvalue counts as above the Kaiser line only when it exceeds level * (1 + this). An
+/// eigenvalue on the line (all variances equal, a correlation matrix with an eigenvalue of 1)
+/// comes out of the solver and the mean within some n * eps of it, above or below depending on
+/// the machine's rounding; 1e-12 lies well above that for the few hundred variables the tables
+/// have (500 * eps = 1.1e-13) and far below any difference that matters to the count.
+inline constexpr double kKaiserTieTolerance = 1e-12;
+
+/// True when `eigenvalue` counts as above the Kaiser line `level` (level > 0).
+bool above_kaiser_level(double eigenvalue, double level);
+
 /// The Kaiser line of the results: 1 for the correlation kind, the mean eigenvalue
 /// (eig_val(0) / n) for the covariance kind.
 double kaiser_level(const AnalysisState& results);
 
-/// The leading components whose eigenvalue lies above the Kaiser line.
+/// The leading components whose eigenvalue lies above the Kaiser line (above_kaiser_level).
 int kaiser_count(const AnalysisState& results);
 
 /// The leading components whose eigenvalue lies above the parallel-analysis line; none when

@@ -2,55 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <numeric>
 
+#include "analysis/eigen_order.h"
 #include "analysis/refusals.h"
-#include "core/texts.h"
-#include "large/jacobi_cyclic.h"
+#include "analysis/table_singularity.h"
+#include "matrix/jacobi_cyclic.h"
 
 namespace tesmera::large {
 
-namespace {
-
-constexpr double kSignTie = 1e-8;
-
-std::string name_list(const std::vector<std::string>& names,
-                      const std::vector<std::size_t>& which) {
-  std::string text;
-  for (std::size_t v : which) {
-    if (!text.empty()) text += ", ";
-    text += names[v];
-  }
-  return text;
-}
-
-}  // namespace
-
-void rank_and_sign(std::size_t n, std::vector<double>& values, std::vector<double>& vectors) {
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return values[a] > values[b]; });
-  std::vector<double> ranked(n);
-  std::vector<double> ranked_vectors(n * n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t from = order[k];
-    ranked[k] = values[from];
-    double top = 0.0;
-    for (std::size_t v = 0; v < n; ++v) top = std::max(top, std::fabs(vectors[v * n + from]));
-    // Components within rounding of the largest are a tie (a 2 x 2 correlation matrix has
-    // (1, -1)/sqrt 2 exactly): the first of them decides, so that rounding does not.
-    std::size_t largest = 0;
-    while (largest + 1 < n && std::fabs(vectors[largest * n + from]) < top * (1.0 - kSignTie)) {
-      ++largest;
-    }
-    const double sign = vectors[largest * n + from] < 0.0 ? -1.0 : 1.0;
-    for (std::size_t v = 0; v < n; ++v) ranked_vectors[v * n + k] = sign * vectors[v * n + from];
-  }
-  values = std::move(ranked);
-  vectors = std::move(ranked_vectors);
-}
 
 LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::string>& names,
                          bool correlation, unsigned threads, Results& out) {
@@ -72,14 +31,20 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   r.divisor = count;
 
   std::vector<double> variance(n);
-  std::vector<std::size_t> constant;
-  for (std::size_t i = 0; i < n; ++i) {
-    variance[i] = m.comoment[i * n + i] / count;
-    if (!(variance[i] > 0.0)) constant.push_back(i);
-  }
-  if (!constant.empty()) {
-    return {LargeOutcome::constant_variable,
-            fill_text(TESMERA_TR_NOOP("tesmera", "変量 %1 は値が一定です。"), {name_list(names, constant)})};
+  for (std::size_t i = 0; i < n; ++i) variance[i] = m.comoment[i * n + i] / count;
+  // The table test, on the covariance: constant variables and near-null directions of the
+  // correlation-scaled matrix, whatever the kind analysed (the same test as for a table within
+  // the exact engine's limits).
+  std::vector<double> covariance(n * n);
+  for (std::size_t i = 0; i < n * n; ++i) covariance[i] = m.comoment[i] / count;
+  if (const TableSingularityVerdict verdict = table_singularity(n, covariance, names, threads);
+      verdict.outcome != TableSingularity::ok) {
+    const LargeOutcome outcome = verdict.outcome == TableSingularity::constant_variables
+                                     ? LargeOutcome::constant_variable
+                                 : verdict.outcome == TableSingularity::nearly_dependent
+                                     ? LargeOutcome::nearly_dependent
+                                     : LargeOutcome::not_converged;
+    return {outcome, verdict.message()};
   }
   r.sd.resize(n);
   for (std::size_t i = 0; i < n; ++i) r.sd[i] = std::sqrt(variance[i]);
@@ -112,20 +77,6 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   r.eigenvalues = std::move(eigen.values);
   r.eigenvectors = std::move(eigen.vectors);
   rank_and_sign(n, r.eigenvalues, r.eigenvectors);
-
-  // Singular, or so nearly that the smallest eigenvalue is rounding: name the variables of its
-  // eigenvector (the components that carry at least 1 % of its square length).
-  const double largest = r.eigenvalues.front();
-  const double smallest = r.eigenvalues.back();
-  if (!(smallest > static_cast<double>(n) * std::numeric_limits<double>::epsilon() * largest)) {
-    std::vector<std::size_t> involved;
-    for (std::size_t v = 0; v < n; ++v) {
-      if (std::fabs(r.vector(v, n - 1)) >= 0.1) involved.push_back(v);
-    }
-    return {LargeOutcome::nearly_dependent,
-            fill_text(TESMERA_TR_NOOP("tesmera", "変量 %1 がほぼ一次従属です。"),
-                      {name_list(names, involved)})};
-  }
 
   double total = 0.0;
   for (double value : r.eigenvalues) total += value;

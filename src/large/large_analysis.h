@@ -1,14 +1,9 @@
 #pragma once
-// The large engine's analysis, from the streamed moments: the dispersion matrix (covariance
-// with the divisor m, as the exact engine's, or correlation), its eigenpairs by the cyclic
-// Jacobi solver, ranked by eigenvalue, each vector with a fixed sign, the contribution ratios,
-// and the test for a matrix that cannot be analysed: a constant variable, or a smallest
-// eigenvalue below n * eps * the largest (the variables of its eigenvector are then named).
-//
-// The sign rule: each eigenvector's component of largest magnitude is positive; components
-// within a relative 1e-8 of the largest magnitude count as a tie, and the first of them is
-// made positive. Applied to the exact engine's vectors it gives the same signs, so the
-// two engines agree on tables both can analyse.
+// The table analysis from the streamed moments: the dispersion matrix (covariance with the
+// divisor m, as the exact engine's, or correlation), the table test of every size
+// (analysis/table_singularity.h: constant variables and near-null directions of the
+// correlation-scaled matrix, free of the units), the eigenpairs by the cyclic Jacobi solver,
+// ranked and signed by the one sign rule (analysis/eigen_order.h), and the contribution ratios.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/eigen_order.h"
 #include "large/large_table.h"
 #include "results/results.h"
 
@@ -34,10 +30,6 @@ struct LargeRun {
 /// `out` but the scores, which are a pass of their own (score_pass.h).
 LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::string>& names,
                          bool correlation, unsigned threads, Results& out);
-
-/// Descending by value, the solver's order on ties; then the sign rule. `vectors` n x n
-/// row-major, column k for values[k].
-void rank_and_sign(std::size_t n, std::vector<double>& values, std::vector<double>& vectors);
 
 /// What the score pass computes for these results: correlation scores from the standardised
 /// values, covariance scores from the raw values, as the exact engine's.

@@ -348,7 +348,9 @@ TEST_P(ChartDataOnData, KaiserLineIsTheMeanEigenvalueOrOne) {
   const double expected = GetParam().correlation ? 1.0 : static_cast<double>(total / n_);
   EXPECT_NEAR(kaiser_level(*state_), expected, 1e-12 * expected);
   int above = 0;
-  for (int k = 1; k <= n_; ++k) above += state_->eig_val[ix(k)] > kaiser_level(*state_) ? 1 : 0;
+  // Above the line by more than its rounding: 1e-12 of it.
+  for (int k = 1; k <= n_; ++k)
+    above += state_->eig_val[ix(k)] > kaiser_level(*state_) * (1.0 + 1e-12) ? 1 : 0;
   EXPECT_EQ(kaiser_count(*state_), above);
   EXPECT_GE(kaiser_count(*state_), 1);  // the largest eigenvalue is above the mean
 }
@@ -437,6 +439,16 @@ TEST(ChartData, RetentionCounts) {
       {"covariance: the mean eigenvalue", kCovariance, {6.0, 2.0, 1.0, 1.0}, {5.0, 2.5, 1.0, 0.5}, 2.5, 1, 1},
       {"covariance, ties at the mean", kCovariance, {3.0, 3.0}, {2.0, 1.0}, 3.0, 0, 2},
       {"no line", kCovariance, {5.0, 1.0}, {}, 3.0, 1, std::nullopt},
+      // Within rounding of the line is on it: one ulp either side of 1 does not count, 1e-9
+      // above does.
+      {"an ulp above 1 is on the line", kCorrelation, {1.5, std::nextafter(1.0, 2.0), 0.5},
+       {1.4, 0.9, 0.6}, 1.0, 1, 2},
+      {"an ulp below 1 is on the line", kCorrelation, {1.5, std::nextafter(1.0, 0.0), 0.5},
+       {1.4, 0.9, 0.6}, 1.0, 1, 2},
+      {"1e-9 above 1 counts", kCorrelation, {1.5, 1.0 + 1e-9, 0.5}, {1.4, 0.9, 0.6}, 1.0, 2, 2},
+      // 0.7 + 0.7 + 0.7 = 2.0999999999999996, whose third is an ulp below 0.7.
+      {"equal variances, the mean an ulp below them", kCovariance, {0.7, 0.7, 0.7},
+       {0.6, 0.5, 0.4}, 0.6999999999999998, 0, 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

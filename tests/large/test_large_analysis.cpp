@@ -16,10 +16,10 @@
 #include "analysis/interpretation.h"
 #include "analysis/parallel_analysis.h"
 #include "files/table_reader.h"
-#include "large/jacobi_cyclic.h"
 #include "large/large_analysis.h"
 #include "large/large_chart.h"
 #include "large/large_output.h"
+#include "matrix/jacobi_cyclic.h"
 #include "large_support.h"
 #include "quad_jacobi.h"
 
@@ -337,6 +337,13 @@ TEST(JacobiCyclic, TheSameBitsOnAnyNumberOfThreads) {
   EXPECT_EQ(one.sweeps, four.sweeps);
   EXPECT_EQ(std::memcmp(one.values.data(), four.values.data(), n * sizeof(double)), 0);
   EXPECT_EQ(std::memcmp(one.vectors.data(), four.vectors.data(), n * n * sizeof(double)), 0);
+  // Without the vectors: the same values, bit for bit, on any number of threads.
+  for (unsigned threads : {1u, 4u}) {
+    const SymmetricEigen bare = jacobi_cyclic(n, a, threads, false);
+    ASSERT_TRUE(bare.converged);
+    EXPECT_TRUE(bare.vectors.empty());
+    EXPECT_EQ(std::memcmp(one.values.data(), bare.values.data(), n * sizeof(double)), 0);
+  }
   // And it is an eigen decomposition: A v = lambda v to rounding.
   double worst = 0.0;
   for (std::size_t k = 0; k < n; k += 13) {

@@ -1,5 +1,5 @@
 #pragma once
-// Eigenpairs of a real symmetric matrix of any order (the large engine's, up to a few hundred)
+// Eigenpairs of a real symmetric matrix of any order (the tables' analysis, up to a few hundred)
 // by the cyclic Jacobi method with the convergence rule of the exact engine's solver
 // (matrix/eigen_jacobi.h): an element counts as converged when
 // |A(p,q)| <= 1e-15 * sqrt|A(p,p)| * sqrt|A(q,q)|, so every eigenvalue, the smallest included,
@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace tesmera::large {
+namespace tesmera {
 
 struct SymmetricEigen {
   bool converged = false;
@@ -30,7 +30,10 @@ struct SymmetricEigen {
 };
 
 /// `a` is n x n row-major and exactly symmetric with finite elements. Steps run on up to
-/// `threads` threads where the order is large enough for that to pay.
-SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned threads = 1);
+/// `threads` threads where the order is large enough for that to pay. Without `vectors` the
+/// eigenvectors are not accumulated (a third of the work) and come back empty; the values are
+/// the same bits either way.
+SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned threads = 1,
+                             bool vectors = true);
 
-}  // namespace tesmera::large
+}  // namespace tesmera

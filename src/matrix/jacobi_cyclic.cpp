@@ -1,4 +1,4 @@
-#include "large/jacobi_cyclic.h"
+#include "matrix/jacobi_cyclic.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-namespace tesmera::large {
+namespace tesmera {
 
 namespace {
 
@@ -96,9 +96,12 @@ double max_relative_off_diagonal(std::size_t n, const std::vector<double>& a) {
 // Everything one solve shares between its threads.
 class Solve {
  public:
-  Solve(std::size_t n, std::vector<double> a, unsigned threads)
-      : n_(n), a_(std::move(a)), v_(n * n, 0.0), threads_(threads) {
-    for (std::size_t i = 0; i < n; ++i) v_[i * n + i] = 1.0;
+  Solve(std::size_t n, std::vector<double> a, unsigned threads, bool vectors)
+      : n_(n), a_(std::move(a)), threads_(threads), vectors_(vectors) {
+    if (vectors_) {
+      v_.assign(n * n, 0.0);
+      for (std::size_t i = 0; i < n; ++i) v_[i * n + i] = 1.0;
+    }
     m_ = n % 2 == 0 ? n : n + 1;
     order_.resize(m_);
     for (std::size_t i = 0; i < m_; ++i) order_[i] = i;
@@ -245,7 +248,7 @@ class Solve {
       wait();
       auto [c0, c1] = share(n_, t, threads);
       rotate_columns(a_, c0, c1);
-      rotate_columns(v_, c0, c1);
+      if (vectors_) rotate_columns(v_, c0, c1);
       wait();
       if (t == 0) fix_pivots();
       wait();
@@ -258,6 +261,7 @@ class Solve {
   std::vector<double> a_;
   std::vector<double> v_;
   unsigned threads_;
+  bool vectors_;
   std::size_t m_ = 0;
   std::vector<std::size_t> order_;
   std::vector<Rotation> step_;
@@ -271,7 +275,8 @@ class Solve {
 
 }  // namespace
 
-SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned threads) {
+SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned threads,
+                             bool vectors) {
   for (double x : a) {
     if (!std::isfinite(x)) {
       SymmetricEigen failed;
@@ -281,7 +286,7 @@ SymmetricEigen jacobi_cyclic(std::size_t n, std::vector<double> a, unsigned thre
   }
   const unsigned used =
       n >= kParallelOrder ? std::max(1u, std::min(threads, static_cast<unsigned>(n / 32))) : 1u;
-  return Solve(n, std::move(a), used).run();
+  return Solve(n, std::move(a), used, vectors).run();
 }
 
-}  // namespace tesmera::large
+}  // namespace tesmera
