@@ -39,7 +39,11 @@ std::vector<double> covariance(const Columns& x) {
 
 std::vector<std::string> names_of(std::size_t n) {
   std::vector<std::string> names;
-  for (std::size_t v = 1; v <= n; ++v) names.push_back("x" + std::to_string(v));
+  for (std::size_t v = 1; v <= n; ++v) {
+    std::string name = "x";  // appended: GCC 12 takes "x" + to_string for an overlapping copy
+    name += std::to_string(v);
+    names.push_back(std::move(name));
+  }
   return names;
 }
 
