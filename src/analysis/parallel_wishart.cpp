@@ -4,8 +4,9 @@
 #include <cmath>
 #include <thread>
 
+#include <Eigen/Eigenvalues>
+
 #include "analysis/random_deviates.h"
-#include "matrix/jacobi_cyclic.h"
 #include "matrix/usable_cpus.h"
 
 namespace tesmera {
@@ -23,14 +24,18 @@ DrawOutcome run_draws(std::uint64_t m, int n, bool correlation, const std::vecto
     if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
       return DrawOutcome::cancelled;
     }
-    SymmetricEigen eigen =
-        jacobi_cyclic(nn,
-                      wishart_draw_matrix(m, n, correlation, sd, options.seed,
-                                          static_cast<std::uint64_t>(draw)),
-                      1, false);
-    if (!eigen.converged) return DrawOutcome::not_converged;
-    std::sort(eigen.values.begin(), eigen.values.end(), [](double a, double b) { return a > b; });
-    std::copy(eigen.values.begin(), eigen.values.end(),
+    // A noise line needs no eigenvalue to its last digits relative to itself: the tridiagonal
+    // solver's eigenvalues, accurate relative to the largest, at a fraction of the Jacobi
+    // solver's time for hundreds of variables. One thread per draw, so the bits do not depend
+    // on the number of threads.
+    const std::vector<double> w =
+        wishart_draw_matrix(m, n, correlation, sd, options.seed, static_cast<std::uint64_t>(draw));
+    const Eigen::Map<const Eigen::MatrixXd> matrix(w.data(), n, n);
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(matrix, Eigen::EigenvaluesOnly);
+    if (solver.info() != Eigen::Success) return DrawOutcome::not_converged;
+    std::vector<double> values(solver.eigenvalues().data(), solver.eigenvalues().data() + n);
+    std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
+    std::copy(values.begin(), values.end(),
               eig.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(draw) * nn));
   }
   return DrawOutcome::done;

@@ -6,9 +6,11 @@
 // L(i,i) = sqrt of a chi-square with m - i degrees of freedom (i = 1..n) and L(i,j) standard
 // normal below the diagonal. The covariance kind analyses D W D / m, D = diag(sd); the
 // correlation kind W's correlation matrix W(i,j) / sqrt(W(i,i) W(j,j)) (the roots apart where
-// the product leaves the range of a double). Eigenvalues by matrix/jacobi_cyclic.
+// the product leaves the range of a double). Eigenvalues by Eigen's tridiagonal solver: a noise
+// line needs them accurate relative to the largest, not each to itself.
 //
-// The bits are the same on every machine and for any thread count:
+// The bits are the same for any thread count (each draw is one thread's, and the solver's
+// arithmetic is fixed by the build):
 // - draw i (0-based) takes its own DeviateSource (analysis/random_deviates.h), seeded with
 //   parallel_analysis_draw_seed(seed, i), the data method's seeds;
 // - L is filled row by row, i = 1..n: the normals L(i,1) .. L(i,i-1), then the chi-square of
@@ -17,11 +19,11 @@
 //   (W(i,j) / m) * sd(i) * sd(j), left to right;
 // - the percentile is nearest_rank_percentile over the draws, as the data method's.
 //
-// Draws: a draw costs about n^3 (the solver), so above 50 variables fewer than asked are drawn,
-// keeping draws * n^3 within kWishartDrawBudget (1000 draws at n = 50), but never fewer than
-// kWishartMinDraws (nor more than asked): 125 at n = 100 and 100 from n = 108 on. Measured on
-// one thread, a draw takes about 2 ms at n = 50, 15 ms at 100, 0.1 s at 200 and 1.2 s at 500,
-// so the line of 500 variables takes two minutes of one thread, divided by the threads used.
+// Draws: a draw costs about n^3 (its product and the solver), so above 100 variables fewer than
+// asked are drawn, keeping draws * n^3 within kWishartDrawBudget (1000 draws at n = 100), but
+// never fewer than kWishartMinDraws (nor more than asked): 125 at n = 200 and 100 from n = 216
+// on. Measured on one thread (m = 1e6, correlation): 0.14 s for the line of 50 variables,
+// 0.4 s for 200 and 3.5 s for 500, divided by the threads used.
 // The result states the draws made.
 
 #include <cstdint>
@@ -34,7 +36,7 @@ namespace tesmera {
 /// The most variables the Wishart method takes.
 inline constexpr int kMaxWishartVariables = 500;
 inline constexpr int kWishartMinDraws = 100;
-inline constexpr double kWishartDrawBudget = 1000.0 * 50.0 * 50.0 * 50.0;
+inline constexpr double kWishartDrawBudget = 1000.0 * 100.0 * 100.0 * 100.0;
 
 /// The draws made for n variables when `requested` are asked for.
 int wishart_draws(int n, int requested);

@@ -46,8 +46,8 @@ TEST(WishartDraws, FewerWhereTheVariablesAreMany) {
     int n;
     int requested;
     int expected;
-  } rows[] = {{2, 1000, 1000}, {10, 1000, 1000}, {50, 1000, 1000}, {51, 1000, 942},
-              {100, 1000, 125}, {107, 1000, 102}, {108, 1000, 100}, {500, 1000, 100},
+  } rows[] = {{2, 1000, 1000}, {10, 1000, 1000}, {100, 1000, 1000}, {101, 1000, 970},
+              {200, 1000, 125}, {215, 1000, 100}, {216, 1000, 100}, {500, 1000, 100},
               {500, 50, 50},    {100, 100, 100},  {10, 1, 1}};
   for (const auto& row : rows) {
     EXPECT_EQ(wishart_draws(row.n, row.requested), row.expected) << row.n << " " << row.requested;
@@ -168,7 +168,7 @@ TEST(ParallelAnalysisWishart, NearMarchenkoPasturEdges) {
   const int n = 100;
   const ParallelAnalysisResult line = parallel_analysis_wishart(m, n, true, {});
   ASSERT_EQ(line.status, AnalysisOutcome::done);
-  EXPECT_EQ(line.draws, 125);
+  EXPECT_EQ(line.draws, 1000);
   const double ratio = std::sqrt(static_cast<double>(n) / static_cast<double>(m));
   const double upper = (1.0 + ratio) * (1.0 + ratio);
   const double lower = (1.0 - ratio) * (1.0 - ratio);
