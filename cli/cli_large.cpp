@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "analysis/refusals.h"
+#include "cli/cli_results.h"
 #include "cli/cli_run.h"
 #include "cli/cli_tables.h"
 #include "cli/plot_client.h"
@@ -15,10 +16,11 @@
 #include "files/atomic_file.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
-#include "files/results_export.h"
+#include "files/results_listing.h"
+#include "files/scores_csv.h"
 #include "large/large_analysis.h"
 #include "large/large_chart.h"
-#include "large/large_output.h"
+#include "files/atomic_file.h"
 #include "large/score_pass.h"
 #include "matrix/usable_cpus.h"
 
@@ -81,10 +83,10 @@ class ProgressLine {
 int score_rows(const Options& options, const large::LargeTable& table, Results& results,
                const large::StreamOptions& stream, std::string& messages, const Texts& texts) {
   const bool to_file = !options.scores_file.empty();
-  large::StreamingCsv file;
+  AtomicWriter file;
   if (to_file) {
     if (int code = file.open(options.scores_file); code != 0) return file_error(code, messages, texts);
-    if (int code = file.write(large::scores_csv_header(results)); code != 0) {
+    if (int code = file.write(scores_csv_header(results)); code != 0) {
       return file_error(code, messages, texts);
     }
   }
@@ -95,13 +97,15 @@ int score_rows(const Options& options, const large::LargeTable& table, Results& 
   if (to_file) {
     to_scores_file = [&](std::vector<large::ScoredRow>& rows) {
       text.clear();
-      large::append_scores_csv(results, rows, text);
+      for (const large::ScoredRow& row : rows) {
+        append_scores_csv_row(text, results, row.label, row.group, row.scores);
+      }
       write_code = file.write(text);
       return write_code == 0;
     };
   }
   const large::StreamStatus status =
-      large::score_pass(table, stream, results, to_scores_file, error);
+      large::score_pass(table, stream, results, to_scores_file, error, options.scores_memory_bytes);
   if (write_code != 0) return file_error(write_code, messages, texts);
   if (status != large::StreamStatus::ok) {
     if (!error.ok()) return table_failure(error, messages, texts);
@@ -163,7 +167,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   Results results;
   const large::LargeRun run =
       large::analyse_moments(summary, names, options.correlation, stream.threads, results);
-  if (const std::string excluded = large::large_excluded_message(results); !excluded.empty()) {
+  if (const std::string excluded = excluded_rows_message(results); !excluded.empty()) {
     messages += texts.translated(excluded) + "\n";
   }
   if (run.outcome != large::LargeOutcome::done) {
@@ -195,25 +199,16 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
                 "\n";
     return kExitUsage;
   }
-  std::optional<Interpretation> interpretation;
-  if (interprets_components(options.output)) {
-    InterpretationRequest request;
-    request.components = options.interpret_components;
-    request.rotate = options.rotate;
-    interpretation = large::interpret_large(results, request);
-    if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
-    if (interpretation->rotation && interpretation->rotation->status == VarimaxStatus::iteration_cap) {
-      messages += "tesmera-cli: " +
-                  texts.translated(fill_text(
-                      TESMERA_TR_NOOP("tesmera", "バリマックス回転は反復の上限 %1 回に達し、収束していません。"),
-                      {std::to_string(interpretation->rotation->iterations)})) +
-                  "\n";
-    }
-  }
   stream.progress = progress.callback(texts.translated(TESMERA_TR_NOOP("tesmera", "得点を計算中")));
   if (int status = score_rows(options, table, results, stream, messages, texts);
       status != kExitOk) {
     return status;
+  }
+  // After the score pass: the rotated scores are those of the rows the results hold.
+  std::optional<Interpretation> interpretation;
+  if (interprets_components(options.output)) {
+    interpretation = interpret_for(options, results, messages, texts);
+    if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
   }
 
   std::string text;
@@ -230,21 +225,12 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
       messages += "tesmera-cli: " + texts.translated(render_result_text(drawn_result)) + "\n";
       return is_request_error(drawn_result) ? kExitUsage : kExitRefused;
     }
-  } else if (options.output == Output::json) {
-    text = large::large_results_json(results, interpretation ? &*interpretation : nullptr);
-  } else if (options.output == Output::spreadsheet) {
-    const int code = write_tables_export(
-        options.export_file,
-        large::large_export_tables(results, interpretation ? &*interpretation : nullptr));
-    if (code != 0) return file_error(code, messages, texts);
-    return kExitOk;
-  } else if (options.output == Output::check) {
-    text = large::large_check_text(results);
-  } else if (options.output == Output::loadings && interpretation) {
-    text = format_interpretation(large::large_eigen_summary(results), nullptr, *interpretation,
-                                 large::large_names(results));
+  } else if (const std::optional<int> status =
+                 results_output(options, results, interpretation ? &*interpretation : nullptr,
+                                nullptr, text, messages, texts)) {
+    if (*status != kExitOk || options.output == Output::spreadsheet) return *status;
   } else {
-    text = large::large_summary_text(results);
+    text = results_summary_text(results);
   }
   if (!plot && options.output != Output::json && options.encoding == TextEncoding::cp932) {
     std::optional<std::string> converted = utf8_to_cp932(text);

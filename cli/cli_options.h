@@ -18,6 +18,7 @@
 
 #include "analysis/chart_kind.h"
 #include "files/results_report.h"
+#include "results/results.h"
 
 namespace tesmera::cli {
 
@@ -42,6 +43,8 @@ struct Options {
   std::string scores_file;          ///< --scores: every kept row's scores (large tables)
   std::optional<unsigned> threads;  ///< --threads: unset, the CPUs the process may use
   bool quiet = false;               ///< --quiet: no progress line
+  /// The most memory the held scores may take; no argument sets it (tests give less).
+  std::uint64_t scores_memory_bytes = kScoresMemoryBytes;
 };
 
 enum class Action { run, help, version, usage_error };

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "analysis/accuracy_check.h"
 #include "analysis/analysis_run.h"
 #include "analysis/interpretation.h"
 #include "analysis/parallel_analysis.h"
@@ -14,15 +13,15 @@
 #include "analysis/refusals.h"
 #include "cli/cli_options.h"
 #include "cli/cli_large.h"
+#include "cli/cli_results.h"
 #include "cli/cli_tables.h"
 #include "core/data_names.h"
 #include "files/atomic_file.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
-#include "files/results_export.h"
-#include "files/results_json.h"
 #include "files/results_report.h"
+#include "results/results_from_state.h"
 
 namespace tesmera::cli {
 
@@ -102,25 +101,17 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       messages += '\n';
       return kExitRefused;
     }
+    Results results = results_from_state(*state, run.solver, names);
     // The loadings, the retention counts and the rotation, for the outputs that carry them.
     std::optional<ParallelAnalysisResult> line;
     std::optional<Interpretation> interpretation;
     if (interprets_components(options.output)) {
       line = parallel_analysis(*state);
-      InterpretationRequest request;
-      request.components = options.interpret_components;
-      request.rotate = options.rotate;
-      interpretation = interpret_components(*state, *line, request);
+      results.parallel = parallel_line_of(*line);
+      interpretation = interpret_for(options, results, messages, texts);
       if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
-      if (interpretation->rotation &&
-          interpretation->rotation->status == VarimaxStatus::iteration_cap) {
-        messages += "tesmera-cli: " +
-                    texts.translated(fill_text(
-                        TESMERA_TR_NOOP("tesmera",
-                                        "バリマックス回転は反復の上限 %1 回に達し、収束していません。"),
-                        {std::to_string(interpretation->rotation->iterations)})) +
-                    "\n";
-      }
+      // A line was tried and could not be drawn: not the table analysis's "none".
+      interpretation->parallel_unavailable = false;
     }
     if (options.output == Output::plot) {
       ChartRequest request;
@@ -138,17 +129,12 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
         return is_request_error(result) ? kExitUsage : kExitRefused;
       }
       text = std::move(image);
-    } else if (options.output == Output::json) {
-      text = results_json(*state, names, &*interpretation);
-    } else if (options.output == Output::spreadsheet) {
-      // A file of its own, never standard output: a workbook is no text for a terminal.
-      code = write_results_export(options.export_file, *state, names, {}, &*interpretation);
-      if (code != 0) return file_error(code, messages, texts);
-      return kExitOk;
-    } else if (options.output == Output::check) {
-      text = format_accuracy_table(check_accuracy(*state, run.solver));
-    } else if (options.output == Output::loadings) {
-      text = format_interpretation(*state, *line, *interpretation, names);
+    } else if (std::string out;
+               const std::optional<int> status =
+                   results_output(options, results, interpretation ? &*interpretation : nullptr,
+                                  line ? &*line : nullptr, out, messages, texts)) {
+      if (*status != kExitOk || options.output == Output::spreadsheet) return *status;
+      text = std::move(out);
     } else if (options.output == Output::report) {
       text = results_report_text(*state, encoding);
     } else {

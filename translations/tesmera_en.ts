@@ -716,6 +716,18 @@ with 0 as soon as that program ends, without waiting for the marker.
         <translation>%1 (limit %2)</translation>
     </message>
     <message>
+        <source>ヤコビ法 (巡回) の掃引数</source>
+        <translation>Cyclic Jacobi sweeps</translation>
+    </message>
+    <message>
+        <source>%1 (回転 %2)</source>
+        <translation>%1 (%2 rotations)</translation>
+    </message>
+    <message>
+        <source>行列式 (固有値の積)</source>
+        <translation>Determinant (product of the eigenvalues)</translation>
+    </message>
+    <message>
         <source>残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|</source>
         <translation>Largest relative off-diagonal element left max|A(p,q)|/√|A(p,p)A(q,q)|</translation>
     </message>

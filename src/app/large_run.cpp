@@ -8,8 +8,8 @@
 #include "core/analysis_state.h"
 #include "files/file_errors.h"
 #include "files/results_export.h"
+#include "files/results_listing.h"
 #include "large/large_chart.h"
-#include "large/large_output.h"
 #include "large/score_pass.h"
 #include "matrix/usable_cpus.h"
 
@@ -211,7 +211,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
       ui.information_box(kTooLargeText, kInformationTitle);
       break;
     case LargeCommand::inv_display:
-      ui.set_text_area(large::large_listing_text(current->results));
+      ui.set_text_area(results_listing_text(current->results));
       break;
     case LargeCommand::inv_mat: {
       LargeRequest request = current->request;
@@ -219,7 +219,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
       auto data = std::make_unique<LargeData>();
       const LargeRunResult run = runner.run(request, *data);
       if (run.status == LargeRunStatus::done) {
-        const std::string summary = large::large_listing_text(data->results);
+        const std::string summary = results_listing_text(data->results);
         session.replace(std::move(data));
         ui.set_text_area(summary);
       } else if (run.status == LargeRunStatus::refused) {
@@ -235,8 +235,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
     case LargeCommand::export_results: {
       const std::string path = tables.export_file_name();
       if (path.empty()) break;
-      if (const int code = write_tables_export(path, large::large_export_tables(current->results));
-          code != 0) {
+      if (const int code = write_results_export(path, current->results); code != 0) {
         ui.error_box(file_error_message(code), kErrorTitle);
       }
       break;
@@ -248,7 +247,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
 bool adopt_large_import(LargeSession& session, UiPorts& ui) {
   if (!session.has_pending()) return false;
   session.adopt_pending();
-  ui.set_text_area(large::large_listing_text(session.current()->results));
+  ui.set_text_area(results_listing_text(session.current()->results));
   return true;
 }
 

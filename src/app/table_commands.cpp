@@ -7,6 +7,7 @@
 #include "files/file_errors.h"
 #include "files/results_export.h"
 #include "files/table_reader.h"
+#include "results/results_from_state.h"
 
 namespace tesmera {
 
@@ -73,7 +74,9 @@ void mnuExport_Click(const AnalysisState& state, const DataNames& names, UiPorts
   }
   const std::string path = tables.export_file_name();
   if (path.empty()) return;
-  if (const int code = write_results_export(path, state, names); code != 0) {
+  // The export shows no solver report: the run's own is not kept beside the state.
+  if (const int code = write_results_export(path, results_from_state(state, {}, names));
+      code != 0) {
     ui.error_box(file_error_message(code), kErrorTitle);
   }
 }

@@ -25,7 +25,7 @@
 
 #include "analysis/refusals.h"
 #include "analysis/retention.h"
-#include "analysis/score_table.h"
+#include "files/score_table.h"
 #include "core/data_names.h"
 #include "chart/qt_charts.h"
 #include "files/qt_texts.h"

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/accuracy_check.h"
+#include "results/accuracy_check.h"
 #include "analysis/interpretation.h"
 #include "analysis/loading_table.h"
 #include "analysis/parallel_analysis.h"

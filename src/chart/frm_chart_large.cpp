@@ -18,7 +18,7 @@
 #include "chart/qt_charts.h"
 #include "large/large_chart.h"
 #include "analysis/retention.h"
-#include "large/large_output.h"
+#include "results/accuracy_check.h"
 
 namespace tesmera {
 
@@ -41,9 +41,9 @@ void FrmChart::show_large_results(const Results& results) {
   large_ = std::make_unique<const LargeShown>(LargeShown{results});
   fill_pair_choices(static_cast<int>(results.n), false);
 
-  names_ = large::large_names(results);
+  names_ = results_names(results);
   const int n = static_cast<int>(results.n);
-  const EigenSummary summary = large::large_eigen_summary(results);
+  const EigenSummary summary = eigen_summary(results);
   const RetentionCounts counts = retention_counts(summary, nullptr);
   const int suggested = default_components(counts, n, false);
 
@@ -73,7 +73,7 @@ void FrmChart::show_large_results(const Results& results) {
   rebuild_loadings();
 
   // The accuracy table: the check listing's "item: value" lines.
-  const std::string check = large::large_check_text(results);
+  const std::string check = format_accuracy_table(check_accuracy(results));
   std::vector<std::pair<QString, QString>> rows;
   std::size_t begin = 0;
   while (begin < check.size()) {
@@ -102,7 +102,7 @@ void FrmChart::show_large_results(const Results& results) {
 std::optional<Interpretation> FrmChart::interpret_large_results(
     const InterpretationRequest& request) const {
   if (!large_) return std::nullopt;
-  return large::interpret_large(large_->results, request);
+  return interpret(large_->results, request);
 }
 
 void FrmChart::rebuild_large_pair_charts() {

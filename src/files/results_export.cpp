@@ -9,37 +9,72 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/table_index.h"
 #include "files/file_errors.h"
+#include "files/results_listing.h"
 
 namespace tesmera {
 
 namespace {
 
-std::string component_name(int k) { return "第" + std::to_string(k) + "主成分"; }
+std::string component_name(std::size_t k) {
+  std::string name = "第";  // appended: GCC 12 misreads a literal + to_string as an overlap
+  name += std::to_string(k);
+  name += "主成分";
+  return name;
+}
 
-std::string excluded_text(const DataNames& names) {
+std::string excluded_text(const Results& r) {
   std::string text;
-  for (int row : names.excluded_rows) {
+  for (std::uint64_t row : r.excluded_rows) {
     if (!text.empty()) text += ", ";
     text += std::to_string(row);
+  }
+  // The results keep the first rows only: say how many there were.
+  if (r.excluded_count > r.excluded_rows.size()) {
+    text = std::to_string(r.excluded_count) + " 行 (最初の " +
+           std::to_string(r.excluded_rows.size()) + " 行: " + text + ")";
   }
   return text;
 }
 
-}  // namespace
+// The last row of a score table that holds a sample of the rows.
+void add_sample_note(ExportTable& table, const Results& r) {
+  if (r.scores.complete) return;
+  std::string note = sample_note(r);
+  if (!r.scores.streamed_to.empty()) note += "全行の得点は " + r.scores.streamed_to + " にあります。";
+  table.rows.push_back({std::string("注"), note});
+}
 
-void add_interpretation_tables(std::vector<ExportTable>& tables, const DataNames& names,
+// A table of the held rows' scores: label, group (with groups), then one column per heading.
+ExportTable score_table(const Results& r, std::string name, std::vector<std::string> headings,
+                        const std::function<double(std::size_t, std::size_t)>& value) {
+  ExportTable table{std::move(name), {""}, {}};
+  if (r.has_groups) table.header.push_back("グループ");
+  for (std::string& heading : headings) table.header.push_back(std::move(heading));
+  const std::size_t columns = table.header.size() - (r.has_groups ? 2 : 1);
+  for (std::size_t i = 0; i < r.scores.size(); ++i) {
+    std::vector<ExportCell> row{r.scores.labels[i]};
+    if (r.has_groups) row.emplace_back(r.scores.groups[i]);
+    for (std::size_t k = 0; k < columns; ++k) row.emplace_back(value(i, k));
+    table.rows.push_back(std::move(row));
+  }
+  add_sample_note(table, r);
+  return table;
+}
+
+void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& r,
                                const Interpretation& interpretation) {
   const Loadings& loadings = interpretation.loadings;
   const int n = loadings.var_count;
   auto loading_table = [&](const std::string& name, const ComponentMatrix& table) {
     ExportTable out{name, {""}, {}};
-    for (int k = 1; k <= loadings.component_count; ++k) out.header.push_back(component_name(k));
+    for (int k = 1; k <= loadings.component_count; ++k) out.header.push_back(component_name(ix(k)));
     for (int v = 1; v <= n; ++v) {
-      std::vector<ExportCell> row{variable_name(names, v)};
+      std::vector<ExportCell> row{r.variable_names[ix(v - 1)]};
       for (int k = 1; k <= loadings.component_count; ++k) row.emplace_back(table[ix(v)][ix(k)]);
       out.rows.push_back(std::move(row));
     }
@@ -48,7 +83,7 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const DataNames
   ExportTable loading = loading_table("負荷量", loadings.value);
   for (int k = 1; k <= loadings.component_count; ++k) {
     if (loadings.zeroed[ix(k)]) {
-      loading.rows.push_back({std::string("注"), component_name(k) +
+      loading.rows.push_back({std::string("注"), component_name(ix(k)) +
                                                     " の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。"});
     }
   }
@@ -61,7 +96,7 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const DataNames
   const std::string span = kept == 1 ? "第1主成分" : "第1〜第" + std::to_string(kept) + "主成分";
   ExportTable communality{"共通性", {"", "共通性 (" + span + ")"}, {}};
   for (int v = 1; v <= n; ++v) {
-    communality.rows.push_back({variable_name(names, v), interpretation.communalities[ix(v)]});
+    communality.rows.push_back({r.variable_names[ix(v - 1)], interpretation.communalities[ix(v)]});
   }
   tables.push_back(std::move(communality));
 
@@ -82,11 +117,11 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const DataNames
   if (!interpretation.rotation || interpretation.rotation->status == VarimaxStatus::no_data) return;
   const VarimaxResult& rotation = *interpretation.rotation;
   const int k = rotation.component_count;
-  auto rotated_name = [](int j) { return "回転後の" + component_name(j); };
+  auto rotated_name = [](int j) { return "回転後の" + component_name(ix(j)); };
   ExportTable rotated{"バリマックス回転", {""}, {}};
   for (int j = 1; j <= k; ++j) rotated.header.push_back(rotated_name(j));
   for (int v = 1; v <= n; ++v) {
-    std::vector<ExportCell> row{variable_name(names, v)};
+    std::vector<ExportCell> row{r.variable_names[ix(v - 1)]};
     for (int j = 1; j <= k; ++j) row.emplace_back(rotation.rotated.at(v, j));
     rotated.rows.push_back(std::move(row));
   }
@@ -106,101 +141,74 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const DataNames
 
   ExportTable matrix{"回転行列", {""}, {}};
   for (int j = 1; j <= k; ++j) matrix.header.push_back(rotated_name(j));
-  for (int r = 1; r <= k; ++r) {
-    std::vector<ExportCell> row{component_name(r)};
-    for (int j = 1; j <= k; ++j) row.emplace_back(rotation.rotation[ix(r)][ix(j)]);
+  for (int row_k = 1; row_k <= k; ++row_k) {
+    std::vector<ExportCell> row{component_name(ix(row_k))};
+    for (int j = 1; j <= k; ++j) row.emplace_back(rotation.rotation[ix(row_k)][ix(j)]);
     matrix.rows.push_back(std::move(row));
   }
   tables.push_back(std::move(matrix));
 
-  // The large engine keeps no rows: its rotated solution comes without scores.
-  if (interpretation.rotated_scores.empty()) return;
-  const bool with_groups = names.groups.has_value();
-  ExportTable scores{"回転後の主成分得点", {""}, {}};
-  if (with_groups) scores.header.push_back("グループ");
-  for (int j = 1; j <= k; ++j) scores.header.push_back(rotated_name(j));
-  const int m = static_cast<int>(interpretation.rotated_scores.size());
-  for (int s = 1; s <= m; ++s) {
-    std::vector<ExportCell> row{sample_label(names, s)};
-    if (with_groups) row.emplace_back((*names.groups)[static_cast<std::size_t>(s - 1)]);
-    for (int j = 1; j <= k; ++j) row.emplace_back(interpretation.rotated_scores[ix(s - 1)][ix(j - 1)]);
-    scores.rows.push_back(std::move(row));
-  }
-  tables.push_back(std::move(scores));
+  // The rotated scores of the rows the results hold (none held: no table).
+  if (interpretation.rotated_scores.size() != r.scores.size() || r.scores.size() == 0) return;
+  std::vector<std::string> headings;
+  for (int j = 1; j <= k; ++j) headings.push_back(rotated_name(j));
+  tables.push_back(score_table(r, "回転後の主成分得点", std::move(headings),
+                               [&](std::size_t i, std::size_t j) {
+                                 return interpretation.rotated_scores[i][j];
+                               }));
 }
 
-std::vector<ExportTable> results_tables(const AnalysisState& state, const DataNames& given,
-                                        const Interpretation* interpretation) {
-  const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
-  const int n = std::clamp<int>(state.var_count, 0, kMaxVars);
-  // Names of another data set (stale after a change of counts) are not mixed with these.
-  const DataNames fallback = default_names(m, n);
-  const DataNames& names = names_fit(given, m, n) ? given : fallback;
-  const bool with_groups = names.groups.has_value();
-  const std::string kind = state.matrix_kind == kCorrelation ? "相関行列" : "分散共分散行列";
+}  // namespace
+
+std::vector<ExportTable> results_tables(const Results& r, const Interpretation* interpretation) {
+  const std::size_t n = r.n;
+  const std::string kind = r.correlation ? "相関行列" : "分散共分散行列";
   std::vector<ExportTable> tables;
 
   ExportTable summary{"概要", {}, {}};
   summary.rows.push_back({std::string("行列種別"), kind});
-  summary.rows.push_back({std::string("説明変量"), static_cast<double>(state.var_count)});
-  summary.rows.push_back({std::string("サンプル"), static_cast<double>(state.sample_count)});
-  summary.rows.push_back({std::string("行列式"), state.det_val});
+  summary.rows.push_back({std::string("説明変量"), static_cast<double>(n)});
+  summary.rows.push_back({std::string("サンプル"), static_cast<double>(r.sample_count)});
+  summary.rows.push_back({std::string("行列式"), r.determinant});
   std::vector<ExportCell> variable_row{std::string("変数名")};
-  for (int v = 1; v <= n; ++v) variable_row.emplace_back(variable_name(names, v));
+  for (const std::string& name : r.variable_names) variable_row.emplace_back(name);
   summary.rows.push_back(std::move(variable_row));
-  summary.rows.push_back({std::string("欠損値で除いた行"), excluded_text(names)});
+  summary.rows.push_back({std::string("欠損値で除いた行"), excluded_text(r)});
   tables.push_back(std::move(summary));
 
   ExportTable matrix{kind, {""}, {}};
-  for (int v = 1; v <= n; ++v) matrix.header.push_back(variable_name(names, v));
-  for (int i = 1; i <= n; ++i) {
-    std::vector<ExportCell> row{variable_name(names, i)};
-    for (int j = 1; j <= n; ++j) row.emplace_back(state.s_mat[ix(i)][ix(j)]);
+  for (const std::string& name : r.variable_names) matrix.header.push_back(name);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<ExportCell> row{r.variable_names[i]};
+    for (std::size_t j = 0; j < n; ++j) row.emplace_back(r.dispersion_at(i, j));
     matrix.rows.push_back(std::move(row));
   }
   tables.push_back(std::move(matrix));
 
   ExportTable values{"固有値", {"", "固有値", "寄与率", "累積寄与率"}, {}};
-  for (int k = 1; k <= n; ++k) {
-    values.rows.push_back(
-        {component_name(k), state.eig_val[ix(k)], state.contrib[ix(k)], state.cum_contrib[ix(k)]});
+  for (std::size_t k = 0; k < n; ++k) {
+    values.rows.push_back({component_name(k + 1), r.eigenvalues[k], r.contributions[k], r.cumulative[k]});
   }
   tables.push_back(std::move(values));
 
+  std::vector<std::string> headings;
+  for (std::size_t k = 0; k < n; ++k) headings.push_back(component_name(k + 1));
   ExportTable vectors{"固有ベクトル", {""}, {}};
-  for (int k = 1; k <= n; ++k) vectors.header.push_back(component_name(k));
-  for (int v = 1; v <= n; ++v) {
-    std::vector<ExportCell> row{variable_name(names, v)};
-    for (int k = 1; k <= n; ++k) row.emplace_back(state.eig_vec[ix(v)][ix(k)]);
+  for (const std::string& heading : headings) vectors.header.push_back(heading);
+  for (std::size_t v = 0; v < n; ++v) {
+    std::vector<ExportCell> row{r.variable_names[v]};
+    for (std::size_t k = 0; k < n; ++k) row.emplace_back(r.vector(v, k));
     vectors.rows.push_back(std::move(row));
   }
   tables.push_back(std::move(vectors));
 
-  ExportTable scores{"主成分得点", {""}, {}};
-  if (with_groups) scores.header.push_back("グループ");
-  for (int k = 1; k <= n; ++k) scores.header.push_back(component_name(k));
-  for (int s = 1; s <= m; ++s) {
-    std::vector<ExportCell> row{sample_label(names, s)};
-    if (with_groups) row.emplace_back((*names.groups)[static_cast<std::size_t>(s - 1)]);
-    for (int k = 1; k <= n; ++k) row.emplace_back(state.pc_score[ix(s)][ix(k)]);
-    scores.rows.push_back(std::move(row));
-  }
-  tables.push_back(std::move(scores));
-  if (interpretation != nullptr) add_interpretation_tables(tables, names, *interpretation);
+  tables.push_back(score_table(r, "主成分得点", std::move(headings),
+                               [&](std::size_t i, std::size_t k) { return r.score(i, k); }));
+  if (interpretation != nullptr) add_interpretation_tables(tables, r, *interpretation);
   return tables;
 }
 
 namespace {
-
-// Shortest text that reads back to the same double; a value that is not finite stays blank.
-std::string shortest_number(double value) {
-  if (!std::isfinite(value)) return {};
-  std::array<char, 40> buf{};
-  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  (void)ec;
-  return std::string(buf.data(), end);
-}
-
 
 void append_csv_row(std::string& out, const std::vector<ExportCell>& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -208,13 +216,20 @@ void append_csv_row(std::string& out, const std::vector<ExportCell>& cells) {
     if (const auto* text = std::get_if<std::string>(&cells[i])) {
       append_csv_field(out, *text);
     } else {
-      out += shortest_number(std::get<double>(cells[i]));
+      append_csv_number(out, std::get<double>(cells[i]));
     }
   }
   out += "\r\n";
 }
 
 }  // namespace
+
+void append_csv_number(std::string& out, double value) {
+  if (!std::isfinite(value)) return;
+  std::array<char, 40> buf{};
+  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), value).ptr;
+  out.append(buf.data(), end);
+}
 
 void append_csv_field(std::string& out, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -229,9 +244,8 @@ void append_csv_field(std::string& out, std::string_view field) {
   out += '"';
 }
 
-std::string results_csv_text(const AnalysisState& state, const DataNames& names,
-                             const Interpretation* interpretation) {
-  return tables_csv_text(results_tables(state, names, interpretation));
+std::string results_csv_text(const Results& results, const Interpretation* interpretation) {
+  return tables_csv_text(results_tables(results, interpretation));
 }
 
 std::string tables_csv_text(const std::vector<ExportTable>& tables) {
@@ -247,12 +261,6 @@ std::string tables_csv_text(const std::vector<ExportTable>& tables) {
     for (const auto& row : table.rows) append_csv_row(out, row);
   }
   return out;
-}
-
-int write_results_csv(const std::string& path, const AnalysisState& state,
-                      const DataNames& names, const SaveOptions& options,
-                      const Interpretation* interpretation) {
-  return save_file(path, results_csv_text(state, names, interpretation), options);
 }
 
 namespace {
@@ -344,16 +352,14 @@ int write_tables_xlsx(const std::string& path, const std::vector<ExportTable>& t
 
 }  // namespace
 
-int write_results_xlsx(const std::string& path, const AnalysisState& state,
-                       const DataNames& names, const SaveOptions& options,
-                       const Interpretation* interpretation) {
-  return write_tables_xlsx(path, results_tables(state, names, interpretation), options);
+int write_results_xlsx(const std::string& path, const Results& results,
+                       const SaveOptions& options, const Interpretation* interpretation) {
+  return write_tables_xlsx(path, results_tables(results, interpretation), options);
 }
 
-int write_results_export(const std::string& path, const AnalysisState& state,
-                         const DataNames& names, const SaveOptions& options,
-                         const Interpretation* interpretation) {
-  return write_tables_export(path, results_tables(state, names, interpretation), options);
+int write_results_export(const std::string& path, const Results& results,
+                         const SaveOptions& options, const Interpretation* interpretation) {
+  return write_tables_export(path, results_tables(results, interpretation), options);
 }
 
 int write_tables_export(const std::string& path, const std::vector<ExportTable>& tables,

@@ -1,6 +1,5 @@
 #include "files/results_json.h"
 
-#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,16 +19,18 @@ Json number(double value) {
 }
 
 template <typename Value>
-Json row(int count, Value value) {
+Json row(std::size_t count, Value value) {
   Json array = Json::array();
-  for (int i = 1; i <= count; ++i) array.push_back(number(value(i)));
+  for (std::size_t i = 0; i < count; ++i) array.push_back(number(value(i)));
   return array;
 }
 
-// Columns 1..k of rows 1..p of `table`, one array per column.
+// Columns 1..k of rows 1..p of a 1-based `table`, one array per column.
 Json columns(const ComponentMatrix& table, int p, int k) {
   Json out = Json::array();
-  for (int j = 1; j <= k; ++j) out.push_back(row(p, [&](int v) { return table[ix(v)][ix(j)]; }));
+  for (int j = 1; j <= k; ++j) {
+    out.push_back(row(ix(p), [&](std::size_t v) { return table[v + 1][ix(j)]; }));
+  }
   return out;
 }
 
@@ -41,23 +42,23 @@ Json rotation_json(const VarimaxResult& rotation, const std::vector<std::vector<
   out["components"] = k;
   out["rotated_loadings"] = columns(rotation.rotated.value, p, k);
   Json matrix = Json::array();
-  for (int r = 1; r <= k; ++r) matrix.push_back(row(k, [&](int j) { return rotation.rotation[ix(r)][ix(j)]; }));
+  for (int r = 1; r <= k; ++r) {
+    matrix.push_back(row(ix(k), [&](std::size_t j) { return rotation.rotation[ix(r)][j + 1]; }));
+  }
   out["rotation_matrix"] = std::move(matrix);
-  out["sums_of_squares"] = row(k, [&](int j) { return rotation.sums_of_squares[ix(j)]; });
-  out["shares"] = row(k, [&](int j) { return rotation.shares[ix(j)]; });
+  out["sums_of_squares"] = row(ix(k), [&](std::size_t j) { return rotation.sums_of_squares[j + 1]; });
+  out["shares"] = row(ix(k), [&](std::size_t j) { return rotation.shares[j + 1]; });
   out["iterations"] = rotation.iterations;
   out["converged"] = rotation.status == VarimaxStatus::converged;
   Json rotated_scores = Json::array();
   for (const std::vector<double>& scores_of_row : scores) {
-    rotated_scores.push_back(row(k, [&](int j) { return scores_of_row[ix(j - 1)]; }));
+    rotated_scores.push_back(row(ix(k), [&](std::size_t j) { return scores_of_row[j]; }));
   }
   out["rotated_scores"] = std::move(rotated_scores);
   return out;
 }
 
-}  // namespace
-
-void add_interpretation_json(Json& out, const Interpretation& interpretation) {
+void add_interpretation(Json& out, const Results& results, const Interpretation& interpretation) {
   const Loadings& loadings = interpretation.loadings;
   const int n = loadings.var_count;
   out["loadings"] = columns(loadings.value, n, loadings.component_count);
@@ -68,7 +69,7 @@ void add_interpretation_json(Json& out, const Interpretation& interpretation) {
   }
   out["zeroed_components"] = std::move(zeroed);
   out["components"] = interpretation.components;
-  out["communalities"] = row(n, [&](int v) { return interpretation.communalities[ix(v)]; });
+  out["communalities"] = row(ix(n), [&](std::size_t v) { return interpretation.communalities[v + 1]; });
   Json retention;
   retention["kaiser"] = interpretation.retention.kaiser;
   if (interpretation.retention.parallel) {
@@ -78,54 +79,98 @@ void add_interpretation_json(Json& out, const Interpretation& interpretation) {
   }
   retention["cumulative80"] = interpretation.retention.cumulative80;
   out["retention"] = std::move(retention);
+  if (results.parallel) {
+    const ParallelLine& line = *results.parallel;
+    Json parallel;
+    parallel["method"] = line.method;
+    parallel["draws"] = line.draws;
+    parallel["percent"] = line.percent;
+    parallel["seed"] = line.seed;
+    parallel["threshold"] = row(line.threshold.size(), [&](std::size_t k) { return line.threshold[k]; });
+    out["parallel_line"] = std::move(parallel);
+  } else {
+    out["parallel_line"] = nullptr;
+  }
   if (interpretation.rotation && interpretation.rotation->status != VarimaxStatus::no_data) {
     out["rotation"] = rotation_json(*interpretation.rotation, interpretation.rotated_scores);
-    if (interpretation.rotated_scores.empty()) out["rotation"]["rotated_scores"] = nullptr;
   }
 }
 
-std::string results_json(const AnalysisState& state, const DataNames& given,
-                         const Interpretation* interpretation) {
-  const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
-  const int n = std::clamp<int>(state.var_count, 0, kMaxVars);
-  // Names of another data set (stale after a change of counts) are not mixed with these.
-  const DataNames fallback = default_names(m, n);
-  const DataNames& names = names_fit(given, m, n) ? given : fallback;
+Json solver_json(const SolverReport& solver) {
+  Json out;
+  if (solver.method == ResultsEngine::exact) {
+    out["method"] = "jacobi";
+    out["rotations"] = solver.rotations;
+    out["rotation_cap"] = solver.rotation_cap;
+  } else {
+    out["method"] = "cyclic_jacobi";
+    out["rotations"] = solver.rotations;
+    out["sweeps"] = solver.sweeps;
+  }
+  out["max_relative_off_diagonal"] = number(solver.max_relative_off_diagonal);
+  out["threshold"] = number(solver.threshold);
+  return out;
+}
 
+Json scores_rows_json(const Results& r) {
+  const ScoreRows& scores = r.scores;
+  Json out;
+  out["complete"] = scores.complete;
+  if (!scores.complete) {
+    out["sampled"] = scores.size();
+    out["of"] = r.sample_count;
+    out["seed"] = scores.seed;
+    out["rows"] = scores.rows;
+  }
+  if (scores.streamed_to.empty()) {
+    out["scores_file"] = nullptr;
+  } else {
+    out["scores_file"] = scores.streamed_to;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string results_json(const Results& r, const Interpretation* interpretation) {
+  const std::size_t n = r.n;
   Json out;
   // "Tesmera 1.00": the title and the version as the version box shows them.
   out["program"] = std::string(kProgramTitle) + " " + std::to_string(kVersionMajor) + "." +
                    std::to_string(kVersionMinor) + std::to_string(kVersionRevision);
-  out["engine"] = "exact";  // the large engine writes its own (large/large_output.h)
-  out["matrix_kind"] = state.matrix_kind == kCorrelation ? "correlation" : "covariance";
-  out["sample_count"] = state.sample_count;
-  out["variable_count"] = state.var_count;
-  Json variable_names = Json::array();
-  for (int v = 1; v <= n; ++v) variable_names.push_back(variable_name(names, v));
-  out["variable_names"] = std::move(variable_names);
-  Json labels = Json::array();
-  for (int s = 1; s <= m; ++s) labels.push_back(sample_label(names, s));
-  out["sample_labels"] = std::move(labels);
-  if (names.groups) {
-    out["groups"] = *names.groups;
+  out["engine"] = r.engine == ResultsEngine::exact ? "exact" : "large";
+  out["matrix_kind"] = r.correlation ? "correlation" : "covariance";
+  out["sample_count"] = r.sample_count;
+  out["variable_count"] = n;
+  out["variable_names"] = r.variable_names;
+  out["sample_labels"] = r.scores.labels;
+  if (r.has_groups) {
+    out["groups"] = r.scores.groups;
   } else {
     out["groups"] = nullptr;
   }
-  out["excluded_rows"] = names.excluded_rows;
+  out["excluded_rows"] = r.excluded_rows;
+  out["excluded_row_count"] = r.excluded_count;
   Json matrix = Json::array();
-  for (int i = 1; i <= n; ++i) matrix.push_back(row(n, [&](int j) { return state.s_mat[ix(i)][ix(j)]; }));
+  for (std::size_t i = 0; i < n; ++i) {
+    matrix.push_back(row(n, [&](std::size_t j) { return r.dispersion_at(i, j); }));
+  }
   out["dispersion_matrix"] = std::move(matrix);
-  out["determinant"] = number(state.det_val);
-  out["eigenvalues"] = row(n, [&](int k) { return state.eig_val[ix(k)]; });
-  out["contributions"] = row(n, [&](int k) { return state.contrib[ix(k)]; });
-  out["cumulative_contributions"] = row(n, [&](int k) { return state.cum_contrib[ix(k)]; });
+  out["determinant"] = number(r.determinant);
+  out["eigenvalues"] = row(n, [&](std::size_t k) { return r.eigenvalues[k]; });
+  out["contributions"] = row(n, [&](std::size_t k) { return r.contributions[k]; });
+  out["cumulative_contributions"] = row(n, [&](std::size_t k) { return r.cumulative[k]; });
   Json vectors = Json::array();
-  for (int k = 1; k <= n; ++k) vectors.push_back(row(n, [&](int v) { return state.eig_vec[ix(v)][ix(k)]; }));
+  for (std::size_t k = 0; k < n; ++k) vectors.push_back(row(n, [&](std::size_t v) { return r.vector(v, k); }));
   out["eigenvectors"] = std::move(vectors);
+  out["solver"] = solver_json(r.solver);
   Json scores = Json::array();
-  for (int s = 1; s <= m; ++s) scores.push_back(row(n, [&](int k) { return state.pc_score[ix(s)][ix(k)]; }));
+  for (std::size_t i = 0; i < r.scores.size(); ++i) {
+    scores.push_back(row(n, [&](std::size_t k) { return r.score(i, k); }));
+  }
   out["scores"] = std::move(scores);
-  if (interpretation != nullptr) add_interpretation_json(out, *interpretation);
+  out["scores_rows"] = scores_rows_json(r);
+  if (interpretation != nullptr) add_interpretation(out, r, *interpretation);
 
   // Names come from files: a byte that is not UTF-8 becomes U+FFFD instead of an exception.
   return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

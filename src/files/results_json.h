@@ -1,35 +1,40 @@
 #pragma once
 // The results of an analysis as one JSON object, for programs that read them: the names of the
 // variables and samples with the numbers, each number in the shortest form that reads back to
-// the same double.
+// the same double. One writer for every size: the keys are the same whichever analysis filled
+// the results.
 
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "analysis/interpretation.h"
-#include "core/analysis_state.h"
-#include "core/data_names.h"
+#include "results/results.h"
 
 namespace tesmera {
 
-/// The JSON text (UTF-8, ended by a line end) of the results in `state` (data_state 2). A names
-/// record that does not fit the counts gives way to the defaults (x1.., 1..). A number that is not finite, which a completed
-/// run does not give, is written as null rather than as invalid JSON.
+/// The JSON text (UTF-8, ended by a line end) of `results`: "program", "engine" ("exact" or
+/// "large"), "matrix_kind", "sample_count", "variable_count", "variable_names",
+/// "sample_labels", "groups" (null without groups), "excluded_rows" (data row numbers, the
+/// first ones the results keep), "excluded_row_count", "dispersion_matrix", "determinant",
+/// "eigenvalues", "contributions", "cumulative_contributions", "eigenvectors" (one array per
+/// component), "solver" ({"method": "jacobi" with "rotations", "rotation_cap", or
+/// "cyclic_jacobi" with "rotations", "sweeps"; then "max_relative_off_diagonal",
+/// "threshold"}), "scores" (one array per held row) and "scores_rows", which says what the
+/// per-row arrays (sample_labels, groups, scores, rotated_scores) hold: {"complete": true} or
+/// {"complete": false, "sampled": rows held, "of": sample_count, "seed": the sample's seed,
+/// "rows": each held row's index among the kept rows, 0-based}, then "scores_file": the file
+/// every row's scores went to, or null. A number that is not finite is written as null; a
+/// name that is not UTF-8 has its bad bytes replaced by U+FFFD.
 ///
 /// With an interpretation of these results, the object also holds "loadings" and
 /// "loading_correlations" (one array per component, n components of n variables),
 /// "zeroed_components" (the components whose negative eigenvalue gave them loadings 0),
 /// "components" (K), "communalities" (of the first K, one per variable), "retention"
-/// ({"kaiser", "parallel" (null without a line), "cumulative80"}) and, when rotated,
-/// "rotation": {"method": "varimax", "components": K, "rotated_loadings" (one array per rotated
-/// component), "rotation_matrix" (K rows of K: rotated = loadings of the first K times it),
-/// "sums_of_squares", "shares", "iterations", "converged", "rotated_scores" (one array per
-/// sample)}.
-std::string results_json(const AnalysisState& state, const DataNames& names,
-                         const Interpretation* interpretation = nullptr);
-
-/// Adds the keys of `interpretation` described above to `out`; "rotated_scores" is null when
-/// the interpretation has none (the large engine's).
-void add_interpretation_json(nlohmann::ordered_json& out, const Interpretation& interpretation);
+/// ({"kaiser", "parallel" (null without a line), "cumulative80"}), "parallel_line" ({"method",
+/// "draws", "percent", "seed", "threshold": one per component}, or null without a line) and,
+/// when rotated, "rotation": {"method": "varimax", "components": K, "rotated_loadings" (one
+/// array per rotated component), "rotation_matrix" (K rows of K: rotated = loadings of the
+/// first K times it), "sums_of_squares", "shares", "iterations", "converged", "rotated_scores"
+/// (one array per held row)}.
+std::string results_json(const Results& results, const Interpretation* interpretation = nullptr);
 
 }  // namespace tesmera

@@ -5,9 +5,10 @@
 namespace tesmera::large {
 
 StreamStatus score_pass(const LargeTable& table, const StreamOptions& options, Results& results,
-                        const ScoreSink& each_block, TableError& error) {
+                        const ScoreSink& each_block, TableError& error,
+                        std::uint64_t memory_bytes) {
   const std::size_t n = results.n;
-  const bool complete = scores_fit_memory(results.sample_count, n);
+  const bool complete = scores_fit_memory(results.sample_count, n, memory_bytes);
   const std::vector<std::uint64_t> wanted =
       complete ? std::vector<std::uint64_t>{} : plot_sample(results.sample_count);
   std::size_t next = 0;

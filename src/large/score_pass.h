@@ -15,8 +15,10 @@ namespace tesmera::large {
 
 /// Fills results.scores from the second pass over `table`. `each_block`, when given, receives
 /// every block's rows first; its returning false stops the pass (reported as failed with
-/// `error` left empty: the writer knows why).
+/// `error` left empty: the writer knows why). `memory_bytes` is the most the held scores may
+/// take (kScoresMemoryBytes; tests give less to see the sample taken).
 StreamStatus score_pass(const LargeTable& table, const StreamOptions& options, Results& results,
-                        const ScoreSink& each_block, TableError& error);
+                        const ScoreSink& each_block, TableError& error,
+                        std::uint64_t memory_bytes = kScoresMemoryBytes);
 
 }  // namespace tesmera::large

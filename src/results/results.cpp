@@ -41,9 +41,9 @@ DataNames results_names(const Results& r) {
   return names;
 }
 
-bool scores_fit_memory(std::uint64_t rows, std::size_t components) {
+bool scores_fit_memory(std::uint64_t rows, std::size_t components, std::uint64_t memory_bytes) {
   if (components == 0) return true;
-  return rows <= kScoresMemoryBytes / sizeof(double) / components;
+  return rows <= memory_bytes / sizeof(double) / components;
 }
 
 std::vector<std::uint64_t> plot_sample(std::uint64_t kept) {

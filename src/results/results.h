@@ -110,8 +110,9 @@ EigenSummary eigen_summary(const Results& results);
 /// The names record of the results: variable names, and the held rows' labels and groups.
 DataNames results_names(const Results& results);
 
-/// Whether every kept row's scores fit kScoresMemoryBytes.
-bool scores_fit_memory(std::uint64_t rows, std::size_t components);
+/// Whether every kept row's scores fit `memory_bytes` (kScoresMemoryBytes but in tests).
+bool scores_fit_memory(std::uint64_t rows, std::size_t components,
+                       std::uint64_t memory_bytes = kScoresMemoryBytes);
 
 /// The kept rows a score plot draws, ascending: all of them up to kMaxPlotPoints, else that
 /// many drawn without repetition by a seeded generator (the same rows on every run).

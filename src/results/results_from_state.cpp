@@ -76,4 +76,15 @@ Results results_from_state(const AnalysisState& state, const JacobiDiagnostics& 
   return r;
 }
 
+std::optional<ParallelLine> parallel_line_of(const ParallelAnalysisResult& given) {
+  if (given.status != AnalysisOutcome::done) return std::nullopt;
+  ParallelLine line;
+  line.method = "data";
+  line.seed = given.seed;
+  line.draws = given.draws;
+  line.percent = given.percent;
+  for (int k = 1; k <= given.var_count; ++k) line.threshold.push_back(given.threshold[ix(k)]);
+  return line;
+}
+
 }  // namespace tesmera

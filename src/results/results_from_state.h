@@ -2,6 +2,7 @@
 // The specified analysis's producer of the results record: the state after a completed run
 // (data_state 2), what its solver did and the names of its data set, copied as they are.
 
+#include "analysis/parallel_analysis.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
 #include "matrix/jacobi_diagnostics.h"
@@ -13,5 +14,9 @@ namespace tesmera {
 /// not fit the counts gives way to the defaults (x1.., 1..); rows left out are the record's.
 Results results_from_state(const AnalysisState& state, const JacobiDiagnostics& solver,
                            const DataNames& names);
+
+/// The parallel-analysis line of the specified analysis (drawn from the data's own size and
+/// variances: method "data") as the results carry it; none when no line was drawn.
+std::optional<ParallelLine> parallel_line_of(const ParallelAnalysisResult& line);
 
 }  // namespace tesmera

@@ -1,5 +1,5 @@
 // The accuracy check: on the four-sample example and on results spoiled on purpose.
-#include "analysis/accuracy_check.h"
+#include "results/accuracy_check.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_run.h"
 #include "data_set.h"
+#include "results/results_from_state.h"
 
 namespace tesmera {
 namespace {
@@ -44,12 +45,12 @@ TEST(AccuracyCheck, FourSampleExample) {
     diagnostics = analysed.solver;
     ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
     const AccuracyReport report = check_accuracy(*state, diagnostics);
-    EXPECT_EQ(report.var_count, 2);
-    EXPECT_EQ(report.sample_count, 4);
+    EXPECT_EQ(report.var_count, 2u);
+    EXPECT_EQ(report.sample_count, 4u);
     EXPECT_EQ(report.matrix_kind, c.correlation ? kCorrelation : kCovariance);
     for (int k = 1; k <= 2; ++k) {
-      EXPECT_LT(report.residual[static_cast<size_t>(k)], 1e-12) << k;
-      EXPECT_EQ(report.eigenvalue[static_cast<size_t>(k)], state->eig_val[static_cast<size_t>(k)]);
+      EXPECT_LT(report.residual[static_cast<size_t>(k - 1)], 1e-12) << k;
+      EXPECT_EQ(report.eigenvalue[static_cast<size_t>(k - 1)], state->eig_val[static_cast<size_t>(k)]);
     }
     EXPECT_LT(report.orthogonality, 1e-12);
     EXPECT_NEAR(report.trace, c.trace, 1e-15);
@@ -57,9 +58,9 @@ TEST(AccuracyCheck, FourSampleExample) {
     EXPECT_LT(report.trace_error, 1e-12);
     EXPECT_NEAR(report.determinant, c.determinant, 1e-12);
     EXPECT_EQ(report.determinant, state->det_val);
-    EXPECT_GE(report.rotations, 1);
-    EXPECT_LE(report.rotations, report.rotation_cap);
-    EXPECT_LE(report.max_relative_off_diagonal, report.threshold);
+    EXPECT_GE(report.solver.rotations, 1);
+    EXPECT_LE(report.solver.rotations, report.solver.rotation_cap);
+    EXPECT_LE(report.solver.max_relative_off_diagonal, report.solver.threshold);
   }
 }
 
@@ -71,19 +72,20 @@ TEST(AccuracyCheck, SeesSpoiledResults) {
   const AccuracyReport& good = analysed.report;
 
   // A vector component off by 1e-6: residual of that pair and orthogonality go up to about it.
-  auto spoiled = std::make_unique<AnalysisState>(*state);
-  spoiled->eig_vec[1][2] += 1e-6;
-  const AccuracyReport bad_vector = check_accuracy(*spoiled, diagnostics);
-  EXPECT_EQ(bad_vector.residual[1], good.residual[1]);
-  EXPECT_GT(bad_vector.residual[2], 1e-7);
-  EXPECT_LT(bad_vector.residual[2], 1e-5);
+  const Results results = results_from_state(*state, diagnostics, DataNames{});
+  Results spoiled = results;
+  spoiled.eigenvectors[0 * 2 + 1] += 1e-6;  // variable 1 of component 2
+  const AccuracyReport bad_vector = check_accuracy(spoiled);
+  EXPECT_EQ(bad_vector.residual[0], good.residual[0]);
+  EXPECT_GT(bad_vector.residual[1], 1e-7);
+  EXPECT_LT(bad_vector.residual[1], 1e-5);
   EXPECT_GT(bad_vector.orthogonality, 5e-7);
 
   // An eigenvalue off by 1e-3: its residual and the trace difference show it.
-  spoiled = std::make_unique<AnalysisState>(*state);
-  spoiled->eig_val[1] += 1e-3;
-  const AccuracyReport bad_value = check_accuracy(*spoiled, diagnostics);
-  EXPECT_GT(bad_value.residual[1], 1e-4);
+  spoiled = results;
+  spoiled.eigenvalues[0] += 1e-3;
+  const AccuracyReport bad_value = check_accuracy(spoiled);
+  EXPECT_GT(bad_value.residual[0], 1e-4);
   EXPECT_NEAR(bad_value.trace_error, 1e-3, 1e-9);
   EXPECT_EQ(bad_value.orthogonality, good.orthogonality);
 }
@@ -106,8 +108,8 @@ TEST(AccuracyCheck, TableText) {
   EXPECT_EQ(text.rfind("精度の確認\n", 0), 0u);
   EXPECT_NE(text.find("\n対角和 trace S: 4.75\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n行列式: 1.3125\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nヤコビ法の回転数: " + std::to_string(report.rotations) + " (上限 " +
-                      std::to_string(report.rotation_cap) + ")\n"),
+  EXPECT_NE(text.find("\nヤコビ法の回転数: " + std::to_string(report.solver.rotations) + " (上限 " +
+                      std::to_string(report.solver.rotation_cap) + ")\n"),
             std::string::npos)
       << text;
   size_t lines = 0;
@@ -118,8 +120,8 @@ TEST(AccuracyCheck, TableText) {
   // The solver's own measure of convergence, relative to each element's diagonals.
   EXPECT_EQ(rows[rows.size() - 2].label,
             "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|");
-  EXPECT_EQ(report.threshold, 1e-15);
-  EXPECT_LE(report.max_relative_off_diagonal, 1e-15);
+  EXPECT_EQ(report.solver.threshold, 1e-15);
+  EXPECT_LE(report.solver.max_relative_off_diagonal, 1e-15);
   EXPECT_EQ(rows[rows.size() - 2].value.find(" (収束の閾値 1.00e-15)"),
             rows[rows.size() - 2].value.size() - std::string(" (収束の閾値 1.00e-15)").size());
 

@@ -26,7 +26,7 @@
 #include "analysis/loadings.h"
 #include "analysis/parallel_analysis.h"
 #include "analysis/retention.h"
-#include "analysis/score_table.h"
+#include "files/score_table.h"
 #include "core/data_names.h"
 #include "core/number_text.h"
 #include "data_set.h"

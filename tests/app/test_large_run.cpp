@@ -15,7 +15,7 @@
 
 #include "app/table_commands.h"
 #include "large/large_chart.h"
-#include "large/large_output.h"
+#include "files/results_listing.h"
 #include "quad_jacobi.h"
 #include "scripted_large_ports.h"
 #include "scripted_ports.h"
@@ -272,7 +272,7 @@ TEST(LargeCommands, EachCommandOnLargeResults) {
     EXPECT_TRUE(large_command(c.command, f.session, f.ui, f.tables, f.runner, false));
     std::vector<std::string> expected = c.lines;
     for (std::string& line : expected) {
-      if (line == "summary") line = "text|" + large::large_listing_text(f.session.current()->results);
+      if (line == "summary") line = "text|" + results_listing_text(f.session.current()->results);
     }
     EXPECT_EQ(f.ui.lines(), expected);
     EXPECT_TRUE(f.runner.requests.empty());
@@ -294,7 +294,7 @@ TEST(LargeCommands, SolveAgainOnTheOtherMatrix) {
   double trace = 0.0;
   for (double x : r.eigenvalues) trace += x;
   EXPECT_NEAR(trace, 3.0, 1e-12);  // a correlation matrix's trace is its order
-  EXPECT_EQ(f.ui.lines(), (std::vector<std::string>{"text|" + large::large_listing_text(r)}));
+  EXPECT_EQ(f.ui.lines(), (std::vector<std::string>{"text|" + results_listing_text(r)}));
 
   const LargeData* before = f.session.current();
   f.runner.cancel_at_percent = 0;
@@ -472,7 +472,7 @@ TEST(LargeImport, OpenTableTakesUpTheLargeResults) {
   EXPECT_EQ(f.session.current()->results.sample_count, 1500u);
   EXPECT_EQ(f.ui.lines(),
             (std::vector<std::string>{"results_cleared",
-                                      "text|" + large::large_listing_text(f.session.current()->results)}));
+                                      "text|" + results_listing_text(f.session.current()->results)}));
   EXPECT_TRUE(followed.empty());
   EXPECT_EQ(f.state->data_state, kNoData);
   ASSERT_EQ(f.tables.origins.size(), 1u);

@@ -21,6 +21,7 @@
 #include "analysis/refusals.h"
 #include "files/file_errors.h"
 #include "files/results_export.h"
+#include "results/results_from_state.h"
 #include "scripted_ports.h"
 #include "scripted_table_ports.h"
 
@@ -187,7 +188,7 @@ TEST(TableCommands, ExportResults) {
     }
     EXPECT_EQ(!c.name.empty() && std::filesystem::exists(c.name), c.written);
     if (c.written && c.name.ends_with(".csv")) {
-      EXPECT_EQ(slurp(c.name), results_csv_text(*f.state, f.names));
+      EXPECT_EQ(slurp(c.name), results_csv_text(results_from_state(*f.state, {}, f.names)));
       EXPECT_NE(slurp(c.name).find("O\"\"Neil, Pat"), std::string::npos);
     }
     const auto errors = f.ui.of_kind("error");

@@ -34,7 +34,7 @@
 #include "files/results_export.h"
 #include "files/results_report.h"
 #include "files/variables_file.h"
-#include "large/large_output.h"
+#include "results/results_from_state.h"
 
 namespace tesmera::faults {
 namespace {
@@ -86,7 +86,7 @@ int stream_in_pieces(const std::string& path, const SaveOptions& options) {
 }
 
 int scores_file(const std::string& path, const SaveOptions& options) {
-  large::StreamingCsv file;
+  AtomicWriter file;
   if (int code = file.open(path, options); code != 0) return code;
   const std::string& text = long_content();
   for (std::size_t done = 0; done < text.size(); done += 65536) {
@@ -117,7 +117,10 @@ const Writer kWriters[] = {
      }},
     {"spreadsheet",
      [](const std::string& p, const SaveOptions& o) {
-       return write_results_xlsx(p, results_state(), DataNames{}, o);
+       const Results results = results_from_state(results_state(), JacobiDiagnostics{},
+                                                  default_names(results_state().sample_count,
+                                                                results_state().var_count));
+       return write_results_xlsx(p, results, o);
      },
      is_workbook},
 };

@@ -29,6 +29,7 @@
 #include "files/file_operations.h"
 #include "files/results_export.h"
 #include "files/table_reader.h"
+#include "results/results_from_state.h"
 #include "temp_folder.h"
 
 namespace tesmera {
@@ -393,7 +394,7 @@ TEST(CliTableExport, CsvAndXlsx) {
   const std::optional<Interpretation> interpretation =
       interpret_components(*state, parallel_analysis(*state));
   ASSERT_TRUE(interpretation.has_value());
-  EXPECT_EQ(read_bytes(csv), results_csv_text(*state, names, &*interpretation));
+  EXPECT_EQ(read_bytes(csv), results_csv_text(results_from_state(*state, {}, names), &*interpretation));
   EXPECT_NE(read_bytes(csv).find("佐藤～一"), std::string::npos);
 
   const std::string xlsx = folder.file("r.xlsx");

@@ -22,6 +22,7 @@
 #include "files/file_errors.h"
 #include "files/table_reader.h"
 #include "files_support.h"
+#include "results/results_from_state.h"
 
 namespace tesmera {
 namespace {
@@ -33,6 +34,11 @@ using testing::TempFolder;
 using testing::write_bytes;
 using Json = nlohmann::json;
 using Strings = std::vector<std::string>;
+
+// The results record of a state, as the exact path builds it.
+Results of(const AnalysisState& state, const DataNames& names) {
+  return results_from_state(state, JacobiDiagnostics{}, names);
+}
 
 struct Analysed {
   std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
@@ -243,7 +249,7 @@ TEST(ResultsExport, CsvHoldsEveryTableUnderItsNameInUtf8WithAByteOrderMark) {
   Analysed a = analysed();
   TempFolder folder;
   const std::string path = folder.file("results.csv");
-  ASSERT_EQ(write_results_export(path, *a.state, a.names), 0);
+  ASSERT_EQ(write_results_export(path, of(*a.state, a.names)), 0);
 
   const std::string bytes = read_bytes(path);
   EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
@@ -261,7 +267,7 @@ TEST(ResultsExport, CsvHoldsEveryTableUnderItsNameInUtf8WithAByteOrderMark) {
   ASSERT_EQ(exit_code, 0);
   EXPECT_EQ(got["bom"], true);
   expect_sheets(got["sheets"], expected_sheets(*a.state, a.names), true);
-  EXPECT_EQ(bytes, results_csv_text(*a.state, a.names));
+  EXPECT_EQ(bytes, results_csv_text(of(*a.state, a.names)));
 }
 
 TEST(ResultsExport, XlsxOpensInARealReaderWithTheNamesInPlace) {
@@ -269,7 +275,7 @@ TEST(ResultsExport, XlsxOpensInARealReaderWithTheNamesInPlace) {
   Analysed a = analysed();
   TempFolder folder;
   const std::string path = folder.file("results.xlsx");
-  ASSERT_EQ(write_results_export(path, *a.state, a.names), 0);
+  ASSERT_EQ(write_results_export(path, of(*a.state, a.names)), 0);
   EXPECT_EQ(read_bytes(path).substr(0, 2), "PK");  // a zip container
 
   int exit_code = 0;
@@ -298,7 +304,7 @@ TEST(ResultsExport, InterpretationTablesFollowTheResults) {
   for (const char* name : {"results.csv", "results.xlsx"}) {
     SCOPED_TRACE(name);
     const std::string path = folder.file(name);
-    ASSERT_EQ(write_results_export(path, *a.state, a.names, {}, &*in), 0);
+    ASSERT_EQ(write_results_export(path, of(*a.state, a.names), {}, &*in), 0);
     int exit_code = 0;
     Json got = read_back(path, exit_code);
     if (exit_code == 77) GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps)";
@@ -311,7 +317,7 @@ TEST(ResultsExport, InterpretationTablesFollowTheResults) {
   const std::optional<Interpretation> plain = interpret_components(*r.state, {});
   ASSERT_TRUE(plain.has_value());
   std::vector<std::string> names;
-  for (const ExportTable& t : results_tables(*r.state, r.names, &*plain)) names.push_back(t.name);
+  for (const ExportTable& t : results_tables(of(*r.state, r.names), &*plain)) names.push_back(t.name);
   EXPECT_EQ(names, (Strings{"概要", "相関行列", "固有値", "固有ベクトル", "主成分得点", "負荷量", "共通性",
                             "残す主成分の数"}));
 }
@@ -331,7 +337,7 @@ TEST(ResultsExport, ZeroedLoadingsCarryTheirNote) {
   }
   const std::optional<Interpretation> in = interpret_components(*state, {});
   ASSERT_TRUE(in.has_value());
-  const std::vector<ExportTable> tables = results_tables(*state, default_names(2, 3), &*in);
+  const std::vector<ExportTable> tables = results_tables(of(*state, default_names(2, 3)), &*in);
   const auto loading = std::find_if(tables.begin(), tables.end(), [](const ExportTable& t) { return t.name == "負荷量"; });
   ASSERT_NE(loading, tables.end());
   ASSERT_EQ(loading->rows.size(), 4u);
@@ -349,7 +355,7 @@ TEST(ResultsExport, TheEndingChoosesTheFormat) {
   for (const auto& [name, code] : cases) {
     SCOPED_TRACE(name);
     const std::string path = folder.file(name);
-    EXPECT_EQ(write_results_export(path, *a.state, a.names), code);
+    EXPECT_EQ(write_results_export(path, of(*a.state, a.names)), code);
     const bool written = std::filesystem::exists(path);
     EXPECT_EQ(written, code == 0);
     if (code == 0 && written) {
@@ -392,10 +398,10 @@ TEST(ResultsExport, AFailedSaveKeepsTheFormerFileAndLeavesNothingBehind) {
     SCOPED_TRACE(name);
     const std::string path = folder.file(name);
     write_bytes(path, "former content");
-    EXPECT_EQ(write_results_export(path, *a.state, a.names, full_disk), kErrDiskFull);
+    EXPECT_EQ(write_results_export(path, of(*a.state, a.names), full_disk), kErrDiskFull);
     EXPECT_EQ(read_bytes(path), "former content");
     EXPECT_TRUE(scratch.names().empty());
-    ASSERT_EQ(write_results_export(path, *a.state, a.names), 0);
+    ASSERT_EQ(write_results_export(path, of(*a.state, a.names)), 0);
     EXPECT_NE(read_bytes(path), "former content");
     EXPECT_TRUE(scratch.names().empty());
   }
@@ -405,7 +411,7 @@ TEST(ResultsExport, AFailedSaveKeepsTheFormerFileAndLeavesNothingBehind) {
 TEST(ResultsExport, WithoutGroupsTheScoresHaveNoGroupColumn) {
   Analysed a = analysed();
   a.names.groups.reset();
-  const std::vector<ExportTable> tables = results_tables(*a.state, a.names);
+  const std::vector<ExportTable> tables = results_tables(of(*a.state, a.names));
   ASSERT_EQ(tables.size(), 5u);
   const ExportTable& scores = tables[4];
   EXPECT_EQ(scores.header, (Strings{"", "第1主成分", "第2主成分", "第3主成分"}));

@@ -16,6 +16,7 @@
 #include "core/table_index.h"
 #include "files/table_reader.h"
 #include "files_support.h"
+#include "results/results_from_state.h"
 
 namespace tesmera {
 namespace {
@@ -24,6 +25,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Strings = std::vector<std::string>;
+
+// The results record of a state, as the exact path builds it.
+Results of(const AnalysisState& state, const DataNames& names) {
+  return results_from_state(state, JacobiDiagnostics{}, names);
+}
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -61,7 +67,7 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
     SCOPED_TRACE(correlation ? "correlation" : "covariance");
     Analysed a = analysed(correlation);
     const AnalysisState& s = *a.state;
-    const std::string text = results_json(s, a.names);
+    const std::string text = results_json(of(s, a.names));
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const Json json = Json::parse(text);
@@ -71,8 +77,9 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
-                             "dispersion_matrix", "determinant", "eigenvalues", "contributions",
-                             "cumulative_contributions", "eigenvectors", "scores"}));
+                             "excluded_row_count", "dispersion_matrix", "determinant",
+                             "eigenvalues", "contributions", "cumulative_contributions",
+                             "eigenvectors", "solver", "scores", "scores_rows"}));
     EXPECT_EQ(json["program"], "Tesmera 1.00");
     EXPECT_EQ(json["engine"], "exact");
     EXPECT_EQ(json["matrix_kind"], correlation ? "correlation" : "covariance");
@@ -82,6 +89,9 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
     EXPECT_EQ(json["sample_labels"], Json(Strings{"A", "C", "D", "E"}));
     EXPECT_EQ(json["groups"], Json(Strings{"red", "blue", "blue", "red"}));
     EXPECT_EQ(json["excluded_rows"], Json(std::vector<int>{2}));
+    EXPECT_EQ(json["excluded_row_count"], 1);
+    // Every row is held: the per-row arrays are complete, and no scores file was written.
+    EXPECT_EQ(json["scores_rows"].dump(), Json({{"complete", true}, {"scores_file", nullptr}}).dump());
 
     const int n = 3;
     const int m = 4;
@@ -126,16 +136,19 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
     request.rotate = true;
     const std::optional<Interpretation> in = interpret_components(s, line, request);
     ASSERT_TRUE(in.has_value());
-    const Json json = Json::parse(results_json(s, a.names, &*in));
+    Results results = of(s, a.names);
+    results.parallel = parallel_line_of(line);
+    const Json json = Json::parse(results_json(results, &*in));
 
     Strings keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
-                             "dispersion_matrix", "determinant", "eigenvalues", "contributions",
-                             "cumulative_contributions", "eigenvectors", "scores", "loadings",
+                             "excluded_row_count", "dispersion_matrix", "determinant",
+                             "eigenvalues", "contributions", "cumulative_contributions",
+                             "eigenvectors", "solver", "scores", "scores_rows", "loadings",
                              "loading_correlations", "zeroed_components", "components",
-                             "communalities", "retention", "rotation"}));
+                             "communalities", "retention", "parallel_line", "rotation"}));
     ASSERT_EQ(json["loadings"].size(), 3u);
     ASSERT_EQ(json["loading_correlations"].size(), 3u);
     for (int k = 1; k <= n; ++k) {
@@ -151,6 +164,14 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
                     {"parallel", *in->retention.parallel},
                     {"cumulative80", in->retention.cumulative80}})
                   .dump());
+
+    // The line the count was read against, as drawn.
+    const Json& drawn = json["parallel_line"];
+    EXPECT_EQ(drawn["method"], "data");
+    EXPECT_EQ(drawn["draws"], 50);
+    EXPECT_EQ(drawn["percent"], line.percent);
+    EXPECT_EQ(drawn["seed"], line.seed);
+    expect_row(drawn["threshold"], n, [&](int k) { return line.threshold[ix(k)]; });
 
     const Json& r = json["rotation"];
     Strings rotation_keys;
@@ -191,9 +212,10 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
     request.rotate = false;
     const std::optional<Interpretation> plain = interpret_components(s, ParallelAnalysisResult{}, request);
     ASSERT_TRUE(plain.has_value());
-    const Json unrotated = Json::parse(results_json(s, a.names, &*plain));
+    const Json unrotated = Json::parse(results_json(of(s, a.names), &*plain));
     EXPECT_FALSE(unrotated.contains("rotation"));
     EXPECT_TRUE(unrotated["retention"]["parallel"].is_null());
+    EXPECT_TRUE(unrotated["parallel_line"].is_null());
     EXPECT_EQ(unrotated["retention"]["kaiser"], plain->retention.kaiser);
   }
 }
@@ -208,9 +230,31 @@ TEST(ResultsJson, ARotationStoppedAtTheCapSaysSo) {
   const std::optional<Interpretation> in = interpret_components(*a.state, {}, request);
   ASSERT_TRUE(in.has_value());
   ASSERT_EQ(in->rotation->status, VarimaxStatus::iteration_cap);
-  const Json json = Json::parse(results_json(*a.state, a.names, &*in));
+  const Json json = Json::parse(results_json(of(*a.state, a.names), &*in));
   EXPECT_EQ(json["rotation"]["converged"], false);
   EXPECT_EQ(json["rotation"]["iterations"], 1);
+}
+
+// What the solver did, under the keys of its own method.
+TEST(ResultsJson, SolverReportOfEitherMethod) {
+  Results r;
+  r.solver.rotations = 17;
+  r.solver.rotation_cap = 5000;
+  r.solver.max_relative_off_diagonal = 2.5e-17;
+  r.solver.threshold = 1e-15;
+  Json json = Json::parse(results_json(r));
+  EXPECT_EQ(json["solver"].dump(), Json({{"method", "jacobi"}, {"rotations", 17}, {"rotation_cap", 5000},
+                                         {"max_relative_off_diagonal", 2.5e-17}, {"threshold", 1e-15}})
+                                       .dump());
+  r.engine = ResultsEngine::large;
+  r.solver.method = ResultsEngine::large;
+  r.solver.rotation_cap = 0;
+  r.solver.sweeps = 6;
+  json = Json::parse(results_json(r));
+  EXPECT_EQ(json["engine"], "large");
+  EXPECT_EQ(json["solver"].dump(), Json({{"method", "cyclic_jacobi"}, {"rotations", 17}, {"sweeps", 6},
+                                         {"max_relative_off_diagonal", 2.5e-17}, {"threshold", 1e-15}})
+                                       .dump());
 }
 
 // A state filled by hand, so that the numbers' text can be checked against their known
@@ -238,7 +282,7 @@ TEST(ResultsJson, NumbersInTheirShortestForm) {
     SCOPED_TRACE(form);
     auto s = two_by_two();
     s->det_val = value;
-    const std::string text = results_json(*s, default_names(2, 2));
+    const std::string text = results_json(of(*s, default_names(2, 2)));
     EXPECT_NE(text.find(std::string("\"determinant\": ") + form + ",\n"), std::string::npos)
         << text;
     EXPECT_TRUE(same_bits(Json::parse(text)["determinant"].get<double>(), value));
@@ -251,7 +295,7 @@ TEST(ResultsJson, ANumberThatIsNotFiniteIsNull) {
   s->eig_val[1] = std::numeric_limits<double>::infinity();
   s->eig_val[2] = 2.0;
   s->pc_score[2][2] = -std::numeric_limits<double>::infinity();
-  const Json json = Json::parse(results_json(*s, default_names(2, 2)));
+  const Json json = Json::parse(results_json(of(*s, default_names(2, 2))));
   EXPECT_TRUE(json["determinant"].is_null());
   EXPECT_TRUE(json["eigenvalues"][0].is_null());
   EXPECT_EQ(json["eigenvalues"][1], 2.0);
@@ -264,7 +308,7 @@ TEST(ResultsJson, NamesAreEscapedByTheLibraryAndReadBack) {
   names.variable_names = {"身長 \"cm\"", "back\\slash"};
   names.sample_labels = {"line\nend\ttab", std::string("nul\0byte", 8)};
   names.groups = Strings{"\x01", "</script>"};
-  const Json json = Json::parse(results_json(*s, names));
+  const Json json = Json::parse(results_json(of(*s, names)));
   EXPECT_EQ(json["variable_names"], Json(names.variable_names));
   EXPECT_EQ(json["sample_labels"], Json(names.sample_labels));
   EXPECT_EQ(json["groups"], Json(*names.groups));
@@ -275,7 +319,7 @@ TEST(ResultsJson, BytesThatAreNotUtf8DoNotStopTheOutput) {
   DataNames names = default_names(2, 2);
   names.sample_labels[0] = "a\xFF";
   std::string text;
-  ASSERT_NO_THROW(text = results_json(*s, names));
+  ASSERT_NO_THROW(text = results_json(of(*s, names)));
   const Json json = Json::parse(text);
   EXPECT_EQ(json["sample_labels"][0], "a\xEF\xBF\xBD");  // U+FFFD
 }
@@ -286,7 +330,7 @@ TEST(ResultsJson, NamesThatDoNotFitTheCountsGiveTheDefaults) {
   names.variable_names = {"only one"};
   names.groups = Strings{"g"};
   names.excluded_rows = {3};
-  const Json json = Json::parse(results_json(*s, names));
+  const Json json = Json::parse(results_json(of(*s, names)));
   EXPECT_EQ(json["variable_names"], Json(Strings{"x1", "x2"}));
   EXPECT_EQ(json["sample_labels"], Json(Strings{"1", "2"}));
   EXPECT_TRUE(json["groups"].is_null());

@@ -7,7 +7,13 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include <set>
+#include <sstream>
+
+#include "cli/cli_large.h"
+#include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "large/large_table.h"
 #include "temp_folder.h"
 
 namespace tesmera {
@@ -154,9 +160,18 @@ TEST(CliLarge, ScoresFileHasEveryKeptRowWithItsLabel) {
     pos = text.find("\r\n", pos) + 2;
   }
   EXPECT_NEAR(sum / 1286.0, 0.0, 1e-9);
-  // The threads change nothing.
+  // Every row is held too, and the JSON names the file they went to.
+  EXPECT_EQ(json["scores_rows"]["complete"], true);
+  EXPECT_EQ(json["scores_rows"]["scores_file"], scores);
+  EXPECT_EQ(json["scores"].size(), 1286u);
+  // The threads change nothing; without a scores file only its name is gone.
   const CliRun again = run_cli({"--table", "--json", "--correlation", "--threads", "1", path});
-  EXPECT_EQ(again.out, run.out);
+  Json without = Json::parse(again.out);
+  EXPECT_TRUE(without["scores_rows"]["scores_file"].is_null());
+  Json with = json;
+  with["scores_rows"].erase("scores_file");
+  without["scores_rows"].erase("scores_file");
+  EXPECT_EQ(without, with);
 }
 
 TEST(CliLarge, CheckAndOptionErrors) {
@@ -214,7 +229,20 @@ TEST(CliLarge, InterpretationKeysAsTheExactPath) {
   for (const auto& [key, value] : e["rotation"].items()) EXPECT_TRUE(j["rotation"].contains(key)) << key;
   for (const auto& [key, value] : e["retention"].items()) EXPECT_TRUE(j["retention"].contains(key)) << key;
   EXPECT_TRUE(j["retention"]["parallel"].is_null());
-  EXPECT_TRUE(j["rotation"]["rotated_scores"].is_null());
+  // The rotated scores of every row: the standardised scores turned by an orthogonal matrix,
+  // so each column has mean 0 and variance 1 (divisor m), and the columns are uncorrelated.
+  const Json& turned = j["rotation"]["rotated_scores"];
+  ASSERT_EQ(turned.size(), 1200u);
+  for (std::size_t a = 0; a < 3; ++a) {
+    double mean = 0.0;
+    for (const Json& row : turned) mean += row[a].get<double>();
+    EXPECT_NEAR(mean / 1200.0, 0.0, 1e-12) << a;
+    for (std::size_t b = a; b < 3; ++b) {
+      double product = 0.0;
+      for (const Json& row : turned) product += row[a].get<double>() * row[b].get<double>();
+      EXPECT_NEAR(product / 1200.0, a == b ? 1.0 : 0.0, 1e-10) << a << " " << b;
+    }
+  }
   EXPECT_EQ(j["components"], 3);
   EXPECT_EQ(j["rotation"]["components"], 3);
   EXPECT_EQ(j["rotation"]["method"], "varimax");
@@ -261,12 +289,151 @@ TEST(CliLarge, InterpretationKeysAsTheExactPath) {
   for (const char* name : {"負荷量", "共通性", "残す主成分の数", "バリマックス回転", "回転行列"}) {
     EXPECT_NE(tables.find(std::string(name) + "\r\n"), std::string::npos) << name;
   }
-  EXPECT_EQ(tables.find("回転後の主成分得点"), std::string::npos);
+  EXPECT_NE(tables.find("回転後の主成分得点\r\n"), std::string::npos);
   const std::string narrow = folder.write("narrow.csv", table(1200, 3, false));
   const CliRun too_many = run_cli({"--table", "--json", "--components", "4", narrow});
   EXPECT_EQ(too_many.status, cli::kExitUsage);
   EXPECT_NE(too_many.messages.find("--components は 1 から変数の数 3 までです: 4"), std::string::npos)
       << too_many.messages;
+}
+
+// The cells of a table() as numbers: its labels and its rows of values.
+struct Cells {
+  std::vector<std::string> labels;
+  std::vector<std::vector<double>> rows;
+};
+Cells cells_of(const std::string& text) {
+  Cells out;
+  std::stringstream lines(text);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    std::stringstream fields(line);
+    std::string field;
+    std::getline(fields, field, ',');
+    out.labels.push_back(field);
+    std::vector<double> row;
+    while (std::getline(fields, field, ',')) row.push_back(std::stod(field));
+    out.rows.push_back(row);
+  }
+  return out;
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
+}
+
+// Whichever analysis runs, the JSON has the same keys, and a table with a label column lists
+// every row's label and scores. The scores are checked against the rows themselves: for the
+// covariance kind each is the row's raw values times the component's eigenvector.
+TEST(CliLarge, JsonHasTheSameKeysAtEverySize) {
+  testing::TempFolder folder;
+  struct Case {
+    int m, n;
+    const char* engine;
+  };
+  const Case cases[] = {{1000, 10, "exact"}, {1001, 10, "large"}, {32, 10, "exact"}, {32, 11, "large"}};
+  std::optional<std::vector<std::string>> first_keys;
+  std::optional<std::vector<std::string>> first_retention;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m) + " x " + std::to_string(c.n));
+    const std::string text = table(c.m, c.n, false);
+    const std::string path = folder.write("t.csv", text);
+    const CliRun run = run_cli({"--table", "--json", path});
+    ASSERT_EQ(run.status, 0) << run.messages;
+    const Json j = Json::parse(run.out);
+    EXPECT_EQ(j["engine"], c.engine);
+    if (!first_keys) {
+      first_keys = keys_of(j);
+      first_retention = keys_of(j["retention"]);
+    }
+    EXPECT_EQ(keys_of(j), *first_keys);
+    EXPECT_EQ(keys_of(j["retention"]), *first_retention);
+    EXPECT_EQ(j["scores_rows"], Json({{"complete", true}, {"scores_file", nullptr}}));
+    EXPECT_EQ(j["excluded_row_count"], 0);
+    EXPECT_EQ(j["solver"]["method"], std::string(c.engine) == "exact" ? "jacobi" : "cyclic_jacobi");
+
+    const Cells cells = cells_of(text);
+    const auto m = static_cast<std::size_t>(c.m);
+    const auto n = static_cast<std::size_t>(c.n);
+    EXPECT_EQ(j["sample_labels"], Json(cells.labels));
+    ASSERT_EQ(j["scores"].size(), m);
+    for (std::size_t s = 0; s < m; ++s) {
+      ASSERT_EQ(j["scores"][s].size(), n);
+      for (std::size_t k = 0; k < n; ++k) {
+        double want = 0.0;
+        for (std::size_t v = 0; v < n; ++v) {
+          want += cells.rows[s][v] * j["eigenvectors"][k][v].get<double>();
+        }
+        EXPECT_NEAR(j["scores"][s][k].get<double>(), want, 1e-9 * 1000.0) << s << " " << k;
+      }
+    }
+  }
+}
+
+// Scores beyond the memory they may take: the results hold the plot sample and say so, while
+// the scores file still gets every row; the sample's scores are those rows' lines of the file.
+TEST(CliLarge, ScoresBeyondTheirMemoryAreASampleAndSaySo) {
+  testing::TempFolder folder;
+  const std::string path = folder.write("t.csv", table(6000, 4, true));
+  const std::string scores = folder.file("scores.csv");
+  cli::ParsedArgs parsed = cli::parse_args({"--table", "--json", "--scores", scores, path});
+  ASSERT_EQ(parsed.action, cli::Action::run);
+  parsed.options.scores_memory_bytes = 1000 * 4 * sizeof(double);  // room for 1000 rows
+  large::TableSource source;
+  ASSERT_TRUE(large::TableSource::open_file(path, source).ok());
+  FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  std::string messages;
+  const int status = cli::run_large_table(parsed.options, source, ::fileno(out), messages, -1);
+  std::rewind(out);
+  std::string text;
+  char buf[65536];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, got);
+  std::fclose(out);
+  ASSERT_EQ(status, cli::kExitOk) << messages;
+
+  const Json j = Json::parse(text);
+  const std::uint64_t kept = 6000 - 6000 / 7;
+  ASSERT_EQ(j["sample_count"].get<std::uint64_t>(), kept);
+  const Json& held = j["scores_rows"];
+  EXPECT_EQ(keys_of(held), (std::vector<std::string>{"complete", "of", "rows", "sampled", "scores_file", "seed"}));
+  EXPECT_EQ(held["complete"], false);
+  EXPECT_EQ(held["sampled"].get<std::size_t>(), kMaxPlotPoints);
+  EXPECT_EQ(held["of"].get<std::uint64_t>(), kept);
+  EXPECT_EQ(held["seed"].get<std::uint64_t>(), kPlotSampleSeed);
+  EXPECT_EQ(held["scores_file"], scores);
+  const std::vector<std::uint64_t> rows = held["rows"].get<std::vector<std::uint64_t>>();
+  ASSERT_EQ(rows.size(), kMaxPlotPoints);
+  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+  EXPECT_EQ(std::set<std::uint64_t>(rows.begin(), rows.end()).size(), rows.size());
+  EXPECT_LT(rows.back(), kept);
+  ASSERT_EQ(j["scores"].size(), kMaxPlotPoints);
+  ASSERT_EQ(j["sample_labels"].size(), kMaxPlotPoints);
+  EXPECT_FALSE(j.contains("rotation"));  // none asked for
+
+  // The file's line of kept row i is line i + 1 (after the header).
+  std::vector<std::string> lines;
+  {
+    const std::string file = testing::read_bytes(scores);
+    std::size_t start = 0;
+    for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(file.substr(start, end - start));
+    }
+  }
+  ASSERT_EQ(lines.size(), kept + 1);
+  for (std::size_t i = 0; i < rows.size(); i += 97) {
+    std::stringstream fields(lines[rows[i] + 1]);
+    std::string field;
+    std::getline(fields, field, ',');
+    EXPECT_EQ(j["sample_labels"][i], field) << i;
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::getline(fields, field, ',');
+      EXPECT_EQ(j["scores"][i][k].get<double>(), std::stod(field)) << i << " " << k;
+    }
+  }
 }
 
 TEST(CliLarge, ChartsDrawAFixedSampleAndSaySo) {

@@ -18,7 +18,11 @@
 #include "files/table_reader.h"
 #include "large/large_analysis.h"
 #include "large/large_chart.h"
-#include "large/large_output.h"
+#include "large/score_pass.h"
+#include "files/results_export.h"
+#include "files/results_listing.h"
+#include "files/score_table.h"
+#include "results/accuracy_check.h"
 #include "matrix/jacobi_cyclic.h"
 #include "large_support.h"
 #include "quad_jacobi.h"
@@ -143,7 +147,7 @@ TEST(LargeAnalysis, InterpretsAsTheExactEngineWithinItsLimits) {
         request.rotate = true;
         SCOPED_TRACE("K " + std::to_string(k));
         const std::optional<Interpretation> exact = interpret_components(*state, no_line, request);
-        const std::optional<Interpretation> got = interpret_large(large.results, request);
+        const std::optional<Interpretation> got = interpret(large.results, request);
         ASSERT_TRUE(exact && got);
         EXPECT_TRUE(got->parallel_unavailable);
         EXPECT_FALSE(got->retention.parallel.has_value());
@@ -216,7 +220,7 @@ TEST(LargeAnalysis, InterpretsTablesWiderThanTheExactEngines) {
     const Results& r = large.results;
     InterpretationRequest all;
     all.components = kMaxVars;
-    const std::optional<Interpretation> full = interpret_large(r, all);
+    const std::optional<Interpretation> full = interpret(r, all);
     ASSERT_TRUE(full);
     ASSERT_EQ(full->loadings.var_count, static_cast<int>(n));
     // Loadings: eigenvector times the root of the eigenvalue, read from the results directly.
@@ -234,7 +238,7 @@ TEST(LargeAnalysis, InterpretsTablesWiderThanTheExactEngines) {
     InterpretationRequest rotate;
     rotate.components = 4;
     rotate.rotate = true;
-    const std::optional<Interpretation> rotated = interpret_large(r, rotate);
+    const std::optional<Interpretation> rotated = interpret(r, rotate);
     ASSERT_TRUE(rotated && rotated->rotation);
     EXPECT_EQ(rotated->rotation->status, VarimaxStatus::converged);
     const ComponentVector after = communalities(rotated->rotation->rotated, 4);
@@ -244,11 +248,11 @@ TEST(LargeAnalysis, InterpretsTablesWiderThanTheExactEngines) {
     // K beyond the variables does not fit; one component has nothing to rotate against.
     InterpretationRequest too_many;
     too_many.components = static_cast<int>(n) + 1;
-    EXPECT_FALSE(interpret_large(r, too_many));
+    EXPECT_FALSE(interpret(r, too_many));
     InterpretationRequest one;
     one.components = 1;
     one.rotate = true;
-    EXPECT_FALSE(interpret_large(r, one));
+    EXPECT_FALSE(interpret(r, one));
   }
 }
 
@@ -505,7 +509,7 @@ TEST(LargeOutput, ListingHasOneValueALineThatReadsBack) {
   const Analysed a = analyse(bytes, false);
   ASSERT_EQ(a.run.outcome, LargeOutcome::done);
   const Results& r = a.results;
-  const std::string text = large_listing_text(r);
+  const std::string text = results_listing_text(r);
   std::map<std::string, double> values;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -536,6 +540,78 @@ TEST(LargeOutput, ListingHasOneValueALineThatReadsBack) {
           << rank << " " << r.variable_names[v];
     }
   }
+}
+
+// The accuracy table of the cyclic solver's results: the same rows as the exact solver's, with
+// its sweeps in place of the rotation cap and the determinant as the product of eigenvalues.
+TEST(LargeOutput, AccuracyRowsOfTheCyclicSolver) {
+  const std::size_t n = 14;
+  const std::string bytes = testing::csv_of(testing::correlated_rows(1500, n, 10.0, 0.5, 4.0, 5));
+  const Analysed a = analyse(bytes, false);
+  ASSERT_EQ(a.run.outcome, LargeOutcome::done);
+  const Results& r = a.results;
+  const AccuracyReport report = check_accuracy(r);
+  ASSERT_EQ(report.residual.size(), n);
+  for (double residual : report.residual) EXPECT_LT(residual, 1e-13);
+  EXPECT_LT(report.orthogonality, 1e-13);
+  double trace = 0.0;
+  for (std::size_t i = 0; i < n; ++i) trace += r.dispersion[i * n + i];
+  EXPECT_NEAR(report.trace, trace, 1e-12 * trace);
+  EXPECT_LT(report.trace_error, 1e-11 * trace);
+  const std::vector<AccuracyRow> rows = accuracy_rows(report);
+  ASSERT_EQ(rows.size(), 2 + n + 7);
+  EXPECT_EQ(rows[1].value, "1500 サンプル × 14 変量");
+  const AccuracyRow& solver = rows[rows.size() - 3];
+  EXPECT_EQ(solver.label, "ヤコビ法 (巡回) の掃引数");
+  EXPECT_EQ(solver.value, std::to_string(r.solver.sweeps) + " (回転 " +
+                              std::to_string(r.solver.rotations) + ")");
+  EXPECT_GT(r.solver.sweeps, 0);
+  double product = 1.0;
+  for (double value : r.eigenvalues) product *= value;
+  EXPECT_EQ(rows.back().label, "行列式 (固有値の積)");
+  double shown = 0.0;
+  ASSERT_EQ(std::from_chars(rows.back().value.data(), rows.back().value.data() + rows.back().value.size(),
+                            shown).ec, std::errc());
+  EXPECT_NEAR(shown, product, 1e-12 * std::fabs(product));
+}
+
+// Every output that shows scores says when they are a sample of the rows, and where all of
+// them went.
+TEST(LargeOutput, SampledScoresAreSaidToBeSo) {
+  const std::string bytes = testing::csv_of(testing::correlated_rows(1200, 3, 10.0, 0.5, 2.0, 9));
+  testing::Streamed s = testing::stream(bytes, 4096, 2);
+  ASSERT_EQ(s.status, StreamStatus::ok);
+  Results r;
+  ASSERT_EQ(analyse_moments(s.summary, {"a", "b", "c"}, false, 2, r).outcome, LargeOutcome::done);
+  TableError error;
+  // Room for 100 rows' scores: the pass keeps the plot sample, here every one of the rows.
+  ASSERT_EQ(score_pass(s.table, {}, r, {}, error, 100 * 3 * sizeof(double)), StreamStatus::ok);
+  ASSERT_FALSE(r.scores.complete);
+  ASSERT_EQ(r.scores.size(), 1200u);
+  r.scores.streamed_to = "all.csv";
+
+  const std::string listing = results_listing_text(r);
+  EXPECT_NE(listing.find("得点 (標本): 全 1200 行のうち、固定の種 " + std::to_string(kPlotSampleSeed) +
+                         " で選んだ 1200 行の得点です。\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("全行の得点のファイル: all.csv\n"), std::string::npos);
+  EXPECT_NE(results_summary_text(r).find("(標本)"), std::string::npos);
+  bool noted = false;
+  for (const ExportTable& table : results_tables(r)) {
+    if (table.name != "主成分得点") continue;
+    noted = true;
+    ASSERT_EQ(table.rows.size(), 1201u);
+    EXPECT_EQ(std::get<std::string>(table.rows.back()[0]), "注");
+    EXPECT_NE(std::get<std::string>(table.rows.back()[1]).find("all.csv"), std::string::npos);
+  }
+  EXPECT_TRUE(noted);
+  const std::string copied = score_table_text(r);
+  EXPECT_NE(copied.find("\n注\t全 1200 行のうち"), std::string::npos);
+
+  r.scores.complete = true;
+  EXPECT_EQ(score_table_text(r).find("注"), std::string::npos);
+  EXPECT_EQ(results_listing_text(r).find("標本"), std::string::npos);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@
 #include <random>
 #include <set>
 
-#include "analysis/accuracy_check.h"
+#include "results/accuracy_check.h"
 #include "analysis/analysis_run.h"
 #include "analysis/biplot_data.h"
 #include "analysis/parallel_analysis.h"

@@ -35,6 +35,7 @@
 #include "app/qt_table_ports.h"
 #include "files/qt_texts.h"
 #include "files/results_export.h"
+#include "results/results_from_state.h"
 #include "qt_test_support.h"
 
 namespace tesmera {
@@ -368,7 +369,7 @@ TEST_F(MainWindowTables, ExportAfterARun) {
   ASSERT_EQ(run_analysis(*state, false).outcome, AnalysisOutcome::done);
   ports->export_name = (folder / "r.csv").string();
   action("mnuExport")->trigger();
-  EXPECT_EQ(slurp(ports->export_name), results_csv_text(*state, names));
+  EXPECT_EQ(slurp(ports->export_name), results_csv_text(results_from_state(*state, {}, names)));
   EXPECT_NE(slurp(ports->export_name).find("Ann"), std::string::npos);
   std::filesystem::remove_all(folder);
 }

@@ -39,7 +39,7 @@
 #include "app/qt_table_ports.h"
 #include "chart/frm_chart.h"
 #include "files/frm_import.h"
-#include "large/large_output.h"
+#include "files/results_listing.h"
 #include "modal_answerer.h"
 #include "qt_test_support.h"
 #include "temp_folder.h"
@@ -423,7 +423,8 @@ TEST(FrmChartLarge, LoadingsTabAndScreeMarks) {
   EXPECT_EQ(table->horizontalHeaderItem(0)->text(), u("回転後の主成分1"));
   ASSERT_TRUE(chart.interpretation() && chart.interpretation()->rotation);
   EXPECT_EQ(chart.interpretation()->rotation->status, VarimaxStatus::converged);
-  EXPECT_TRUE(chart.interpretation()->rotated_scores.empty());
+  // The rotated scores of the rows the results hold, as for the exact results.
+  EXPECT_EQ(chart.interpretation()->rotated_scores.size(), r.scores.size());
   EXPECT_TRUE(chart.loadings_text().startsWith(u("バリマックス回転後の負荷量")));
   for (int v = 1; v <= n; ++v) {
     double h2 = 0.0;
@@ -465,7 +466,7 @@ TEST(FrmInvMatLarge, CommandsOnLargeResults) {
   }
   window.findChild<QPushButton*>(u("cmdInvDisplay"))->click();
   const QString text = window.findChild<QPlainTextEdit*>(u("txtMat"))->toPlainText();
-  EXPECT_EQ(text, to_display_text(large::large_listing_text(
+  EXPECT_EQ(text, to_display_text(results_listing_text(
                       window.large_session().current()->results)));
   window.ports().results_cleared();
   EXPECT_FALSE(window.large_session().active());

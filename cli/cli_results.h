@@ -1,0 +1,31 @@
+#pragma once
+// The outputs of tesmera-cli that read only the results record, the same for a table of any
+// size: the interpretation asked for, --json, --export, --check and --loadings.
+
+#include <optional>
+#include <string>
+
+#include "analysis/interpretation.h"
+#include "analysis/parallel_analysis.h"
+#include "cli/cli_options.h"
+#include "core/texts.h"
+#include "results/results.h"
+
+namespace tesmera::cli {
+
+/// The interpretation of `results` that `options` ask for (K, rotation), with the parallel line
+/// the results carry; a rotation that stopped at its cap is told in `messages`. None when K
+/// does not fit (the callers have checked it).
+std::optional<Interpretation> interpret_for(const Options& options, const Results& results,
+                                            std::string& messages, const Texts& texts);
+
+/// For --json, --check and --loadings, their text in `text`; for --export, its file written.
+/// The exit status (kExitOk, or kExitFileError with the reason in `messages`), or none when
+/// `options` ask for another output. `line` is the parallel-analysis run for the loadings
+/// text (none for the table analysis, which draws none).
+std::optional<int> results_output(const Options& options, const Results& results,
+                                  const Interpretation* interpretation,
+                                  const ParallelAnalysisResult* line, std::string& text,
+                                  std::string& messages, const Texts& texts);
+
+}  // namespace tesmera::cli

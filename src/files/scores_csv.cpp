@@ -1,0 +1,34 @@
+#include "files/scores_csv.h"
+
+#include "files/results_export.h"
+
+namespace tesmera {
+
+std::string scores_csv_header(const Results& r) {
+  std::string out = "\xEF\xBB\xBF";
+  out += "サンプル";
+  if (r.has_groups) out += ",グループ";
+  for (std::size_t k = 1; k <= r.n; ++k) {
+    out += ",第";  // appended: GCC 12 misreads a literal + to_string as an overlapping copy
+    out += std::to_string(k);
+    out += "主成分";
+  }
+  out += "\r\n";
+  return out;
+}
+
+void append_scores_csv_row(std::string& out, const Results& r, std::string_view label,
+                           std::string_view group, std::span<const double> scores) {
+  append_csv_field(out, label);
+  if (r.has_groups) {
+    out += ',';
+    append_csv_field(out, group);
+  }
+  for (double x : scores) {
+    out += ',';
+    append_csv_number(out, x);
+  }
+  out += "\r\n";
+}
+
+}  // namespace tesmera
