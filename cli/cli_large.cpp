@@ -22,6 +22,7 @@
 #include "large/large_chart.h"
 #include "files/atomic_file.h"
 #include "large/score_pass.h"
+#include "results/results_from_state.h"
 #include "matrix/usable_cpus.h"
 
 namespace tesmera::cli {
@@ -206,7 +207,12 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   }
   // After the score pass: the rotated scores are those of the rows the results hold.
   std::optional<Interpretation> interpretation;
+  std::optional<ParallelAnalysisResult> line;
   if (interprets_components(options.output)) {
+    ParallelAnalysisOptions parallel;
+    parallel.threads = static_cast<int>(stream.threads);
+    line = parallel_line_for(results, parallel);
+    results.parallel = parallel_line_of(*line);
     interpretation = interpret_for(options, results, messages, texts);
     if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
   }
@@ -227,7 +233,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
     }
   } else if (const std::optional<int> status =
                  results_output(options, results, interpretation ? &*interpretation : nullptr,
-                                nullptr, text, messages, texts)) {
+                                line ? &*line : nullptr, text, messages, texts)) {
     if (*status != kExitOk || options.output == Output::spreadsheet) return *status;
   } else {
     text = results_summary_text(results);

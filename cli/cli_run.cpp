@@ -8,6 +8,7 @@
 #include "analysis/analysis_run.h"
 #include "analysis/interpretation.h"
 #include "analysis/parallel_analysis.h"
+#include "analysis/table_analysis.h"
 #include "core/analysis_state.h"
 #include "app/listings.h"
 #include "analysis/refusals.h"
@@ -95,7 +96,21 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   if (options.output == Output::variables) {
     text = variables_listing(*state);
   } else {
-    const AnalysisRun run = run_analysis(*state, options.correlation);
+    // A table takes the table test and the sign rule of every size around the specified run;
+    // a variables file the specified run alone.
+    AnalysisRun run;
+    if (options.table) {
+      const TableAnalysisRun table_run =
+          run_table_analysis(*state, options.correlation, names.variable_names);
+      if (table_run.verdict.outcome != TableSingularity::ok) {
+        messages += texts.translated(table_run.verdict.message());
+        messages += '\n';
+        return kExitRefused;
+      }
+      run = table_run.run;
+    } else {
+      run = run_analysis(*state, options.correlation);
+    }
     if (run.outcome != AnalysisOutcome::done) {
       messages += texts.translated(analysis_refusal_text(run.outcome));
       messages += '\n';
@@ -106,7 +121,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     std::optional<ParallelAnalysisResult> line;
     std::optional<Interpretation> interpretation;
     if (interprets_components(options.output)) {
-      line = parallel_analysis(*state);
+      line = parallel_line_for(results);
       results.parallel = parallel_line_of(*line);
       interpretation = interpret_for(options, results, messages, texts);
       if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked

@@ -108,6 +108,13 @@ std::vector<std::vector<double>> rotated_scores(const Results& r, const VarimaxR
   return out;
 }
 
+ParallelAnalysisResult parallel_line_for(const Results& r, const ParallelAnalysisOptions& options) {
+  std::vector<double> variances(r.n);
+  for (std::size_t v = 0; v < r.n; ++v) variances[v] = r.dispersion_at(v, v);
+  return parallel_analysis_line(r.sample_count, static_cast<int>(r.n), r.correlation, variances,
+                                options);
+}
+
 std::optional<Interpretation> interpret(const Results& r, const InterpretationRequest& request) {
   ParallelAnalysisResult line;
   const ParallelAnalysisResult* given = nullptr;

@@ -79,7 +79,7 @@ Results results_from_state(const AnalysisState& state, const JacobiDiagnostics& 
 std::optional<ParallelLine> parallel_line_of(const ParallelAnalysisResult& given) {
   if (given.status != AnalysisOutcome::done) return std::nullopt;
   ParallelLine line;
-  line.method = "data";
+  line.method = parallel_analysis_method_name(given.method);
   line.seed = given.seed;
   line.draws = given.draws;
   line.percent = given.percent;

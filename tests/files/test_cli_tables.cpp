@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/table_analysis.h"
 #include "analysis/interpretation.h"
 #include "analysis/parallel_analysis.h"
 #include "cli/cli_options.h"
@@ -102,7 +104,7 @@ struct TwinCase {
   Strings variable_names;
   Strings sample_labels;
   std::vector<int> excluded_rows;
-  bool analysable = true;  ///< false: as many samples as variables, refused alike
+  bool analysable = true;  ///< false: as many samples as variables, refused as a table
 };
 
 class CliTableTwins : public ::testing::TestWithParam<TwinCase> {};
@@ -120,10 +122,13 @@ TEST_P(CliTableTwins, JsonHasTheTwinsNumbersAndTheTablesNames) {
     const CliRun from_table = run_cli(table_args);
     const CliRun from_vars = run_cli(vars_args);
     if (!c.analysable) {
+      // As many samples as variables: singular once centred. The table test refuses it and
+      // names the variables of the near-null direction; the variables file goes by its
+      // determinant, which rounding may leave short of exactly 0.
       EXPECT_EQ(from_table.status, cli::kExitRefused);
-      EXPECT_EQ(from_vars.status, cli::kExitRefused);
       EXPECT_EQ(from_table.out, "");
-      EXPECT_EQ(from_table.messages, from_vars.messages);
+      EXPECT_NE(from_table.messages.find("がほぼ一次従属です。"), std::string::npos)
+          << from_table.messages;
       continue;
     }
     ASSERT_EQ(from_table.status, 0) << from_table.messages;
@@ -143,9 +148,31 @@ TEST_P(CliTableTwins, JsonHasTheTwinsNumbersAndTheTablesNames) {
     }
     EXPECT_EQ(v["variable_names"].get<Strings>(), defaults);
     for (const char* key : {"sample_count", "variable_count", "dispersion_matrix", "determinant",
-                            "eigenvalues", "contributions", "cumulative_contributions",
-                            "eigenvectors", "scores"}) {
+                            "eigenvalues", "contributions", "cumulative_contributions"}) {
       EXPECT_TRUE(same_bits(t[key], v[key])) << key;
+    }
+    // A table's eigenvectors take the sign rule of every table (the largest component of each
+    // positive); the twin's keep the solver's signs. Component by component the two agree bit
+    // for bit up to that sign, and the scores flip with their vector.
+    const std::size_t n = c.variable_names.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const Json& tv = t["eigenvectors"][k];
+      const Json& vv = v["eigenvectors"][k];
+      std::size_t largest = 0;
+      for (std::size_t i = 1; i < n; ++i) {
+        if (std::fabs(tv[i].get<double>()) > std::fabs(tv[largest].get<double>()) * (1 + 1e-8)) largest = i;
+      }
+      EXPECT_GT(tv[largest].get<double>(), 0.0) << k;
+      const bool flipped = std::signbit(tv[largest].get<double>()) != std::signbit(vv[largest].get<double>());
+      for (std::size_t i = 0; i < n; ++i) {
+        const double want = flipped ? -vv[i].get<double>() : vv[i].get<double>();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(tv[i].get<double>()), std::bit_cast<std::uint64_t>(want))
+            << k << " " << i;
+      }
+      for (std::size_t s = 0; s < t["scores"].size(); ++s) {
+        const double score = v["scores"][s][k].get<double>();
+        EXPECT_EQ(t["scores"][s][k].get<double>(), flipped ? -score : score) << s << " " << k;
+      }
     }
     if (c.excluded_rows.empty()) {
       EXPECT_EQ(from_table.messages, "");
@@ -164,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         TwinCase{"bom_crlf.csv", "bom_crlf.vars", {"身長", "体重", "年齢\r\n(歳)"},
                  {"1", "2", "3"}, {}, false},
         TwinCase{"semicolon_decimal_comma.csv", "semicolon_decimal_comma.vars",
-                 {"Länge", "Breite", "Gewicht"}, {"A", "B", "C"}, {}},
+                 {"Länge", "Breite", "Gewicht"}, {"A", "B", "C"}, {}, false},
         TwinCase{"spreadsheet.tsv", "spreadsheet.vars", {"x", "y", "z"},
                  {"p1", "p2", "p3", "p4"}, {}},
         TwinCase{"cp932_japanese.csv", "cp932_japanese.vars", {"身長", "体重"},
@@ -385,7 +412,9 @@ TEST(CliTableExport, CsvAndXlsx) {
   std::string bytes;
   ASSERT_TRUE(read_table_bytes(table, bytes).ok());
   ASSERT_TRUE(read_table_text(bytes, {}, {}, *state, names).ok());
-  ASSERT_EQ(run_analysis(*state, true).outcome, AnalysisOutcome::done);
+  // As the table path runs it: the table test, the specified run, the sign rule.
+  ASSERT_EQ(run_table_analysis(*state, true, names.variable_names).run.outcome,
+            AnalysisOutcome::done);
 
   const std::string csv = folder.file("r.CSV");
   const CliRun run = run_cli({"--correlation", "--table", "--export", csv, table});

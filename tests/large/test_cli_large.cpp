@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -70,6 +71,87 @@ std::string table(int m, int n, bool gaps) {
     text += "\n";
   }
   return text;
+}
+
+// Rows of n variables from a fixed-seed generator, each variable in units from 10^decades down
+// to 10^-decades, with columns 2..equal+1 copies of the first.
+std::string mixed_units_table(int m, int n, int equal = 0, double decades = 3.0) {
+  std::string text;
+  for (int v = 1; v <= n; ++v) {
+    if (v > 1) text += ',';
+    text += 'x';
+    text += std::to_string(v);
+  }
+  text += '\n';
+  std::uint64_t state = 88172645463325252ull;
+  char buf[40];
+  for (int r = 0; r < m; ++r) {
+    double first = 0.0;
+    for (int v = 0; v < n; ++v) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      const double unit = std::pow(10.0, decades - 2.0 * decades * v / (n > 1 ? n - 1 : 1));
+      double x = (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5) * unit;
+      if (v == 0) first = x;
+      if (v > 0 && v <= equal) x = first;
+      if (v > 0) text += ',';
+      std::snprintf(buf, sizeof buf, "%.17g", x);
+      text += buf;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// One rule on both sides of the exact engine's limits: the same signs at 1000 rows as at 1001,
+// three equal columns refused by both naming all three, and data in mixed units analysed.
+TEST(CliLarge, TheSameDecisionsOnBothSidesOfTheLimits) {
+  testing::TempFolder folder;
+  // The first 1000 rows, then the same with one row more.
+  const std::string rows1001 = mixed_units_table(1001, 6);
+  const std::string rows1000 = rows1001.substr(0, rows1001.rfind('\n', rows1001.size() - 2) + 1);
+  for (const bool correlation : {false, true}) {
+    SCOPED_TRACE(correlation);
+    Strings args{"--table", "--json"};
+    if (correlation) args.push_back("--correlation");
+    Strings exact_args = args;
+    exact_args.push_back(folder.write("a.csv", rows1000));
+    Strings large_args = args;
+    large_args.push_back(folder.write("b.csv", rows1001));
+    const CliRun exact = run_cli(exact_args);
+    const CliRun large = run_cli(large_args);
+    ASSERT_EQ(exact.status, 0) << exact.messages;
+    ASSERT_EQ(large.status, 0) << large.messages;
+    const Json e = Json::parse(exact.out);
+    const Json l = Json::parse(large.out);
+    ASSERT_EQ(e["engine"], "exact");
+    ASSERT_EQ(l["engine"], "large");
+    for (std::size_t k = 0; k < 6; ++k) {
+      for (std::size_t v = 0; v < 6; ++v) {
+        const double a = e["eigenvectors"][k][v].get<double>();
+        const double b = l["eigenvectors"][k][v].get<double>();
+        // One row in a thousand moves a vector little: the same sign wherever it is not near 0.
+        if (std::fabs(a) > 0.05) EXPECT_EQ(std::signbit(a), std::signbit(b)) << k << " " << v;
+      }
+    }
+  }
+  for (const int m : {1000, 1001}) {
+    SCOPED_TRACE(m);
+    const CliRun run = run_cli({"--table", "--json", folder.write("c.csv", mixed_units_table(m, 6, 2))});
+    EXPECT_EQ(run.status, cli::kExitRefused);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.messages.find("変量 x1, x2, x3 がほぼ一次従属です。"), std::string::npos) << run.messages;
+  }
+  // 200 variables whose units run from 1e4 to 1e-4 (their variances over 16 orders): ordinary
+  // data, analysed as such, where a test of the smallest eigenvalue against n eps times the
+  // largest would call them dependent.
+  const CliRun mixed =
+      run_cli({"--table", "--json", folder.write("d.csv", mixed_units_table(600, 200, 0, 4.0))});
+  ASSERT_EQ(mixed.status, 0) << mixed.messages;
+  const Json j = Json::parse(mixed.out);
+  EXPECT_EQ(j["variable_count"], 200);
+  EXPECT_GT(j["eigenvalues"][199].get<double>(), 0.0);
 }
 
 TEST(CliLarge, TheEngineFollowsTheLimits) {
@@ -201,7 +283,7 @@ TEST(CliLarge, CheckAndOptionErrors) {
 }
 
 // --json with --components and --rotate varimax: the same interpretation keys as the exact
-// path gives, no parallel-analysis count, no rotated scores; the numbers hang together
+// path gives, with a parallel-analysis count and rotated scores; the numbers hang together
 // (communalities the squares of the first K loadings, the rotated ones keeping them, the
 // rotation matrix orthogonal).
 TEST(CliLarge, InterpretationKeysAsTheExactPath) {
@@ -228,7 +310,17 @@ TEST(CliLarge, InterpretationKeysAsTheExactPath) {
   }
   for (const auto& [key, value] : e["rotation"].items()) EXPECT_TRUE(j["rotation"].contains(key)) << key;
   for (const auto& [key, value] : e["retention"].items()) EXPECT_TRUE(j["retention"].contains(key)) << key;
-  EXPECT_TRUE(j["retention"]["parallel"].is_null());
+  // A parallel-analysis line for every size: drawn as Wishart matrices beyond 1000 rows, and
+  // its count the leading eigenvalues above it.
+  ASSERT_TRUE(j["parallel_line"].is_object());
+  EXPECT_EQ(j["parallel_line"]["method"], "wishart");
+  ASSERT_EQ(j["parallel_line"]["threshold"].size(), 12u);
+  int above = 0;
+  while (above < 12 && j["eigenvalues"][above].get<double>() >
+                           j["parallel_line"]["threshold"][above].get<double>()) {
+    ++above;
+  }
+  EXPECT_EQ(j["retention"]["parallel"].get<int>(), above);
   // The rotated scores of every row: the standardised scores turned by an orthogonal matrix,
   // so each column has mean 0 and variance 1 (divisor m), and the columns are uncorrelated.
   const Json& turned = j["rotation"]["rotated_scores"];
@@ -279,7 +371,8 @@ TEST(CliLarge, InterpretationKeysAsTheExactPath) {
   // --loadings as text, the export's tables, and a K beyond the table's variables.
   const CliRun text = run_cli({"--table", "--loadings", "--rotate", "varimax", large});
   ASSERT_EQ(text.status, 0) << text.messages;
-  EXPECT_NE(text.out.find("平行分析: なし"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("平行分析: なし"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("平行分析"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("回転後の主成分2"), std::string::npos);
   EXPECT_NE(text.out.find("x12\t"), std::string::npos);
   const std::string csv = (folder.path() / "r.csv").string();
