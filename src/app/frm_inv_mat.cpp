@@ -257,7 +257,7 @@ void FrmInvMat::cmdWrite_Click() {
 }
 void FrmInvMat::cmdInvMat_Click() {
   if (large_handles(LargeCommand::inv_mat)) return;
-  tesmera::cmdInvMat_Click(state_, *ports_, correlation_option());
+  tesmera::cmdInvMat_Click(state_, *ports_, correlation_option(), names_);
 }
 void FrmInvMat::cmdInvDisplay_Click() {
   if (large_handles(LargeCommand::inv_display)) return;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "analysis/analysis_run.h"
+#include "analysis/table_analysis.h"
 #include "app/busy_marker.h"
 #include "app/data_entry.h"
 #include "app/listings.h"
@@ -67,11 +68,18 @@ void cmdWrite_Click(AnalysisState& state, UiPorts& ports) {
 }
 
 void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_option) {
+  cmdInvMat_Click(state, ports, correlation_option, DataNames{});
+}
+
+void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_option,
+                     const DataNames& names) {
   if (state.data_state <= kNoData) {
     ports.information_box(kNoDataText, kInformationTitle);
     return;
   }
+  const bool table = names.from_table && names_fit(names, state.sample_count, state.var_count);
   AnalysisRun run;
+  std::string refusal;
   {
     BusyMarker marker;
     // Without a marker the indicator would have nothing to wait for.
@@ -79,14 +87,22 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
       ports.launch(kBusyIndicatorProgram,
                    {kBusyMarkerName, kIndicatorLeft, kIndicatorTop, kIndicatorMode});
     }
-    run = run_analysis(state, correlation_option);
+    if (table) {
+      const TableAnalysisRun table_run =
+          run_table_analysis(state, correlation_option, names.variable_names);
+      run = table_run.run;
+      refusal = table_run.verdict.message();
+    } else {
+      run = run_analysis(state, correlation_option);
+    }
     // The marker goes as soon as the work is done, before anything is shown: no busy window
     // may stand over a box, and a program killed while a box is open leaves no marker.
   }
   if (run.outcome == AnalysisOutcome::done) {
     ports.analysis_completed(state, run.solver);
   } else {
-    ports.information_box(analysis_refusal_text(run.outcome), kInformationTitle);
+    ports.information_box(refusal.empty() ? analysis_refusal_text(run.outcome) : refusal,
+                          kInformationTitle);
   }
 }
 

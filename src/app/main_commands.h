@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/analysis_state.h"
+#include "core/data_names.h"
 #include "app/ui_ports.h"
 
 namespace tesmera {
@@ -29,6 +30,10 @@ void cmdWrite_Click(AnalysisState& state, UiPorts& ports);
 /// The analysis run on the covariance or (`correlation_option`) the correlation matrix, with the
 /// busy marker and the busy indicator around it.
 void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_option);
+/// The same for the data set `names` go with: a table's data (names.from_table) takes the table
+/// test and the sign rule around the specified run, and the test's refusal names the variables.
+void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_option,
+                     const DataNames& names);
 /// Results listing into the text area (needs results).
 void cmdInvDisplay_Click(const AnalysisState& state, UiPorts& ports);
 /// File window for saving the results report (needs results).

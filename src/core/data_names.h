@@ -14,6 +14,9 @@ struct DataNames {
   std::vector<std::string> sample_labels;   ///< one per sample, in the state's order (UTF-8)
   std::optional<std::vector<std::string>> groups;  ///< one per sample, or none
   std::vector<int> excluded_rows;  ///< data row numbers of the table left out, ascending
+  /// The data set came from a table: it takes the table test and the sign rule of every table
+  /// size (analysis/table_analysis.h); the prompts and a variables file keep the specified run.
+  bool from_table = false;
 };
 
 /// The names a variables file or the prompts give: x1..xn and 1..m, no groups, nothing left out.

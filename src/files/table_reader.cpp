@@ -291,6 +291,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
   result.label_column = label_column;
   result.group_column = choice.group_column;
   if (choice.group_column) result.names.groups.emplace();
+  result.names.from_table = true;
   for (std::size_t c : variables) result.names.variable_names.push_back(table.columns[c].name);
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const std::vector<TableCell>& cells = table.rows[r];

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +123,47 @@ TEST_F(MainCommandsTest, RunWithMarkerAndIndicatorThenResultsListing) {
                                       "S21 ... [1.75]", "S22 ... [3.5]", "",
                                       "固有値・寄与率・累積寄与率"}));
   EXPECT_EQ(lines[7].rfind("固有値=1 ... [4.45541", 0), 0u) << lines[7];
+}
+
+// A table's data take the table test and the sign rule around the specified run; the same
+// numbers typed in or read from a variables file take the specified run alone.
+TEST_F(MainCommandsTest, ATablesDataTakeTheTableTestAndTheSignRule) {
+  DataNames names;
+  names.from_table = true;
+  names.variable_names = {"a", "b", "c", "d"};
+  // b and c copy a: the expansion's rounding residue would let the run through.
+  const std::vector<std::vector<double>> equal = {
+      {0.1, 0.1, 0.1, 4.0}, {0.7, 0.7, 0.7, 1.5}, {1.3, 1.3, 1.3, 2.5}, {2.9, 2.9, 2.9, 7.0},
+      {3.3, 3.3, 3.3, 0.5}, {4.1, 4.1, 4.1, 3.0}};
+  load(state, equal);
+  names.sample_labels = {"1", "2", "3", "4", "5", "6"};
+  const auto before = std::make_unique<AnalysisState>(state);
+  cmdInvMat_Click(state, ports, false, names);
+  EXPECT_EQ(ports.events.back(),
+            (Event{"information", "変量 a, b, c がほぼ一次従属です。", "information", ""}));
+  EXPECT_EQ(state.data_state, kHasData);
+  EXPECT_EQ(std::memcmp(before.get(), &state, sizeof state), 0);  // left as it was
+
+  // Well-posed data: each eigenvector's largest component positive, the specified run's
+  // vectors up to that sign, and the scores with them.
+  load(state, kFourSamples);
+  names.variable_names = {"a", "b"};
+  names.sample_labels = {"1", "2", "3", "4"};
+  AnalysisState specified = state;
+  cmdInvMat_Click(specified, ports, true);
+  cmdInvMat_Click(state, ports, true, names);
+  ASSERT_EQ(state.data_state, kHasResults);
+  for (int k = 1; k <= 2; ++k) {
+    // The first component within a relative 1e-8 of the largest (a 2 x 2 correlation matrix
+    // has (1, -1) / sqrt 2 up to rounding).
+    const double largest = std::max(std::fabs(state.eig_vec[1][k]), std::fabs(state.eig_vec[2][k]));
+    const int top = std::fabs(state.eig_vec[1][k]) >= largest * (1 - 1e-8) ? 1 : 2;
+    EXPECT_GT(state.eig_vec[top][k], 0.0) << k;
+    const double sign = state.eig_vec[top][k] == specified.eig_vec[top][k] ? 1.0 : -1.0;
+    for (int v = 1; v <= 2; ++v) EXPECT_EQ(state.eig_vec[v][k], sign * specified.eig_vec[v][k]);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(state.pc_score[i][k], sign * specified.pc_score[i][k]);
+    EXPECT_EQ(state.eig_val[k], specified.eig_val[k]);
+  }
 }
 
 TEST_F(MainCommandsTest, CorrelationOptionAppliesToTheRun) {
