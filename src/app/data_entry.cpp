@@ -42,15 +42,15 @@ std::optional<int16_t> ask_sample_count(AnalysisState& state, UiPorts& ports) {
 
 }  // namespace
 
-void enter_data(AnalysisState& state, UiPorts& ports,
+bool enter_data(AnalysisState& state, UiPorts& ports,
                 const std::function<int16_t()>& var_count_option) {
   const std::optional<int16_t> count = ask_sample_count(state, ports);
-  if (!count) return;
+  if (!count) return false;
   if (*count != state.sample_count) data_changed(state, ports);
   state.sample_count = *count;
 
   const int16_t var_count = var_count_option();
-  if (var_count < 2 || var_count > kMaxVars) return;  // the option group always gives 2..10
+  if (var_count < 2 || var_count > kMaxVars) return false;  // the option group gives 2..10
   if (var_count != state.var_count) data_changed(state, ports);
   state.var_count = var_count;
 
@@ -64,7 +64,7 @@ void enter_data(AnalysisState& state, UiPorts& ports,
       double& cell = state.x_raw[ix(s)][ix(v)];
       for (;;) {
         const std::string answer = ports.prompt(label, kValueTitle, real_to_text(cell));
-        if (answer.empty()) return;
+        if (answer.empty()) return false;
         if (!is_numeric_text(answer)) {
           ports.error_box(kValueRefused, kErrorTitle);
           continue;
@@ -80,6 +80,7 @@ void enter_data(AnalysisState& state, UiPorts& ports,
   }
   data_changed(state, ports);  // a completed entry is new data, even with the same values
   state.data_state = kHasData;
+  return true;
 }
 
 }  // namespace tesmera

@@ -15,8 +15,8 @@ namespace tesmera {
 /// changes; in the values the answers given so far and the new counts stay. A completed entry
 /// sets data_state to 1. Results present (data_state 2) stop belonging to the data as soon as a
 /// count or a value actually changes, so data_state then drops to 1 at once; re-entering the
-/// same values leaves it at 2.
-void enter_data(AnalysisState& state, UiPorts& ports,
+/// same values leaves it at 2. True when the entry ran to its last value.
+bool enter_data(AnalysisState& state, UiPorts& ports,
                 const std::function<int16_t()>& var_count_option);
 
 }  // namespace tesmera

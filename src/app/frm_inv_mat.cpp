@@ -242,9 +242,11 @@ int16_t FrmInvMat::var_count_option() const {
 bool FrmInvMat::correlation_option() const { return optMatrix_[1]->isChecked(); }
 
 void FrmInvMat::cmdInput_Click() {
-  if (large_handles(LargeCommand::input)) return;
-  tesmera::enter_data_keeping_names(state_, names_, *ports_,
-                                    [this] { return var_count_option(); });
+  // Typing a data set makes it the current one, also over a large table's results.
+  if (tesmera::enter_data_keeping_names(state_, names_, *ports_,
+                                        [this] { return var_count_option(); })) {
+    large_.clear();
+  }
 }
 void FrmInvMat::cmdDisplay_Click() {
   if (large_handles(LargeCommand::display)) return;

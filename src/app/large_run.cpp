@@ -204,7 +204,6 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
   const LargeData* current = session.current();
   if (current == nullptr) return false;
   switch (command) {
-    case LargeCommand::input:
     case LargeCommand::display:
     case LargeCommand::write:
     case LargeCommand::inv_write:

@@ -124,7 +124,6 @@ LargeRequest large_request_for(const ImportModel& model, const ImportOrigin& ori
 
 /// The main window's commands while large results are current.
 enum class LargeCommand {
-  input,        ///< 変量入力
   display,      ///< 変量確認
   write,        ///< 変量保存
   inv_mat,      ///< 解の計算: the engine again, on the matrix the option names

@@ -27,10 +27,12 @@ void import_and_follow(const AnalysisState& state, UiPorts& ui, TablePorts& tabl
 
 }  // namespace
 
-void enter_data_keeping_names(AnalysisState& state, DataNames& names, UiPorts& ports,
+bool enter_data_keeping_names(AnalysisState& state, DataNames& names, UiPorts& ports,
                               const std::function<int16_t()>& var_count_option) {
-  enter_data(state, ports, var_count_option);
+  const bool completed = enter_data(state, ports, var_count_option);
   keep_names_if_counts_stay(names, state.sample_count, state.var_count);
+  if (completed) ports.set_text_area("");
+  return completed;
 }
 
 void mnuOpenTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tables,

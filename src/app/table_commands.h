@@ -20,8 +20,9 @@ class LargeSession;
 using VarCountFollower = std::function<void(int16_t var_count)>;
 
 /// Data entry through the prompts (cmdInput); the names stay when the counts did, otherwise
-/// they become the defaults.
-void enter_data_keeping_names(AnalysisState& state, DataNames& names, UiPorts& ports,
+/// they become the defaults. A completed entry is the current data set: the text area, which
+/// showed another's listing, is emptied. True when the entry was completed.
+bool enter_data_keeping_names(AnalysisState& state, DataNames& names, UiPorts& ports,
                               const std::function<int16_t()>& var_count_option);
 
 /// 表を読み込む: a table file through the import dialog. A table the dialog read with the

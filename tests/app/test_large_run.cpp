@@ -258,7 +258,7 @@ TEST(LargeCommands, EachCommandOnLargeResults) {
     std::vector<std::string> lines;  ///< "summary" stands for the summary listing's text event
   };
   const Case cases[] = {
-      {LargeCommand::input, {refusal}},       {LargeCommand::display, {refusal}},
+      {LargeCommand::display, {refusal}},
       {LargeCommand::write, {refusal}},       {LargeCommand::inv_write, {refusal}},
       {LargeCommand::inv_display, {"summary"}}, {LargeCommand::chart, {"chart_window"}},
   };

@@ -457,7 +457,7 @@ TEST(FrmInvMatLarge, CommandsOnLargeResults) {
   window.large_session().set_pending(run_table(table_text(1200, 3)));
   window.large_session().adopt_pending();
   testing::ModalAnswerer answerer;
-  for (const char* button : {"cmdDisplay", "cmdWrite", "cmdInput", "cmdInvWrite"}) {
+  for (const char* button : {"cmdDisplay", "cmdWrite", "cmdInvWrite"}) {
     SCOPED_TRACE(button);
     const std::size_t before = answerer.messages().size();
     window.findChild<QPushButton*>(u(button))->click();
@@ -470,6 +470,33 @@ TEST(FrmInvMatLarge, CommandsOnLargeResults) {
                       window.large_session().current()->results)));
   window.ports().results_cleared();
   EXPECT_FALSE(window.large_session().active());
+}
+
+// 変量入力 over large results: a cancelled entry keeps them; a completed one makes the typed data
+// set the current one, drops them and empties the text area, which listed them.
+TEST(FrmInvMatLarge, TypingADataSetDropsTheLargeResults) {
+  auto state = std::make_unique<AnalysisState>();
+  DataNames names;
+  FrmInvMat window(*state, names);
+  window.show();
+  window.large_session().set_pending(run_table(table_text(1200, 3)));
+  window.large_session().adopt_pending();
+  auto* text = window.findChild<QPlainTextEdit*>(u("txtMat"));
+  window.findChild<QPushButton*>(u("cmdInvDisplay"))->click();
+  ASSERT_FALSE(text->toPlainText().isEmpty());
+  testing::ModalAnswerer answerer;
+  answerer.answers = {std::nullopt};  // the sample count cancelled
+  window.findChild<QPushButton*>(u("cmdInput"))->click();
+  EXPECT_TRUE(window.large_session().active());
+  EXPECT_FALSE(text->toPlainText().isEmpty());
+  // Two samples of the two variables the option group starts with.
+  answerer.answers = {u("2"), u("1"), u("2"), u("3"), u("5")};
+  window.findChild<QPushButton*>(u("cmdInput"))->click();
+  EXPECT_FALSE(window.large_session().active());
+  EXPECT_TRUE(text->toPlainText().isEmpty());
+  EXPECT_EQ(state->data_state, kHasData);
+  EXPECT_EQ(state->x_raw[2][2], 5.0);
+  EXPECT_TRUE(answerer.messages().empty());
 }
 
 }  // namespace
