@@ -23,6 +23,7 @@
 #include "files/results_export.h"
 #include "files/results_json.h"
 #include "files/results_report.h"
+#include "results/results_from_state.h"
 
 namespace tesmera::cli {
 
@@ -130,9 +131,10 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
                                  : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
       request.pc_x = options.components.first;
       request.pc_y = options.components.second;
-      request.names = &names;
       std::string image;
-      const RenderResult result = charts ? charts(request, *state, image) : RenderResult::no_renderer;
+      const RenderResult result =
+          charts ? charts(request, results_from_state(*state, run.solver, names), image)
+                 : RenderResult::no_renderer;
       if (result != RenderResult::ok) {
         messages += "tesmera-cli: " + texts.translated(render_result_text(result)) + "\n";
         return is_request_error(result) ? kExitUsage : kExitRefused;

@@ -8,7 +8,6 @@
 #include "core/analysis_state.h"
 #include "files/file_errors.h"
 #include "files/results_export.h"
-#include "large/large_chart.h"
 #include "large/large_output.h"
 #include "large/score_pass.h"
 #include "matrix/usable_cpus.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/table_commands.h"
-#include "large/large_chart.h"
+#include "results/results.h"
 #include "large/large_output.h"
 #include "quad_jacobi.h"
 #include "scripted_large_ports.h"

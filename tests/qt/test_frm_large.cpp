@@ -272,14 +272,14 @@ int points_of(QChartView* view) {
 TEST(FrmChartLarge, DrawsTheSampleAndSaysSo) {
   const auto data = run_table(table_text(6000, 4));
   FrmChart chart;
-  chart.show_large_results(data->results);
+  chart.show_results(data->results);
   EXPECT_TRUE(chart.has_results());
-  EXPECT_TRUE(chart.has_large_results());
   auto* scores = chart.findChild<QChartView*>(u("chvScores"));
   auto* biplot = chart.findChild<QChartView*>(u("chvBiplot"));
   auto* scree = chart.findChild<QChartView*>(u("chvScree"));
-  EXPECT_TRUE(scores->chart()->title().contains(u("6000 行から無作為に選んだ 5000 行")));
-  EXPECT_TRUE(biplot->chart()->title().contains(u("5000 行")));
+  EXPECT_TRUE(scores->chart()->title().endsWith(u(" (6000 行から無作為に選んだ 5000 行)")))
+      << scores->chart()->title().toStdString();
+  EXPECT_TRUE(biplot->chart()->title().endsWith(u(" (6000 行から無作為に選んだ 5000 行)")));
   EXPECT_EQ(points_of(scores), 5000);
   int bars = 0;
   for (QAbstractSeries* s : scree->chart()->series()) {
@@ -299,7 +299,6 @@ TEST(FrmChartLarge, DrawsTheSampleAndSaysSo) {
       << error.toStdString();
   chart.clear_results();
   EXPECT_FALSE(chart.has_results());
-  EXPECT_FALSE(chart.has_large_results());
 }
 
 // A large table's biplot as the exact one: one unit as long across as up, and the names of the
@@ -309,7 +308,7 @@ TEST(FrmChartLarge, BiplotSquareWithItsNamesClear) {
   FrmChart chart;
   chart.show();
   chart.resize(860, 680);
-  chart.show_large_results(data->results);
+  chart.show_results(data->results);
   auto* tabs = chart.findChild<QTabWidget*>(u("tabChart"));
   tabs->setCurrentIndex(FrmChart::kTabBiplot);
   auto* view = chart.findChild<QChartView*>(u("chvBiplot"));
@@ -343,7 +342,7 @@ TEST(FrmChartLarge, CovarianceScoresCentredOnRequest) {
   const auto data = run_table(table_text(6000, 4));
   ASSERT_FALSE(data->results.correlation);
   FrmChart chart;
-  chart.show_large_results(data->results);
+  chart.show_results(data->results);
   auto* tabs = chart.findChild<QTabWidget*>(u("tabChart"));
   auto* centre = chart.findChild<QCheckBox*>(u("chkCentre"));
   auto* scores = chart.findChild<QChartView*>(u("chvScores"));
@@ -352,8 +351,8 @@ TEST(FrmChartLarge, CovarianceScoresCentredOnRequest) {
   for (bool ticked : {false, true, false}) {
     centre->setChecked(ticked);
     const QString title = scores->chart()->title();
-    EXPECT_TRUE(title.startsWith(ticked ? u("主成分得点 (分散共分散行列, 平均を引いた得点、")
-                                        : u("主成分得点 (分散共分散行列, 平均を引かない得点、")))
+    EXPECT_TRUE(title.startsWith(ticked ? u("主成分得点 (分散共分散行列, 平均を引いた得点) (6000 行から")
+                                        : u("主成分得点 (分散共分散行列, 平均を引かない得点) (6000 行から")))
         << title.toStdString();
   }
   tabs->setCurrentIndex(FrmChart::kTabBiplot);
@@ -377,7 +376,7 @@ TEST(FrmChartLarge, LoadingsTabAndScreeMarks) {
   ASSERT_GE(kaiser, 2);
 
   FrmChart chart;
-  chart.show_large_results(r);
+  chart.show_results(r);
   chart.findChild<QTabWidget*>(u("tabChart"))->setCurrentIndex(FrmChart::kTabLoadings);
   auto* spin = chart.findChild<QSpinBox*>(u("spnComponents"));
   auto* varimax = chart.findChild<QCheckBox*>(u("chkVarimax"));
@@ -423,7 +422,18 @@ TEST(FrmChartLarge, LoadingsTabAndScreeMarks) {
   EXPECT_EQ(table->horizontalHeaderItem(0)->text(), u("回転後の主成分1"));
   ASSERT_TRUE(chart.interpretation() && chart.interpretation()->rotation);
   EXPECT_EQ(chart.interpretation()->rotation->status, VarimaxStatus::converged);
-  EXPECT_TRUE(chart.interpretation()->rotated_scores.empty());
+  // Rotated scores of every held row: an orthogonal turn of scores standardised over every
+  // row, so each column keeps a mean square of 1.
+  const std::vector<std::vector<double>>& rotated = chart.interpretation()->rotated_scores;
+  ASSERT_EQ(rotated.size(), r.scores.size());
+  for (std::size_t j = 0; j < 3; ++j) {
+    long double squares = 0.0L;
+    for (const std::vector<double>& row : rotated) {
+      ASSERT_EQ(row.size(), 3u);
+      squares += static_cast<long double>(row[j]) * row[j];
+    }
+    EXPECT_NEAR(static_cast<double>(squares / rotated.size()), 1.0, 1e-9) << j;
+  }
   EXPECT_TRUE(chart.loadings_text().startsWith(u("バリマックス回転後の負荷量")));
   for (int v = 1; v <= n; ++v) {
     double h2 = 0.0;

@@ -48,6 +48,7 @@
 #include "files/qt_texts.h"
 #include "modal_answerer.h"
 #include "qt_test_support.h"
+#include "results/results_from_state.h"
 #include "temp_folder.h"
 
 namespace tesmera {
@@ -437,7 +438,7 @@ TEST(ChartWindowLanguage, EnglishUnderEnglishAndAsWrittenUnderJapanese) {
       FrmChart window;
       window.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-      window.show_results(state, run.solver, names);
+      window.show_results(results_from_state(state, run.solver, names));
       ASSERT_TRUE(testing::wait_until([&] { return !window.parallel_line_pending(); }, 30000));
       std::vector<ChartText> texts = chart_window_texts(window);
       ASSERT_GT(texts.size(), 30u);
