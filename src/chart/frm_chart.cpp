@@ -675,7 +675,7 @@ bool FrmChart::save_tab(int index, const QString& path, QString* error) {
   }
   QString title = tabChart_->tabText(index);
   if (auto* view = qobject_cast<QChartView*>(widget); view != nullptr && view->chart()) {
-    title = view->chart()->title();
+    title = chart_title_text(view->chart());
   }
   if (index == kTabLoadings && table_) title = core_text(table_->title);
   // A hidden tab gets the size of the one on show, and the resize event that showing would

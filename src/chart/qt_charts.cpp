@@ -672,10 +672,13 @@ QString plotted_rows_note(const PlottedRows& drawn) {
 
 namespace {
 
-// A chart of a sample of the rows says so after its own title.
+constexpr const char* kTitleBreak = "<br>";
+
+// A chart of a sample of the rows says so under its own title: on one line the two would not
+// fit the width, and Qt would cut the line short.
 QString title_with_note(const QString& title, const PlottedRows& drawn) {
   const QString note = plotted_rows_note(drawn);
-  return note.isEmpty() ? title : title + QLatin1Char(' ') + note;
+  return note.isEmpty() ? title : title + QLatin1String(kTitleBreak) + note;
 }
 
 }  // namespace
@@ -792,6 +795,11 @@ VariableArrows add_variable_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay
 }
 
 }  // namespace
+
+QString chart_title_text(const QChart* chart) {
+  QString title = chart->title();
+  return title.replace(QLatin1String(kTitleBreak), QLatin1String(" "));
+}
 
 void ask_square_plot(QChart* chart) { chart->setProperty(kSquarePlotProperty, true); }
 
@@ -1051,7 +1059,7 @@ QByteArray offscreen_chart_image(QChart* chart, ImageFormat format) {
   QResizeEvent resize(view.size(), QSize());
   QCoreApplication::sendEvent(&view, &resize);
   QCoreApplication::processEvents();
-  return widget_image(&view, format, chart->title());
+  return widget_image(&view, format, chart_title_text(chart));
 }
 
 bool save_widget_image(QWidget* widget, const QString& path, const QString& title,

@@ -79,7 +79,7 @@ struct ScoreChartOptions {
   bool equal_scale = true;
 };
 
-/// The note a chart of a sample of the rows adds to its title: "(20000 行から無作為に選んだ
+/// The note a chart of a sample of the rows adds under its title: "(20000 行から無作為に選んだ
 /// 5000 行)"; empty when every kept row is drawn.
 QString plotted_rows_note(const PlottedRows& drawn);
 
@@ -106,6 +106,10 @@ QChart* build_biplot_chart(const Results& results, int pc_x, int pc_y, bool labe
 /// equal units across and up, and for correlations the unit circle (serUnitCircle). Titled
 /// 負荷量プロット, with (バリマックス回転) for a rotated table.
 QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& data);
+
+/// The chart's title as one line of plain text (a note under it after a space): what a saved
+/// image is titled.
+QString chart_title_text(const QChart* chart);
 
 /// Asks that `chart`'s plot area be kept square (see fit_plot_area), so that with equal ranges
 /// one unit is as long across as up.
