@@ -10,7 +10,6 @@
 #include "cli/cli_run.h"
 #include "cli/cli_tables.h"
 #include "cli/plot_client.h"
-#include "cli/plot_large.h"
 #include "core/analysis_state.h"
 #include "core/texts.h"
 #include "files/atomic_file.h"
@@ -19,9 +18,8 @@
 #include "files/results_listing.h"
 #include "files/scores_csv.h"
 #include "large/large_analysis.h"
-#include "large/large_chart.h"
-#include "files/atomic_file.h"
 #include "large/score_pass.h"
+#include "results/parallel_line.h"
 #include "results/results_from_state.h"
 #include "matrix/usable_cpus.h"
 
@@ -212,7 +210,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
     ParallelAnalysisOptions parallel;
     parallel.threads = static_cast<int>(stream.threads);
     line = parallel_line_for(results, parallel);
-    results.parallel = parallel_line_of(*line);
+    if (line) results.parallel = parallel_line_of(*line);
     interpretation = interpret_for(options, results, messages, texts);
     if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
   }
@@ -220,13 +218,13 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   std::string text;
   const bool to_stdout = options.output_file.empty() || options.output_file == "-";
   if (plot) {
-    const large::LargePlot chart = large::large_plot(
-        results, options.chart, options.components.first, options.components.second);
-    const ImageFormat format =
-        to_stdout ? ImageFormat::svg
-                  : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
-    const RenderResult drawn_result =
-        render_large_with_own_helper(encode_large_plot(chart, format), text);
+    ChartRequest request;
+    request.kind = options.chart;
+    request.format = to_stdout ? ImageFormat::svg
+                               : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
+    request.pc_x = options.components.first;
+    request.pc_y = options.components.second;
+    const RenderResult drawn_result = render_with_own_helper(request, results, text);
     if (drawn_result != RenderResult::ok) {
       messages += "tesmera-cli: " + texts.translated(render_result_text(drawn_result)) + "\n";
       return is_request_error(drawn_result) ? kExitUsage : kExitRefused;

@@ -22,6 +22,7 @@
 #include "files/file_errors.h"
 #include "files/file_operations.h"
 #include "files/results_report.h"
+#include "results/parallel_line.h"
 #include "results/results_from_state.h"
 
 namespace tesmera::cli {
@@ -122,11 +123,11 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     std::optional<Interpretation> interpretation;
     if (interprets_components(options.output)) {
       line = parallel_line_for(results);
-      results.parallel = parallel_line_of(*line);
+      if (line) results.parallel = parallel_line_of(*line);
       interpretation = interpret_for(options, results, messages, texts);
       if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
-      // A line was tried and could not be drawn: not the table analysis's "none".
-      interpretation->parallel_unavailable = false;
+      // A line was tried and could not be drawn: not "none could be drawn".
+      interpretation->parallel_unavailable = !line.has_value();
     }
     if (options.output == Output::plot) {
       ChartRequest request;
@@ -136,9 +137,10 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
                                  : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
       request.pc_x = options.components.first;
       request.pc_y = options.components.second;
-      request.names = &names;
       std::string image;
-      const RenderResult result = charts ? charts(request, *state, image) : RenderResult::no_renderer;
+      const RenderResult result =
+          charts ? charts(request, results_from_state(*state, run.solver, names), image)
+                 : RenderResult::no_renderer;
       if (result != RenderResult::ok) {
         messages += "tesmera-cli: " + texts.translated(render_result_text(result)) + "\n";
         return is_request_error(result) ? kExitUsage : kExitRefused;

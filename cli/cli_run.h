@@ -21,7 +21,7 @@ inline constexpr int kExitFileError = 3;
 /// Draws a chart of the results in memory. The program's own draws with the helper program
 /// tesmera-plot; tests put in their own.
 using ChartRenderer =
-    std::function<RenderResult(const ChartRequest&, const AnalysisState&, std::string& image)>;
+    std::function<RenderResult(const ChartRequest&, const Results&, std::string& image)>;
 
 /// Runs with the arguments after the program name. Output goes to `out_fd` (or the -o file,
 /// unless it is "-"); messages for standard error are appended to `messages`, and they and the

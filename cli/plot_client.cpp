@@ -156,34 +156,15 @@ std::optional<std::string> own_helper() {
 }  // namespace
 
 RenderResult render_with_helper(const std::string& helper, const ChartRequest& request,
-                                const AnalysisState& results, std::string& image) {
+                                const Results& results, std::string& image) {
   image.clear();
-  PlotRequest header{};
-  std::memcpy(header.magic, kPlotRequestMagic, sizeof header.magic);
-  header.state_size = sizeof(AnalysisState);
-  header.kind = static_cast<int32_t>(request.kind);
-  header.format = static_cast<int32_t>(request.format);
-  header.pc_x = request.pc_x;
-  header.pc_y = request.pc_y;
-  const std::string names = encode_plot_names(
-      request.names != nullptr ? *request.names
-                               : default_names(results.sample_count, results.var_count));
-  if (names.size() > kMaxPlotNamesSize) return RenderResult::draw_failed;
-  header.names_size = static_cast<uint32_t>(names.size());
-  std::string input(reinterpret_cast<const char*>(&header), sizeof header);
-  input.append(reinterpret_cast<const char*>(&results), sizeof results);
-  input += names;
+  const std::string input =
+      encode_plot_request(request.kind, request.format, request.pc_x, request.pc_y, results);
+  if (input.size() > kMaxPlotRequestSize) return RenderResult::draw_failed;
   return exchange_with_helper(helper, input, image);
 }
 
-RenderResult render_large_with_own_helper(const std::string& request, std::string& image) {
-  image.clear();
-  const std::optional<std::string> helper = own_helper();
-  if (!helper) return RenderResult::no_renderer;
-  return exchange_with_helper(*helper, request, image);
-}
-
-RenderResult render_with_own_helper(const ChartRequest& request, const AnalysisState& results,
+RenderResult render_with_own_helper(const ChartRequest& request, const Results& results,
                                     std::string& image) {
   image.clear();
   const std::optional<std::string> helper = own_helper();

@@ -1,7 +1,7 @@
 // tesmera-plot: the drawing helper of tesmera-cli --plot. It alone links Qt, so the batch
-// program starts without loading it. Reads a PlotRequest, the results and their names on
-// standard input, writes the image on standard output, exits with the RenderResult (see
-// plot_request.h).
+// program starts without loading it. Reads a request (plot_request.h) on standard input,
+// draws it with the chart window's builders, writes the image on standard output and exits
+// with the RenderResult.
 
 #include <unistd.h>
 
@@ -10,12 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "chart/chart_render.h"
-#include "cli/plot_large.h"
-#include "cli/plot_large_draw.h"
 #include "cli/plot_request.h"
 #include "files/atomic_file.h"
 
@@ -60,46 +57,17 @@ int main() {
   using namespace tesmera;
   qt_default_handler = qInstallMessageHandler(keep_only_our_messages);
 
-  const size_t fixed = sizeof(cli::PlotRequest) + sizeof(AnalysisState);
   std::string input;
-  if (!read_input(input, fixed + cli::kMaxPlotNamesSize)) return finish(RenderResult::draw_failed);
-  if (cli::is_large_plot(input)) {
-    ImageFormat format = ImageFormat::svg;
-    const std::optional<large::LargePlot> plot = cli::decode_large_plot(input, format);
-    if (!plot) return finish(RenderResult::draw_failed);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "tesmera-plot";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    const QByteArray image = cli::draw_large_plot(*plot, format);
-    if (image.isEmpty()) return finish(RenderResult::draw_failed);
-    if (write_all(STDOUT_FILENO, std::string_view(image.constData(), static_cast<size_t>(image.size())),
-                  FileOps{}) != 0) {
-      return finish(RenderResult::draw_failed);
-    }
-    return finish(RenderResult::ok);
-  }
-  cli::PlotRequest request{};
-  if (input.size() < fixed) return finish(RenderResult::draw_failed);
-  std::memcpy(&request, input.data(), sizeof request);
-  if (std::memcmp(request.magic, cli::kPlotRequestMagic, sizeof request.magic) != 0 ||
-      request.state_size != sizeof(AnalysisState) || request.kind < 0 || request.kind > 2 ||
-      request.format < 0 || request.format > 1 || request.names_size > cli::kMaxPlotNamesSize ||
-      input.size() != fixed + request.names_size) {
+  if (!read_input(input, sizeof(cli::PlotRequest) + cli::kMaxPlotRequestSize)) {
     return finish(RenderResult::draw_failed);
   }
-  // The state is large (several tables of 1001 x 11): keep it off the stack.
-  auto state = std::make_unique<AnalysisState>();
-  std::memcpy(static_cast<void*>(state.get()), input.data() + sizeof request, sizeof(AnalysisState));
-  const std::optional<DataNames> names =
-      cli::decode_plot_names(std::string_view(input).substr(fixed));
-  if (!names) return finish(RenderResult::draw_failed);
+  const std::optional<cli::DecodedPlotRequest> request = cli::decode_plot_request(input);
+  if (!request) return finish(RenderResult::draw_failed);
+  input = std::string();  // the request may be large: not kept beside the chart
 
   std::string image;
-  const RenderResult result =
-      render_chart_image(static_cast<ChartKind>(request.kind), *state, *names, request.pc_x,
-                         request.pc_y, static_cast<ImageFormat>(request.format), image);
+  const RenderResult result = render_chart_image(request->kind, request->results, request->pc_x,
+                                                 request->pc_y, request->format, image);
   if (result != RenderResult::ok) return finish(result);
   if (write_all(STDOUT_FILENO, image, FileOps{}) != 0) return finish(RenderResult::draw_failed);
   return finish(RenderResult::ok);

@@ -885,6 +885,10 @@ with 0 as soon as that program ends, without waiting for the marker.
         <source>ファイル名の拡張子は .png か .svg にしてください: %1</source>
         <translation>The file name must end in .png or .svg: %1</translation>
     </message>
+    <message>
+        <source>(%1 行から無作為に選んだ %2 行)</source>
+        <translation>(a random %2 of %1 rows)</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::FrmChart</name>
@@ -959,14 +963,6 @@ with 0 as soon as that program ends, without waiting for the marker.
     <message>
         <source>負荷量の表をクリップボードにコピーしました。</source>
         <translation>The loadings table was copied to the clipboard.</translation>
-    </message>
-    <message>
-        <source>大きな表: %1 サンプル、変数 %2</source>
-        <translation>Large table: %1 samples, %2 variables</translation>
-    </message>
-    <message>
-        <source>目安 K = %1 (カイザー基準)</source>
-        <translation>Suggested K = %1 (Kaiser criterion)</translation>
     </message>
     <message>
         <source>グラフ</source>
@@ -1055,6 +1051,14 @@ with 0 as soon as that program ends, without waiting for the marker.
     <message>
         <source>主成分得点をクリップボードにコピーしました。</source>
         <translation>The component scores were copied to the clipboard.</translation>
+    </message>
+    <message>
+        <source>%1 サンプル、変数 %2</source>
+        <translation>%1 samples, %2 variables</translation>
+    </message>
+    <message>
+        <source>主成分得点をクリップボードにコピーしました (%1 行から無作為に選んだ %2 行)。</source>
+        <translation>Copied the component scores to the clipboard (a random %2 of %1 rows).</translation>
     </message>
 </context>
 <context>

@@ -24,9 +24,13 @@ double component_percent(const AnalysisState& results, int k) {
 }
 
 std::string component_title(const AnalysisState& results, int k) {
+  return component_title(k, results.contrib[static_cast<size_t>(k)]);
+}
+
+std::string component_title(int k, double contribution) {
   char buffer[400];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer,
-                                       component_percent(results, k), std::chars_format::fixed, 1);
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, 100.0 * contribution,
+                                       std::chars_format::fixed, 1);
   const std::string percent = ec == std::errc() ? std::string(buffer, end) : std::string("?");
   return fill_text(TESMERA_TR_NOOP("tesmera", "主成分%1 (%2%)"), {integer_to_text(k), percent});
 }

@@ -27,6 +27,10 @@ double component_percent(const AnalysisState& results, int k);
 /// binary value says.
 std::string component_title(const AnalysisState& results, int k);
 
+/// The same for component k with contribution `contribution` (a fraction): what either
+/// analysis's axes are titled with.
+std::string component_title(int k, double contribution);
+
 /// `text` as one field of a tab-separated table: a tab, carriage return or line feed inside it
 /// would start another field or row, so each becomes a space.
 std::string table_field(std::string_view text);

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "analysis/biplot_data.h"
+#include "analysis/plot_point.h"
 
 namespace tesmera {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/biplot_data.h"
+#include "analysis/plot_point.h"
 #include "analysis/interpretation.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"

@@ -9,7 +9,6 @@
 #include "files/file_errors.h"
 #include "files/results_export.h"
 #include "files/results_listing.h"
-#include "large/large_chart.h"
 #include "large/score_pass.h"
 #include "matrix/usable_cpus.h"
 

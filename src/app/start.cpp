@@ -19,6 +19,7 @@
 #include "files/frm_file.h"
 #include "files/qt_look.h"
 #include "files/qt_texts.h"
+#include "results/results_from_state.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -71,9 +72,9 @@ int main(int argc, char* argv[]) {
           chart_window.move(place);
         }
         if (const tesmera::LargeData* large = main_window.large_session().current()) {
-          chart_window.show_large_results(large->results);
+          chart_window.show_results(large->results);
         } else {
-          chart_window.show_results(*state, last_diagnostics, names);
+          chart_window.show_results(tesmera::results_from_state(*state, last_diagnostics, names));
         }
         chart_window.show();
         chart_window.raise();
@@ -81,7 +82,9 @@ int main(int argc, char* argv[]) {
       },
       [&](const tesmera::AnalysisState& results, const tesmera::JacobiDiagnostics& diagnostics) {
         last_diagnostics = diagnostics;
-        if (chart_window.isVisible()) chart_window.show_results(results, diagnostics, names);
+        if (chart_window.isVisible()) {
+          chart_window.show_results(tesmera::results_from_state(results, diagnostics, names));
+        }
       },
       [&] { chart_window.clear_results(); });
   // The large engine's results, while the chart window is open, as they come.
@@ -89,7 +92,7 @@ int main(int argc, char* argv[]) {
     if (large == nullptr) {
       chart_window.clear_results();
     } else if (chart_window.isVisible()) {
-      chart_window.show_large_results(large->results);
+      chart_window.show_results(large->results);
     }
   });
   tesmera::START(*state, main_window.ports());

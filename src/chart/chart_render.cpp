@@ -4,27 +4,21 @@
 
 #include <memory>
 
-#include "analysis/parallel_analysis.h"
 #include "chart/qt_charts.h"
 #include "files/atomic_file.h"
+#include "results/chart_data.h"
+#include "results/parallel_line.h"
 
 namespace tesmera {
 
-RenderResult render_chart_image(ChartKind kind, const AnalysisState& results,
-                                const DataNames& given_names, int pc_x, int pc_y,
+RenderResult render_chart_image(ChartKind kind, const Results& results, int pc_x, int pc_y,
                                 ImageFormat format, std::string& bytes) {
   bytes.clear();
-  const int n = results.var_count;
-  if (results.data_state < kHasResults || !counts_are_usable(results.sample_count, n)) {
-    return RenderResult::no_results;
-  }
+  if (!chartable(results)) return RenderResult::no_results;
+  const auto n = static_cast<int>(results.n);
   if (kind != ChartKind::scree && (pc_x < 1 || pc_x > n || pc_y < 1 || pc_y > n)) {
     return RenderResult::bad_components;
   }
-  // Names of another data set would label the wrong points: then the defaults.
-  const DataNames names = names_fit(given_names, results.sample_count, n)
-                              ? given_names
-                              : default_names(results.sample_count, n);
 
   // Charts are widgets: they need a QApplication, and a batch run has no screen.
   std::unique_ptr<QApplication> own_app;
@@ -41,15 +35,15 @@ RenderResult render_chart_image(ChartKind kind, const AnalysisState& results,
   QChart* chart = nullptr;
   switch (kind) {
     case ChartKind::scree: {
-      const ParallelAnalysisResult line = parallel_analysis(results);
-      chart = build_scree_chart(results, &line);
+      const std::optional<ParallelAnalysisResult> line = parallel_line_for(results);
+      chart = build_scree_chart(results, line ? &*line : nullptr);
       break;
     }
     case ChartKind::scores:
-      chart = build_score_chart(results, names, pc_x, pc_y, true);
+      chart = build_score_chart(results, pc_x, pc_y, true);
       break;
     case ChartKind::biplot:
-      chart = build_biplot_chart(results, names, pc_x, pc_y, true);
+      chart = build_biplot_chart(results, pc_x, pc_y, true);
       break;
   }
   const QByteArray image = offscreen_chart_image(chart, format);
@@ -58,13 +52,13 @@ RenderResult render_chart_image(ChartKind kind, const AnalysisState& results,
   return RenderResult::ok;
 }
 
-RenderResult render_chart(ChartKind kind, const AnalysisState& results, const DataNames& names,
-                          int pc_x, int pc_y, const std::string& path, int* file_code) {
+RenderResult render_chart(ChartKind kind, const Results& results, int pc_x, int pc_y,
+                          const std::string& path, int* file_code) {
   if (file_code) *file_code = 0;
   const std::optional<ImageFormat> format = image_format_for_name(path);
   if (!format) return RenderResult::bad_file_name;
   std::string bytes;
-  const RenderResult result = render_chart_image(kind, results, names, pc_x, pc_y, *format, bytes);
+  const RenderResult result = render_chart_image(kind, results, pc_x, pc_y, *format, bytes);
   if (result != RenderResult::ok) return result;
   if (const int code = save_file(path, bytes); code != 0) {
     if (file_code) *file_code = code;

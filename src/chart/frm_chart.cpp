@@ -25,10 +25,14 @@
 
 #include "analysis/refusals.h"
 #include "analysis/retention.h"
+#include "core/analysis_state.h"
 #include "files/score_table.h"
 #include "core/data_names.h"
+#include "core/table_index.h"
 #include "chart/qt_charts.h"
 #include "files/qt_texts.h"
+#include "results/chart_data.h"
+#include "results/parallel_line.h"
 
 namespace tesmera {
 
@@ -56,6 +60,16 @@ const char* const kDefaultNames[] = {"scree.png", "scores.png", "biplot.png", "l
                                      "accuracy.png"};
 
 QColor qt_colour(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+// The accuracy tab's rows, each as a heading and a value, the headings translated where they
+// are marked: the one check of every results record.
+std::vector<std::pair<QString, QString>> accuracy_table_rows(const Results& r) {
+  std::vector<std::pair<QString, QString>> rows;
+  for (const AccuracyRow& row : accuracy_rows(check_accuracy(r))) {
+    rows.emplace_back(core_text(row.label), core_text(row.value));
+  }
+  return rows;
+}
 
 }  // namespace
 
@@ -269,50 +283,62 @@ FrmChart::~FrmChart() {
   for (PendingLine& line : pending_) line.future.waitForFinished();
 }
 
-void FrmChart::show_results(const AnalysisState& results, const JacobiDiagnostics& diagnostics,
-                            const DataNames& names) {
-  if (!results_) results_ = std::make_unique<AnalysisState>();
-  *results_ = results;
-  diagnostics_ = diagnostics;
-  const int n = results_->var_count;
-  const int m = results_->sample_count;
-  names_ = names_fit(names, m, n) ? names : default_names(m, n);
+void FrmChart::show_results(const Results& results) {
+  // A line still being computed belongs to the former results.
+  for (PendingLine& line : pending_) line.cancel->store(true);
+  line_pending_ = false;
+  results_ = std::make_unique<const Results>(results);
+  const int n = static_cast<int>(results_->n);
+  names_ = DataNames{};
+  names_.variable_names = results_->variable_names;
+  fill_pair_choices(n, plotted_rows(*results_).size() <= static_cast<size_t>(kLabelledSamples));
 
-  large_.reset();
-  fill_pair_choices(n, m <= kLabelledSamples);
-
-  replace_chart(chvScree_, build_scree_chart(*results_, nullptr));
+  const std::optional<ParallelAnalysisResult> carried = carried_parallel_line(*results_);
+  line_ = carried.value_or(ParallelAnalysisResult{});
+  line_expected_ = carried.has_value() || parallel_line_computable(*results_);
+  replace_chart(chvScree_, build_scree_chart(*results_, carried ? &line_ : nullptr));
   rebuild_pair_charts();
 
   // A new run: K goes back to the suggested count, the rotation is kept when it still fits.
-  line_ = ParallelAnalysisResult{};
   components_chosen_ = false;
   {
     const QSignalBlocker block_k(spnComponents_);
     const QSignalBlocker block_scale(cboLoadingScale_);
     spnComponents_->setRange(1, n);
-    spnComponents_->setValue(default_components(retention_counts(*results_, line_), n, false));
+    const ParallelAnalysisResult none;
+    spnComponents_->setValue(default_components(
+        retention_counts(eigen_summary(*results_), carried ? &line_ : &none), n, false));
     // The correlation kind's loadings are correlations; the covariance kind shows what the
     // user last chose for it, units at first.
-    cboLoadingScale_->setCurrentIndex(
-        results_->matrix_kind == kCorrelation || correlations_chosen_ ? 1 : 0);
+    cboLoadingScale_->setCurrentIndex(results_->correlation || correlations_chosen_ ? 1 : 0);
   }
   rebuild_loadings();
-
-  const std::vector<AccuracyRow> rows = accuracy_rows(check_accuracy(*results_, diagnostics_));
-  tblAccuracy_->setRowCount(static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r) {
-    auto* label = new QTableWidgetItem(core_text(rows[r].label));
-    auto* value = new QTableWidgetItem(core_text(rows[r].value));
-    tblAccuracy_->setItem(static_cast<int>(r), 0, label);
-    tblAccuracy_->setItem(static_cast<int>(r), 1, value);
-  }
-  tblAccuracy_->resizeColumnToContents(0);
+  fill_accuracy_table();
 
   cmdSave_->setEnabled(true);
   stkChart_->setCurrentWidget(tabChart_);
   tabChart_Change(tabChart_->currentIndex());
-  start_parallel_line();
+  if (carried) {
+    lblStatus_->setText(parallel_line_caption(line_));
+  } else if (line_expected_) {
+    start_parallel_line();
+  } else {
+    lblStatus_->setText(tr("%1 サンプル、変数 %2").arg(results_->sample_count).arg(results_->n));
+  }
+}
+
+void FrmChart::fill_accuracy_table() {
+  const std::vector<std::pair<QString, QString>> rows = accuracy_table_rows(*results_);
+  tblAccuracy_->setRowCount(static_cast<int>(rows.size()));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    tblAccuracy_->setItem(static_cast<int>(r), 0, new QTableWidgetItem(rows[r].first));
+    tblAccuracy_->setItem(static_cast<int>(r), 1, new QTableWidgetItem(rows[r].second));
+  }
+  tblAccuracy_->resizeColumnToContents(0);
+}
+
+const ParallelAnalysisResult* FrmChart::line_shown() const {
+  return line_expected_ ? &line_ : nullptr;
 }
 
 // Keep the chosen pair while the new results have those components; else 1 and 2.
@@ -339,7 +365,7 @@ void FrmChart::clear_results() {
   for (PendingLine& line : pending_) line.cancel->store(true);
   line_pending_ = false;
   results_.reset();
-  large_.reset();
+  line_expected_ = false;
   for (QChartView* view : {chvScree_, chvScores_, chvBiplot_, chvLoadings_}) {
     replace_chart(view, new QChart);
   }
@@ -372,10 +398,6 @@ void FrmChart::clear_results() {
 }
 
 void FrmChart::rebuild_pair_charts() {
-  if (large_) {
-    rebuild_large_pair_charts();
-    return;
-  }
   if (!results_) return;
   const int pc_x = cboPcX_->currentIndex() + 1;
   const int pc_y = cboPcY_->currentIndex() + 1;
@@ -384,9 +406,8 @@ void FrmChart::rebuild_pair_charts() {
   ScoreChartOptions options;
   options.centred = chkCentre_->isChecked();
   options.equal_scale = chkEqual_->isChecked();
-  replace_chart(chvScores_, build_score_chart(*results_, names_, pc_x, pc_y, labels, options));
-  replace_chart(chvBiplot_,
-                build_biplot_chart(*results_, names_, pc_x, pc_y, labels, options.equal_scale));
+  replace_chart(chvScores_, build_score_chart(*results_, pc_x, pc_y, labels, options));
+  replace_chart(chvBiplot_, build_biplot_chart(*results_, pc_x, pc_y, labels, options.equal_scale));
 }
 
 void FrmChart::start_parallel_line() {
@@ -394,14 +415,12 @@ void FrmChart::start_parallel_line() {
   std::erase_if(pending_, [](const PendingLine& line) { return line.future.isFinished(); });
 
   auto cancel = std::make_shared<std::atomic<bool>>(false);
-  const int m = results_->sample_count;
-  const int n = results_->var_count;
-  const int16_t kind = results_->matrix_kind;
-  const VarVector variances = results_->x_dev[0];
-  QFuture<ParallelAnalysisResult> future = QtConcurrent::run([=] {
+  // The worker reads its own copy: the window may take other results meanwhile.
+  auto results = std::make_shared<const Results>(*results_);
+  QFuture<ParallelAnalysisResult> future = QtConcurrent::run([results, cancel] {
     ParallelAnalysisOptions options;
     options.cancel = cancel.get();
-    return parallel_analysis(m, n, kind, variances, options);
+    return parallel_line_for(*results, options).value_or(ParallelAnalysisResult{});
   });
   pending_.push_back({future, cancel});
   // The watcher follows the latest future only; an earlier one's result is never delivered.
@@ -419,8 +438,8 @@ void FrmChart::parallel_line_done() {
   // The suggested K comes from the line now: the spin box follows it unless the user set K.
   if (!components_chosen_) {
     const QSignalBlocker block_k(spnComponents_);
-    spnComponents_->setValue(
-        default_components(retention_counts(*results_, line_), results_->var_count, false));
+    spnComponents_->setValue(default_components(retention_counts(eigen_summary(*results_), &line_),
+                                                static_cast<int>(results_->n), false));
   }
   rebuild_loadings();
   if (line.status == AnalysisOutcome::done) {
@@ -448,17 +467,12 @@ void FrmChart::tabChart_Change(int index) {
   const bool pair_tab = shown && (index == kTabScores || index == kTabBiplot);
   cboPcX_->setEnabled(pair_tab);
   cboPcY_->setEnabled(pair_tab);
-  // A large table's charts draw a sample of its rows, unlabelled, as they are.
-  chkLabels_->setEnabled(pair_tab && results_);
-  chkEqual_->setEnabled(pair_tab && results_);
+  chkLabels_->setEnabled(pair_tab);
+  chkEqual_->setEnabled(pair_tab);
   // Only the covariance kind's scores are uncentred, and only the score tab shows them so.
-  const bool covariance = results_ ? results_->matrix_kind != kCorrelation
-                                    : large_ != nullptr && !large_->results.correlation;
-  chkCentre_->setEnabled(shown && index == kTabScores && covariance);
-  cmdCopyScores_->setEnabled(results_ && index == kTabScores);
-  // The loadings tab interprets either engine's results.
-  const bool correlation = results_ ? results_->matrix_kind == kCorrelation
-                                    : large_ != nullptr && large_->results.correlation;
+  const bool correlation = shown && results_->correlation;
+  chkCentre_->setEnabled(shown && index == kTabScores && !correlation);
+  cmdCopyScores_->setEnabled(shown && index == kTabScores);
   spnComponents_->setEnabled(shown);
   cmdCopyLoadings_->setEnabled(shown);
   cboLoadX_->setEnabled(shown);
@@ -484,8 +498,10 @@ void FrmChart::rebuild_loadings() {
   InterpretationRequest request;
   request.components = k;
   request.rotate = chkVarimax_->isChecked() && k >= 2;
-  interpretation_ = results_ ? interpret_components(*results_, line_, request)
-                             : interpret_large_results(request);
+  interpretation_ = interpret_components(eigen_summary(*results_), line_shown(), request);
+  if (interpretation_ && interpretation_->rotation) {
+    interpretation_->rotated_scores = rotated_scores(*results_, *interpretation_->rotation);
+  }
   if (!interpretation_) {
     table_.reset();
     return;
@@ -584,7 +600,7 @@ void FrmChart::rebuild_loadings() {
   }
   const int pc_x = cboLoadX_->currentIndex() + 1;
   const int pc_y = cboLoadY_->currentIndex() + 1;
-  replace_chart(chvLoadings_, build_loading_chart(table, loading_plot_data(table, pc_x, pc_y), names_));
+  replace_chart(chvLoadings_, build_loading_chart(table, loading_plot_data(table, pc_x, pc_y)));
 }
 
 void FrmChart::mark_suggested_components() {
@@ -623,7 +639,7 @@ bool FrmChart::save_tab(int index, const QString& path, QString* error) {
   }
   QString title = tabChart_->tabText(index);
   if (auto* view = qobject_cast<QChartView*>(widget); view != nullptr && view->chart()) {
-    title = view->chart()->title();
+    title = chart_title_text(view->chart());
   }
   if (index == kTabLoadings && table_) title = core_text(table_->title);
   // A hidden tab gets the size of the one on show, and the resize event that showing would
@@ -667,13 +683,21 @@ void FrmChart::cmdSave_Click() {
 
 QString FrmChart::scores_text() const {
   if (!results_) return QString();
-  return QString::fromStdString(score_table_text(*results_, names_));
+  return QString::fromStdString(score_table_text(*results_));
 }
 
 void FrmChart::cmdCopyScores_Click() {
   if (!results_) return;
   QApplication::clipboard()->setText(scores_text());
-  lblStatus_->setText(tr("主成分得点をクリップボードにコピーしました。"));
+  const std::uint64_t held = results_->scores.size();
+  if (held < results_->sample_count) {
+    // Beyond memory the results hold a sample of the rows: the copy is of those alone.
+    lblStatus_->setText(tr("主成分得点をクリップボードにコピーしました (%1 行から無作為に選んだ %2 行)。")
+                            .arg(results_->sample_count)
+                            .arg(held));
+  } else {
+    lblStatus_->setText(tr("主成分得点をクリップボードにコピーしました。"));
+  }
 }
 
 }  // namespace tesmera

@@ -1,5 +1,5 @@
 #pragma once
-// frmChart: the charts of the last successful run in five tabs (scree plot with the Kaiser and
+// frmChart: the charts of the last successful run, of either analysis and any size, in five tabs (scree plot with the Kaiser and
 // parallel-analysis lines and the suggested number of components, principal component scores,
 // biplot, loadings, accuracy table), each of which can be saved as PNG or SVG; the score tab
 // also copies the scores to the clipboard as tab-separated text, and the loading tab its table.
@@ -8,8 +8,10 @@
 // follow every new run: the caller hands each successful run to show_results(), and tells it
 // through clear_results() when the results no longer belong to the data (data state below 2):
 // the window then shows "解がありません。" instead of the charts until the next run.
-// The parallel-analysis line is computed on a worker thread; the window stays responsive and
-// the line appears when it is ready (signal parallel_line_ready).
+// The parallel-analysis line is the one the results carry, else computed on a worker thread
+// where results/parallel_line.h can (the window stays responsive and the line appears when it is
+// ready: signal parallel_line_ready), else there is none. A table of more rows than
+// kMaxPlotPoints has a sample of them on the score plot and the biplot, which their titles say.
 
 #include <QFutureWatcher>
 #include <QWidget>
@@ -24,9 +26,8 @@
 #include "analysis/interpretation.h"
 #include "analysis/loading_table.h"
 #include "analysis/parallel_analysis.h"
-#include "core/analysis_state.h"
 #include "core/data_names.h"
-#include "large/large_analysis.h"
+#include "results/results.h"
 
 class QChartView;
 class QCheckBox;
@@ -64,30 +65,23 @@ class FrmChart : public QWidget {
   explicit FrmChart(QWidget* parent = nullptr);
   ~FrmChart() override;
 
-  /// Shows the results of a successful run (data_state 2), what its solver reported and the
-  /// names of its variables, samples and groups (the defaults when they do not fit the counts).
-  void show_results(const AnalysisState& results, const JacobiDiagnostics& diagnostics,
-                    const DataNames& names);
+  /// Shows the results of a successful run of either analysis (for the specified one,
+  /// results_from_state gives them), with the names, labels and groups they hold.
+  void show_results(const Results& results);
 
   /// Forgets the results: every chart and the accuracy table are emptied and the window says
   /// "解がありません。" (lblNoResults) until show_results() is called again.
   void clear_results();
 
-  /// Shows the large engine's results: the scree plot of every eigenvalue, the score plot and
-  /// biplot of `plot_rows` (the rows of large::plot_sample, which the titles say), and the
-  /// accuracy table. Defined in frm_chart_large.cpp.
-  void show_large_results(const Results& results);
-
   /// True while the window holds results to show.
-  bool has_results() const { return results_ != nullptr || large_ != nullptr; }
-  /// True while those are the large engine's.
-  bool has_large_results() const { return large_ != nullptr; }
+  bool has_results() const { return results_ != nullptr; }
 
   /// Writes tab `index` as it looks now: SVG when `path` ends in .svg, PNG when in .png.
   bool save_tab(int index, const QString& path, QString* error = nullptr);
 
-  /// The scores of every component: a header row (サンプル, 主成分1, ...) and one row per sample
-  /// headed by its label, fields separated by tabs, each line ending in "\n".
+  /// The scores of every component of the rows the results hold (every kept row while they fit
+  /// in memory, else the plot sample): a header row (サンプル, 主成分1, ...) and one row per held
+  /// row headed by its label, fields separated by tabs, each line ending in "\n".
   QString scores_text() const;
 
   /// The loading table as tab-separated text, as the loading tab shows it now (its K, rotated
@@ -121,24 +115,19 @@ class FrmChart : public QWidget {
   void rebuild_pair_charts();
   void rebuild_loadings();
   void mark_suggested_components();
-  void rebuild_large_pair_charts();
-  /// The interpretation of the large results shown (no parallel-analysis count, no rotated
-  /// scores). Defined in frm_chart_large.cpp.
-  std::optional<Interpretation> interpret_large_results(const InterpretationRequest& request) const;
+  void fill_accuracy_table();
+  /// The line the suggested K and the scree plot go by now: none when there is none to wait for.
+  const ParallelAnalysisResult* line_shown() const;
   void fill_pair_choices(int n, bool labels);
   void start_parallel_line();
   void parallel_line_done();
   QWidget* tab_widget_for(int index) const;
 
   ChartWindowPorts ports_;
-  std::unique_ptr<AnalysisState> results_;
-  JacobiDiagnostics diagnostics_;
-  DataNames names_;
-  struct LargeShown {
-    Results results;
-  };
-  std::unique_ptr<const LargeShown> large_;  ///< set instead of results_ for a large table
+  std::unique_ptr<const Results> results_;
+  DataNames names_;  ///< the variable names of the results, for the loading table
   bool line_pending_ = false;
+  bool line_expected_ = false;  ///< the results carry a line or one is computed for them
   ParallelAnalysisResult line_;  ///< the latest results' line once done (else no_data)
   std::optional<Interpretation> interpretation_;
   std::optional<LoadingTable> table_;

@@ -27,8 +27,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 
-#include "analysis/biplot_data.h"
 #include "analysis/component_text.h"
 #include "analysis/label_placement.h"
 #include "analysis/loading_table.h"
@@ -37,6 +37,7 @@
 #include "files/file_errors.h"
 #include "files/qt_texts.h"
 #include "files/qt_look.h"
+#include "results/chart_data.h"
 
 namespace tesmera {
 
@@ -87,13 +88,13 @@ void hide_from_legend(QChart* chart, QAbstractSeries* series) {
   for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
 }
 
-QString kind_name(const AnalysisState& results) {
-  return results.matrix_kind == kCorrelation
+QString kind_name(const Results& results) {
+  return results.correlation
              ? QCoreApplication::translate("tesmera::Charts", "相関行列")
              : QCoreApplication::translate("tesmera::Charts", "分散共分散行列");
 }
 
-QString axis_title(const AnalysisState& results, int k) {
+QString axis_title(const Results& results, int k) {
   return core_text(component_title(results, k));
 }
 
@@ -164,46 +165,44 @@ QValueAxis* value_axis(const QString& title, double low, double high) {
   return axis;
 }
 
-// The samples of one scatter series: all of them (serScores), or one group (serGroup<g>).
+// The points of one scatter series: all of them (serScores), or one group (serGroup<g>).
 struct SampleSet {
   QString object_name;
   QString name;
-  std::vector<int> samples;  ///< 1-based, ascending
+  std::vector<size_t> points;  ///< positions among the drawn rows, ascending
 };
 
-// One set of every sample, or one per group in the order the groups first appear, when the
-// names give each sample a group.
-std::vector<SampleSet> sample_sets(const DataNames& names, int m) {
+// One set of every drawn row, or one per group in the order the groups first appear among
+// them, when the results give each held row a group.
+std::vector<SampleSet> sample_sets(const Results& results, const PlottedRows& drawn) {
   std::vector<SampleSet> sets;
-  if (!names.groups || names.groups->size() != ix(m)) {
+  const ScoreRows& scores = results.scores;
+  if (!results.has_groups || scores.groups.size() != scores.size()) {
     SampleSet all{QStringLiteral("serScores"), QCoreApplication::translate("tesmera::Charts", "主成分得点"), {}};
-    for (int s = 1; s <= m; ++s) all.samples.push_back(s);
+    for (size_t i = 0; i < drawn.rows.size(); ++i) all.points.push_back(i);
     sets.push_back(std::move(all));
     return sets;
   }
-  std::vector<std::string> seen;
-  for (int s = 1; s <= m; ++s) {
-    const std::string& group = (*names.groups)[ix(s - 1)];
-    const auto at = std::find(seen.begin(), seen.end(), group);
-    if (at == seen.end()) {
-      seen.push_back(group);
-      sets.push_back({QStringLiteral("serGroup%1").arg(seen.size()), QString::fromStdString(group),
+  std::map<std::string, size_t> seen;
+  for (size_t i = 0; i < drawn.rows.size(); ++i) {
+    const std::string& group = scores.groups[drawn.rows[i]];
+    const auto [at, added] = seen.emplace(group, sets.size());
+    if (added) {
+      sets.push_back({QStringLiteral("serGroup%1").arg(sets.size() + 1), QString::fromStdString(group),
                       {}});
-      sets.back().samples.push_back(s);
-    } else {
-      sets[static_cast<size_t>(at - seen.begin())].samples.push_back(s);
     }
+    sets[at->second].points.push_back(i);
   }
   return sets;
 }
 
 struct ScoreSeries {
   QScatterSeries* series;
-  std::vector<int> samples;  ///< the sample of each point
+  std::vector<size_t> points;  ///< the position among the drawn rows of each point
 };
 
-// The scatter series of the points `at` (one per sample), one per set; with more than one set
-// each gets a colour of the palette and a legend entry.
+// The scatter series of the points `at` (one per drawn row), one per set; with more than one
+// set each gets a colour of the palette and a legend entry.
 std::vector<ScoreSeries> add_score_series(QChart* chart, QValueAxis* ax, QValueAxis* ay,
                                           const std::vector<PlotPoint>& at,
                                           const std::vector<SampleSet>& sets, int alpha) {
@@ -222,14 +221,14 @@ std::vector<ScoreSeries> add_score_series(QChart* chart, QValueAxis* ax, QValueA
     colour.setAlpha(alpha);
     series->setColor(colour);
     QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(sets[g].samples.size()));
-    for (int s : sets[g].samples) points.append(QPointF(at[ix(s - 1)].x, at[ix(s - 1)].y));
+    points.reserve(static_cast<qsizetype>(sets[g].points.size()));
+    for (size_t i : sets[g].points) points.append(QPointF(at[i].x, at[i].y));
     series->replace(points);
     chart->addSeries(series);
     series->attachAxis(ax);
     series->attachAxis(ay);
     if (!grouped) hide_from_legend(chart, series);
-    added.push_back({series, sets[g].samples});
+    added.push_back({series, sets[g].points});
   }
   // A legend only to tell the groups apart.
   chart->legend()->setVisible(grouped);
@@ -347,12 +346,18 @@ void attach_labels(QChart* chart, const QList<ChartLabel>& labels, const LabelOb
   });
 }
 
-QList<ChartLabel> sample_labels(const std::vector<ScoreSeries>& drawn, const DataNames& names) {
+// Each drawn point's label: its held row's label, else its row number.
+QList<ChartLabel> sample_labels(const std::vector<ScoreSeries>& drawn, const Results& results,
+                                const PlottedRows& rows) {
+  const ScoreRows& scores = results.scores;
   QList<ChartLabel> labels;
   for (const ScoreSeries& part : drawn) {
-    for (size_t i = 0; i < part.samples.size(); ++i) {
+    for (size_t i = 0; i < part.points.size(); ++i) {
+      const size_t row = rows.rows[part.points[i]];
       labels.append({part.series, static_cast<int>(i),
-                     QString::fromStdString(sample_label(names, part.samples[i])), false});
+                     row < scores.labels.size() ? QString::fromStdString(scores.labels[row])
+                                                : QString::number(scores.rows[row] + 1),
+                     false});
     }
   }
   return labels;
@@ -485,8 +490,9 @@ void add_kaiser_line(QChart* scree, QAbstractAxis* ax, QAbstractAxis* ay, int co
   kaiser_line->attachAxis(ay);
 }
 
-QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisResult* line) {
-  const int n = results.var_count;
+QChart* build_scree_chart(const Results& results, const ParallelAnalysisResult* line) {
+  const int n = static_cast<int>(results.n);
+  const EigenSummary summary = eigen_summary(results);
   QChart* chart = new_chart(QCoreApplication::translate("tesmera::Charts", "スクリープロット (%1)").arg(kind_name(results)));
 
   auto* bars = new QBarSeries;
@@ -497,9 +503,9 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
   QStringList categories;
   double top = 0.0;
   for (int k = 1; k <= n; ++k) {
-    *set << results.eig_val[ix(k)];
+    *set << results.eigenvalues[ix(k - 1)];
     categories << QString::number(k);
-    top = std::max(top, results.eig_val[ix(k)]);
+    top = std::max(top, results.eigenvalues[ix(k - 1)]);
   }
   bars->append(set);
   bars->setBarWidth(0.6);
@@ -508,10 +514,12 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
   auto* ax = new QBarCategoryAxis;
   ax->append(categories);
   style_axis(ax, QCoreApplication::translate("tesmera::Charts", "主成分"));
+  // Hundreds of components: smaller numbers, which the axis leaves out where they would touch.
+  if (n > 40) ax->setLabelsFont(chart_font(6));
   chart->addAxis(ax, Qt::AlignBottom);
   bars->attachAxis(ax);
 
-  const double kaiser = kaiser_level(results);
+  const double kaiser = kaiser_level(summary);
   top = std::max(top, kaiser);
   auto* ay = value_axis(QCoreApplication::translate("tesmera::Charts", "固有値"), 0.0, top * 1.08);
   ay->setObjectName(QStringLiteral("axisEigenvalue"));
@@ -530,7 +538,7 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
   auto* cum = new QLineSeries;
   cum->setObjectName(QStringLiteral("serCumContrib"));
   cum->setName(QCoreApplication::translate("tesmera::Charts", "累積寄与率"));
-  for (int k = 1; k <= n; ++k) cum->append(k - 1, results.cum_contrib[ix(k)]);
+  for (int k = 1; k <= n; ++k) cum->append(k - 1, results.cumulative[ix(k - 1)]);
   QPen cum_pen(kCumColor);
   cum_pen.setWidthF(2.0);
   cum->setPen(cum_pen);
@@ -539,8 +547,7 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
   cum->attachAxis(ax);
   cum->attachAxis(cum_axis);
 
-  add_kaiser_line(chart, ax, ay, n, kaiser, kaiser_line_caption(results.matrix_kind == kCorrelation,
-                                                                kaiser_level(results)));
+  add_kaiser_line(chart, ax, ay, n, kaiser, kaiser_line_caption(results.correlation, kaiser));
 
   chart->legend()->setAlignment(Qt::AlignBottom);
   if (line != nullptr) set_parallel_line(chart, *line);
@@ -548,21 +555,28 @@ QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisRe
   return chart;
 }
 
-QString suggested_components_caption(const AnalysisState& results,
-                                     const ParallelAnalysisResult* line) {
+namespace {
+
+// Without a line, as with one that was not drawn: the Kaiser count.
+RetentionCounts scree_counts(const Results& results, const ParallelAnalysisResult* line) {
   const ParallelAnalysisResult none;
-  const RetentionCounts counts = retention_counts(results, line != nullptr ? *line : none);
-  const int k = default_components(counts, results.var_count, false);
+  return retention_counts(eigen_summary(results), line != nullptr ? line : &none);
+}
+
+}  // namespace
+
+QString suggested_components_caption(const Results& results, const ParallelAnalysisResult* line) {
+  const RetentionCounts counts = scree_counts(results, line);
+  const int k = default_components(counts, static_cast<int>(results.n), false);
   return QCoreApplication::translate("tesmera::Charts", "目安 K = %1 (%2)")
       .arg(k)
       .arg(counts.parallel ? QCoreApplication::translate("tesmera::Charts", "平行分析") : QCoreApplication::translate("tesmera::Charts", "カイザー基準"));
 }
 
-void mark_suggested_components(QChart* scree, const AnalysisState& results,
+void mark_suggested_components(QChart* scree, const Results& results,
                                const ParallelAnalysisResult* line) {
-  const ParallelAnalysisResult none;
-  const RetentionCounts counts = retention_counts(results, line != nullptr ? *line : none);
-  set_suggested_components(scree, default_components(counts, results.var_count, false),
+  const RetentionCounts counts = scree_counts(results, line);
+  set_suggested_components(scree, default_components(counts, static_cast<int>(results.n), false),
                            suggested_components_caption(results, line));
 }
 
@@ -649,13 +663,34 @@ void set_suggested_components(QChart* scree, int components, const QString& capt
   place();
 }
 
-QChart* build_score_chart(const AnalysisState& results, const DataNames& names, int pc_x,
-                          int pc_y, bool labels, const ScoreChartOptions& options) {
+QString plotted_rows_note(const PlottedRows& drawn) {
+  if (!drawn.sampled()) return QString();
+  return QCoreApplication::translate("tesmera::Charts", "(%1 行から無作為に選んだ %2 行)")
+      .arg(drawn.kept)
+      .arg(drawn.rows.size());
+}
+
+namespace {
+
+constexpr const char* kTitleBreak = "<br>";
+
+// A chart of a sample of the rows says so under its own title: on one line the two would not
+// fit the width, and Qt would cut the line short.
+QString title_with_note(const QString& title, const PlottedRows& drawn) {
+  const QString note = plotted_rows_note(drawn);
+  return note.isEmpty() ? title : title + QLatin1String(kTitleBreak) + note;
+}
+
+}  // namespace
+
+QChart* build_score_chart(const Results& results, int pc_x, int pc_y, bool labels,
+                          const ScoreChartOptions& options) {
   // Only the covariance kind's scores sit away from the origin; the correlation kind's are
   // centred already, and subtracting their rounding-sized means would only move them by it.
-  const bool centre = options.centred && results.matrix_kind != kCorrelation;
+  const bool centre = options.centred && !results.correlation;
   const ScorePlotData data = score_plot_data(results, pc_x, pc_y, centre);
-  QChart* chart = new_chart(core_text(score_chart_title(results.matrix_kind, centre)));
+  QChart* chart = new_chart(title_with_note(
+      core_text(score_chart_title(static_cast<int16_t>(results.matrix_kind()), centre)), data.drawn));
   double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
   for (size_t i = 0; i < data.points.size(); ++i) {
     const PlotPoint p = data.points[i];
@@ -678,8 +713,10 @@ QChart* build_score_chart(const AnalysisState& results, const DataNames& names, 
   add_origin_lines(chart, ax, ay);
 
   const std::vector<ScoreSeries> drawn =
-      add_score_series(chart, ax, ay, data.points, sample_sets(names, results.sample_count), 255);
-  if (labels) attach_labels(chart, sample_labels(drawn, names), {{}, scatter_of(drawn)});
+      add_score_series(chart, ax, ay, data.points, sample_sets(results, data.drawn), 255);
+  if (labels) {
+    attach_labels(chart, sample_labels(drawn, results, data.drawn), {{}, scatter_of(drawn)});
+  }
   return chart;
 }
 
@@ -694,14 +731,15 @@ struct VariableArrows {
 // with an arrowhead that follows the plot area; the arrows that end at nearly the same spot
 // (within 4 % of `reach`) share one label ("x1, x4").
 VariableArrows add_variable_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay,
-                                   const std::vector<PlotPoint>& tips, const DataNames& names,
-                                   double reach) {
+                                   const std::vector<PlotPoint>& tips,
+                                   const std::vector<std::string>& names, double reach) {
   VariableArrows out;
   QList<QGraphicsPolygonItem*> heads;
   for (int v = 1; v <= static_cast<int>(tips.size()); ++v) {
     auto* arrow = new QLineSeries;
     arrow->setObjectName(QStringLiteral("serLoading%1").arg(v));
-    arrow->setName(QString::fromStdString(variable_name(names, v)));
+    arrow->setName(ix(v) <= names.size() ? QString::fromStdString(names[ix(v - 1)])
+                                          : QStringLiteral("x%1").arg(v));
     arrow->append(0.0, 0.0);
     arrow->append(tips[ix(v - 1)].x, tips[ix(v - 1)].y);
     QPen pen(kArrowColor);
@@ -758,11 +796,9 @@ VariableArrows add_variable_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay
 
 }  // namespace
 
-void add_named_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay,
-                      const std::vector<PlotPoint>& tips, const DataNames& names, double reach,
-                      const QList<QScatterSeries*>& points) {
-  const VariableArrows arrows = add_variable_arrows(chart, ax, ay, tips, names, reach);
-  attach_labels(chart, arrows.tip_labels, {arrows.arrows, points});
+QString chart_title_text(const QChart* chart) {
+  QString title = chart->title();
+  return title.replace(QLatin1String(kTitleBreak), QLatin1String(" "));
 }
 
 void ask_square_plot(QChart* chart) { chart->setProperty(kSquarePlotProperty, true); }
@@ -789,14 +825,15 @@ std::pair<QAbstractAxis*, QValueAxis*> scree_axes(QChart* scree) {
   return {ax, ay};
 }
 
-QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
-                           int pc_y, bool labels, bool equal_scale) {
+QChart* build_biplot_chart(const Results& results, int pc_x, int pc_y, bool labels,
+                           bool equal_scale) {
   const BiplotData data = biplot_data(results, pc_x, pc_y);
-  QChart* chart = new_chart(
+  QChart* chart = new_chart(title_with_note(
       QCoreApplication::translate("tesmera::Charts", "バイプロット (%1, %2 × %3)")
           .arg(kind_name(results),
                data.centred ? QCoreApplication::translate("tesmera::Charts", "平均を引いた得点") : QCoreApplication::translate("tesmera::Charts", "得点"),
-               QString::number(data.scale, 'g', 3)));
+               QString::number(data.scale, 'g', 3)),
+      data.drawn));
   const double reach = data.reach;
   auto* ax = value_axis(axis_title(results, pc_x), -1.12 * reach, 1.12 * reach);
   auto* ay = value_axis(axis_title(results, pc_y), -1.12 * reach, 1.12 * reach);
@@ -809,18 +846,18 @@ QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names,
   add_origin_lines(chart, ax, ay);
 
   const std::vector<ScoreSeries> drawn = add_score_series(
-      chart, ax, ay, data.scores, sample_sets(names, results.sample_count), 170);
+      chart, ax, ay, data.scores, sample_sets(results, data.drawn), 170);
   for (const ScoreSeries& part : drawn) part.series->setMarkerSize(6.0);
 
-  const VariableArrows arrows = add_variable_arrows(chart, ax, ay, data.arrows, names, reach);
+  const VariableArrows arrows =
+      add_variable_arrows(chart, ax, ay, data.arrows, results.variable_names, reach);
   QList<ChartLabel> all_labels = arrows.tip_labels;
-  if (labels) all_labels += sample_labels(drawn, names);
+  if (labels) all_labels += sample_labels(drawn, results, data.drawn);
   attach_labels(chart, all_labels, {arrows.arrows, scatter_of(drawn)});
   return chart;
 }
 
-QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& data,
-                            const DataNames& names) {
+QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& data) {
   const int columns = static_cast<int>(table.axis_titles.size());
   const auto title_of = [&](int column) {
     return column >= 1 && column <= columns ? core_text(table.axis_titles[ix(column - 1)])
@@ -857,7 +894,8 @@ QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& da
     hide_from_legend(chart, circle);
   }
   chart->legend()->setVisible(false);
-  const VariableArrows arrows = add_variable_arrows(chart, ax, ay, data.points, names, reach);
+  const VariableArrows arrows =
+      add_variable_arrows(chart, ax, ay, data.points, table.variable_names, reach);
   attach_labels(chart, arrows.tip_labels, {arrows.arrows, {}});
   return chart;
 }
@@ -1021,7 +1059,7 @@ QByteArray offscreen_chart_image(QChart* chart, ImageFormat format) {
   QResizeEvent resize(view.size(), QSize());
   QCoreApplication::sendEvent(&view, &resize);
   QCoreApplication::processEvents();
-  return widget_image(&view, format, chart->title());
+  return widget_image(&view, format, chart_title_text(chart));
 }
 
 bool save_widget_image(QWidget* widget, const QString& path, const QString& title,

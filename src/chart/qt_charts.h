@@ -1,6 +1,8 @@
 #pragma once
-// The charts of a run's results, built with Qt Charts: shared by the chart window and by the
-// offscreen renderer, so a saved file and the batch program's file show the same chart.
+// The charts of a run's results, built with Qt Charts from the results record of either analysis
+// and of any size: shared by the chart window and by the offscreen renderer, so a saved file and
+// the batch program's file show the same chart. A score plot or biplot of more rows than
+// kMaxPlotPoints draws a fixed-seed sample of them, and its title says so.
 // Series carry object names (serEigenvalues, serCumContrib, serKaiser, serParallel, serScores
 // or, with groups, serGroup1..k, serLoading1..n, serOriginX, serOriginY, serUnitCircle and serSuggestedK) so that tests and
 // callers can find them.
@@ -14,12 +16,11 @@
 #include <QWidget>
 #include <utility>
 
-#include "analysis/biplot_data.h"
 #include "analysis/chart_kind.h"
 #include "analysis/loading_table.h"
 #include "analysis/parallel_analysis.h"
-#include "core/analysis_state.h"
-#include "core/data_names.h"
+#include "results/chart_data.h"
+#include "results/results.h"
 
 namespace tesmera {
 
@@ -37,10 +38,10 @@ void fit_plot_area(QChart* chart, const QSizeF& size);
 /// given size in points.
 QFont chart_font(qreal point_size, bool bold = false);
 
-/// Bars of eig_val(1..n), the cumulative contribution line on a second axis from 0 to 1, the
+/// Bars of the eigenvalues, the cumulative contribution line on a second axis from 0 to 1, the
 /// Kaiser line, when `line` is given and done, the parallel-analysis line, and the marker of
 /// the suggested number of components (set_suggested_components).
-QChart* build_scree_chart(const AnalysisState& results, const ParallelAnalysisResult* line);
+QChart* build_scree_chart(const Results& results, const ParallelAnalysisResult* line);
 
 /// Adds (or replaces) the parallel-analysis line of a chart from build_scree_chart, widening
 /// the eigenvalue axis when the line reaches above it.
@@ -60,12 +61,11 @@ void add_kaiser_line(QChart* scree, QAbstractAxis* ax, QAbstractAxis* ay, int co
 void set_suggested_components(QChart* scree, int components, const QString& caption);
 
 /// The marker's caption: "目安 K = 2 (平行分析)", or "(カイザー基準)" without a done line.
-QString suggested_components_caption(const AnalysisState& results,
-                                     const ParallelAnalysisResult* line);
+QString suggested_components_caption(const Results& results, const ParallelAnalysisResult* line);
 
 /// Marks the suggested K of the results (default_components of the retention counts with
 /// `line`, none: without it) on a chart from build_scree_chart, which does so itself.
-void mark_suggested_components(QChart* scree, const AnalysisState& results,
+void mark_suggested_components(QChart* scree, const Results& results,
                                const ParallelAnalysisResult* line);
 
 /// The caption of the parallel-analysis line: percentile, draws and seed.
@@ -79,36 +79,37 @@ struct ScoreChartOptions {
   bool equal_scale = true;
 };
 
-/// Scores of components `pc_x` and `pc_y` (1..n), each point labelled with its sample's label
-/// from `names` when `labels` is true (placed clear of one another, left out when there are
-/// too many to read: see analysis/label_placement.h). The title says whether the covariance
-/// kind's means were subtracted. When `names` gives every sample a group, one series per group
-/// (serGroup1.., in the order the groups first appear, named for the group), each in its own
-/// colour, with a legend; otherwise one series, serScores, and no legend.
-QChart* build_score_chart(const AnalysisState& results, const DataNames& names, int pc_x,
-                          int pc_y, bool labels, const ScoreChartOptions& options = {});
+/// The note a chart of a sample of the rows adds under its title: "(20000 行から無作為に選んだ
+/// 5000 行)"; empty when every kept row is drawn.
+QString plotted_rows_note(const PlottedRows& drawn);
+
+/// Scores of components `pc_x` and `pc_y` (1..n) of the rows plotted_rows gives, each point
+/// labelled with its row's label when `labels` is true (placed clear of one another, left out
+/// when there are too many to read: see analysis/label_placement.h). The title says whether the
+/// covariance kind's means were subtracted, and when the rows are a sample, of how many. When
+/// the results give every held row a group, one series per group (serGroup1.., in the order
+/// the groups first appear, named for the group), each in its own colour, with a legend;
+/// otherwise one series, serScores, and no legend.
+QChart* build_score_chart(const Results& results, int pc_x, int pc_y, bool labels,
+                          const ScoreChartOptions& options = {});
 
 /// The score plot scaled into the range of the loadings, with one arrow per variable labelled
-/// with its name from `names`: what biplot_data gives for the pair. Samples, labels and groups
-/// as in the score plot; the names of the variables never cover one another or an arrowhead.
-/// With `equal_scale` the plot area is square, so one unit is as long across as up.
-QChart* build_biplot_chart(const AnalysisState& results, const DataNames& names, int pc_x,
-                           int pc_y, bool labels, bool equal_scale = true);
+/// with its name: what biplot_data gives for the pair. Rows, labels, groups and the title's
+/// note of a sample as in the score plot; the names of the variables never cover one another
+/// or an arrowhead (those that find no room are left out). With `equal_scale` the plot area is
+/// square, so one unit is as long across as up.
+QChart* build_biplot_chart(const Results& results, int pc_x, int pc_y, bool labels,
+                           bool equal_scale = true);
 
 /// The loading plot of two columns of a loading table: one arrow per variable (serLoading1..n)
-/// named from `names`, the names placed clear of one another and of the arrowheads, equal units
-/// across and up, and for correlations the unit circle (serUnitCircle). Titled 負荷量プロット, with
-/// (バリマックス回転) for a rotated table.
-QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& data,
-                            const DataNames& names);
+/// named as the table's rows, the names placed clear of one another and of the arrowheads,
+/// equal units across and up, and for correlations the unit circle (serUnitCircle). Titled
+/// 負荷量プロット, with (バリマックス回転) for a rotated table.
+QChart* build_loading_chart(const LoadingTable& table, const LoadingPlotData& data);
 
-/// Arrows from the origin to `tips` on the axes `ax`, `ay`, named for the variables of `names`,
-/// with arrowheads; the names placed clear of one another, of the arrowheads and of `points`
-/// (arrows ending within 4 % of `reach` of each other share one name). What the biplot of a
-/// large table draws over its sample of points.
-void add_named_arrows(QChart* chart, QValueAxis* ax, QValueAxis* ay,
-                      const std::vector<PlotPoint>& tips, const DataNames& names, double reach,
-                      const QList<QScatterSeries*>& points);
+/// The chart's title as one line of plain text (a note under it after a space): what a saved
+/// image is titled.
+QString chart_title_text(const QChart* chart);
 
 /// Asks that `chart`'s plot area be kept square (see fit_plot_area), so that with equal ranges
 /// one unit is as long across as up.

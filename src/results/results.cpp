@@ -1,5 +1,7 @@
 #include "results/results.h"
 
+#include "results/parallel_line.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -108,26 +110,9 @@ std::vector<std::vector<double>> rotated_scores(const Results& r, const VarimaxR
   return out;
 }
 
-ParallelAnalysisResult parallel_line_for(const Results& r, const ParallelAnalysisOptions& options) {
-  std::vector<double> variances(r.n);
-  for (std::size_t v = 0; v < r.n; ++v) variances[v] = r.dispersion_at(v, v);
-  return parallel_analysis_line(r.sample_count, static_cast<int>(r.n), r.correlation, variances,
-                                options);
-}
-
 std::optional<Interpretation> interpret(const Results& r, const InterpretationRequest& request) {
-  ParallelAnalysisResult line;
-  const ParallelAnalysisResult* given = nullptr;
-  if (r.parallel && r.parallel->threshold.size() == r.n) {
-    line.status = AnalysisOutcome::done;
-    line.var_count = static_cast<int>(r.n);
-    line.seed = r.parallel->seed;
-    line.draws = r.parallel->draws;
-    line.percent = r.parallel->percent;
-    line.threshold = ComponentVector(static_cast<int>(r.n));
-    for (std::size_t k = 0; k < r.n; ++k) line.threshold[k + 1] = r.parallel->threshold[k];
-    given = &line;
-  }
+  const std::optional<ParallelAnalysisResult> line = carried_parallel_line(r);
+  const ParallelAnalysisResult* given = line ? &*line : nullptr;
   std::optional<Interpretation> out = interpret_components(eigen_summary(r), given, request);
   if (out && out->rotation) out->rotated_scores = rotated_scores(r, *out->rotation);
   return out;

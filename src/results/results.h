@@ -127,12 +127,6 @@ std::vector<std::size_t> plotted_rows(const Results& results);
 std::vector<std::vector<double>> rotated_scores(const Results& results,
                                                 const VarimaxResult& rotation);
 
-/// The parallel-analysis line for results of any size: it depends only on the rows, the
-/// variables, the kind and the variances (the dispersion matrix's diagonal), so it is drawn
-/// for a table of millions of rows as for a variables file (the method said in the line).
-ParallelAnalysisResult parallel_line_for(const Results& results,
-                                         const ParallelAnalysisOptions& options = {});
-
 /// The interpretation of the results for `request`, with the parallel line the results carry;
 /// none when the K asked for does not fit.
 std::optional<Interpretation> interpret(const Results& results,

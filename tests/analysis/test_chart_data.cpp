@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
-#include "analysis/biplot_data.h"
 #include "analysis/component_text.h"
 #include "analysis/label_placement.h"
 #include "analysis/loadings.h"
@@ -30,11 +29,16 @@
 #include "core/data_names.h"
 #include "core/number_text.h"
 #include "data_set.h"
+#include "results/chart_data.h"
+#include "results/results_from_state.h"
 
 namespace tesmera {
 namespace {
 
 size_t ix(int i) { return static_cast<size_t>(i); }
+
+// The results record of a state, as the chart window gets it.
+Results record(const AnalysisState& state) { return results_from_state(state, {}, DataNames{}); }
 
 using Rows = std::vector<std::vector<double>>;
 
@@ -207,7 +211,7 @@ TEST_P(ChartDataOnData, LoadingIsTheCorrelationOfVariableAndComponent) {
 TEST_P(ChartDataOnData, BiplotPointsAreOneMultipleOfTheCentredScores) {
   for (auto [pc_x, pc_y] : {std::pair{1, 2}, std::pair{2, 1}, std::pair{1, n_}}) {
     SCOPED_TRACE(::testing::Message() << "pair " << pc_x << "," << pc_y);
-    const BiplotData data = biplot_data(*state_, pc_x, pc_y);
+    const BiplotData data = biplot_data(record(*state_), pc_x, pc_y);
     ASSERT_EQ(data.arrows.size(), ix(n_));
     ASSERT_EQ(data.scores.size(), ix(m_));
     double reach = 0.0;
@@ -255,7 +259,7 @@ TEST_P(ChartDataOnData, ScorePlotPointsRawOrCentred) {
   const int pc_y = std::min(3, n_);
   for (bool centre : {false, true}) {
     SCOPED_TRACE(centre ? "centred" : "raw");
-    const ScorePlotData data = score_plot_data(*state_, 1, pc_y, centre);
+    const ScorePlotData data = score_plot_data(record(*state_), 1, pc_y, centre);
     EXPECT_EQ(data.centred, centre);
     ASSERT_EQ(data.points.size(), ix(m_));
     const DataTable& source = GetParam().correlation ? state_->x_std : state_->x_raw;
@@ -285,7 +289,7 @@ TEST_P(ChartDataOnData, ScorePlotPointsRawOrCentred) {
       EXPECT_NEAR(p.y, static_cast<double>(ey), 1e-9 * spread) << s;
     }
     if (centre) {
-      const PlotPoint mean = mean_scores(*state_, 1, pc_y);
+      const PlotPoint mean = mean_scores(record(*state_), 1, pc_y);
       EXPECT_EQ(data.shift, mean);
       EXPECT_NEAR(mean.x, static_cast<double>(mean_of(column(state_->pc_score, m_, 1))), 1e-12 * spread);
     } else {
@@ -393,7 +397,7 @@ TEST(ChartData, NegativeEigenvalueGivesZeroLoadingsAndANote) {
   EXPECT_EQ(text.find("nan"), std::string::npos) << text;
   EXPECT_EQ(text.find("主成分2 の固有値は負"), std::string::npos) << text;
   // The arrows of that component have no length either.
-  const BiplotData data = biplot_data(*state, 1, 3);
+  const BiplotData data = biplot_data(record(*state), 1, 3);
   for (const PlotPoint& tip : data.arrows) EXPECT_EQ(tip.y, 0.0);
 }
 
@@ -605,12 +609,94 @@ TEST(ChartData, CaptionsAndTitles) {
 TEST(ChartData, BiplotOfComponentsOutsideTheResultsIsEmpty) {
   auto state = analysed(marks(10, 3, 4), false);
   for (auto [pc_x, pc_y] : {std::pair{0, 1}, std::pair{1, 4}, std::pair{11, 2}}) {
-    const BiplotData data = biplot_data(*state, pc_x, pc_y);
+    const BiplotData data = biplot_data(record(*state), pc_x, pc_y);
     EXPECT_TRUE(data.arrows.empty()) << pc_x << "," << pc_y;
     EXPECT_TRUE(data.scores.empty()) << pc_x << "," << pc_y;
-    EXPECT_TRUE(score_plot_data(*state, pc_x, pc_y, true).points.empty()) << pc_x << "," << pc_y;
-    EXPECT_EQ(mean_scores(*state, pc_x, pc_y), PlotPoint{}) << pc_x << "," << pc_y;
+    EXPECT_TRUE(score_plot_data(record(*state), pc_x, pc_y, true).points.empty()) << pc_x << "," << pc_y;
+    EXPECT_EQ(mean_scores(record(*state), pc_x, pc_y), PlotPoint{}) << pc_x << "," << pc_y;
   }
+}
+
+// A record of n variables and `kept` rows, every one held: row i's score on component k is
+// (i % 97) - 48 + k, the loadings those of an identity basis times the root of its eigenvalue.
+Results held_rows(std::size_t n, std::uint64_t kept, bool correlation) {
+  Results r;
+  r.engine = ResultsEngine::large;
+  r.correlation = correlation;
+  r.n = n;
+  r.sample_count = kept;
+  for (std::size_t v = 0; v < n; ++v) {
+    r.variable_names.push_back("v" + std::to_string(v + 1));
+    r.eigenvalues.push_back(static_cast<double>(4 * (n - v)));
+    r.contributions.push_back(1.0 / static_cast<double>(n));
+    r.cumulative.push_back(static_cast<double>(v + 1) / static_cast<double>(n));
+    r.score_means.push_back(100.0 + static_cast<double>(v));  // of every row, not the drawn
+    for (std::size_t k = 0; k < n; ++k) r.eigenvectors.push_back(v == k ? 1.0 : 0.0);
+  }
+  r.dispersion = r.eigenvectors;
+  for (std::uint64_t i = 0; i < kept; ++i) {
+    r.scores.rows.push_back(i);
+    r.scores.labels.push_back("r" + std::to_string(i + 1));
+    for (std::size_t k = 0; k < n; ++k) {
+      r.scores.values.push_back(static_cast<double>(i % 97) - 48.0 + static_cast<double>(k));
+    }
+  }
+  return r;
+}
+
+// Beyond kMaxPlotPoints rows the charts draw the plot sample, the means subtracted are those of
+// every row, the biplot is scaled to the drawn rows and has an arrow for every variable, however
+// many; within it every row is drawn.
+TEST(ChartData, PlotsOfManyRowsDrawTheSample) {
+  for (const std::uint64_t kept : {std::uint64_t{4000}, std::uint64_t{20000}}) {
+    SCOPED_TRACE(kept);
+    const Results r = held_rows(14, kept, false);
+    const ScorePlotData data = score_plot_data(r, 2, 13, true);
+    const std::vector<std::uint64_t> sample = plot_sample(kept);
+    ASSERT_EQ(data.points.size(), sample.size());
+    EXPECT_EQ(data.drawn.sampled(), kept > kMaxPlotPoints);
+    EXPECT_EQ(data.drawn.kept, kept);
+    EXPECT_EQ(data.shift, (PlotPoint{101.0, 112.0}));
+    for (size_t i = 0; i < sample.size(); ++i) {
+      ASSERT_EQ(r.scores.rows[data.drawn.rows[i]], sample[i]);
+      EXPECT_EQ(data.points[i].x, r.score(data.drawn.rows[i], 1) - 101.0);
+      EXPECT_EQ(data.points[i].y, r.score(data.drawn.rows[i], 12) - 112.0);
+    }
+    const BiplotData biplot = biplot_data(r, 1, 2);
+    ASSERT_EQ(biplot.arrows.size(), 14u);
+    EXPECT_EQ(biplot.arrows[0], (PlotPoint{std::sqrt(56.0), 0.0}));
+    EXPECT_EQ(biplot.arrows[13], (PlotPoint{0.0, 0.0}));
+    double farthest = 0.0;
+    for (size_t i : biplot.drawn.rows) {
+      farthest = std::max({farthest, std::abs(r.score(i, 0) - 100.0), std::abs(r.score(i, 1) - 101.0)});
+    }
+    EXPECT_EQ(biplot.scale, std::sqrt(56.0) / farthest);
+    ASSERT_EQ(biplot.scores.size(), sample.size());
+  }
+}
+
+// The copied scores are those of every held row, each headed by its label.
+TEST(ChartData, ScoreTableOfTheRecordHasEveryHeldRow) {
+  const Results r = held_rows(3, 6000, true);
+  const std::string text = score_table_text(r);
+  std::istringstream lines(text);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "サンプル\t主成分1\t主成分2\t主成分3");
+  std::uint64_t row = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string label;
+    std::getline(fields, label, '\t');
+    ASSERT_EQ(label, "r" + std::to_string(row + 1));
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::string field;
+      ASSERT_TRUE(std::getline(fields, field, '\t'));
+      EXPECT_EQ(std::stod(field), r.score(row, k));
+    }
+    ++row;
+  }
+  EXPECT_EQ(row, 6000u);
 }
 
 TEST(ChartData, ScoreTitleSaysWhetherTheMeansWereSubtracted) {

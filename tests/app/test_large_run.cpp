@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/table_commands.h"
-#include "large/large_chart.h"
 #include "files/results_listing.h"
+#include "results/results.h"
 #include "quad_jacobi.h"
 #include "scripted_large_ports.h"
 #include "scripted_ports.h"

@@ -535,15 +535,16 @@ TEST(CliLarge, ChartsDrawAFixedSampleAndSaySo) {
 #endif
   testing::TempFolder folder;
   const std::string path = folder.write("t.csv", table(6000, 3, false));
+  // The titles of the chart window's builders (the biplot's with its scale between).
   struct Case {
     const char* kind;
-    const char* title;
+    const char* title_start;
+    const char* title_end;
   };
   const Case cases[] = {
-      {"scores",
-       "<title>主成分得点 (分散共分散行列, 平均を引かない得点、6000 行から無作為に選んだ 5000 行)</title>"},
-      {"biplot", "<title>バイプロット (分散共分散行列、6000 行から無作為に選んだ 5000 行)</title>"},
-      {"scree", "<title>スクリープロット (分散共分散行列)</title>"},
+      {"scores", "<title>主成分得点 (分散共分散行列, 平均を引かない得点) (6000 行から無作為に選んだ 5000 行)</title>", ""},
+      {"biplot", "<title>バイプロット (分散共分散行列, 平均を引いた得点 × ", ") (6000 行から無作為に選んだ 5000 行)</title>"},
+      {"scree", "<title>スクリープロット (分散共分散行列)</title>", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -551,7 +552,15 @@ TEST(CliLarge, ChartsDrawAFixedSampleAndSaySo) {
     const CliRun run = run_cli({"--table", "--plot", c.kind, "-o", svg, path});
     ASSERT_EQ(run.status, 0) << run.messages;
     const std::string image = testing::read_bytes(svg);
-    EXPECT_NE(image.find(c.title), std::string::npos);
+    const std::size_t start = image.find(c.title_start);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t close = image.find("</title>", start);
+    ASSERT_NE(close, std::string::npos);
+    const std::string title = image.substr(start, close + 8 - start);
+    const std::string end = *c.title_end != '\0' ? c.title_end : "</title>";
+    EXPECT_TRUE(title.size() >= end.size() &&
+                title.compare(title.size() - end.size(), end.size(), end) == 0)
+        << title;
   }
   const CliRun beyond =
       run_cli({"--table", "--plot", "scores", "--pc", "1,4", "-o", folder.file("x.svg"), path});

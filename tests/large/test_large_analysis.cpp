@@ -17,12 +17,12 @@
 #include "analysis/parallel_analysis.h"
 #include "files/table_reader.h"
 #include "large/large_analysis.h"
-#include "large/large_chart.h"
 #include "large/score_pass.h"
 #include "files/results_export.h"
 #include "files/results_listing.h"
 #include "files/score_table.h"
 #include "results/accuracy_check.h"
+#include "results/chart_data.h"
 #include "matrix/jacobi_cyclic.h"
 #include "large_support.h"
 #include "quad_jacobi.h"
@@ -439,8 +439,8 @@ TEST(LargeChart, TheSampleIsFixedDistinctAndInOrder) {
   }
 }
 
-// A covariance score plot is of raw scores unless asked to centre them, and its title says
-// which; centring takes off the mean of the drawn scores (the score of the mean row, by
+// A covariance score plot is of raw scores unless asked to centre them (the chart window's
+// tests hold the title that says which); centring takes off the mean of the drawn scores (the score of the mean row, by
 // linearity), so the centred points average to zero.
 TEST(LargeChart, CovarianceScoresCentredOnRequestAndTitled) {
   const std::vector<std::vector<double>> rows =
@@ -472,14 +472,20 @@ TEST(LargeChart, CovarianceScoresCentredOnRequestAndTitled) {
       r.scores.labels.push_back(std::to_string(row.index + 1));
       r.scores.values.insert(r.scores.values.end(), row.scores.begin(), row.scores.end());
     }
-    const LargePlot raw = large_plot(r, ChartKind::scores, 1, 3, false);
-    const LargePlot centred = large_plot(r, ChartKind::scores, 1, 3, true);
-    EXPECT_EQ(raw.title, correlation ? "主成分得点 (相関行列)"
-                                     : "主成分得点 (分散共分散行列, 平均を引かない得点)");
-    EXPECT_EQ(centred.title, correlation ? "主成分得点 (相関行列)"
-                                         : "主成分得点 (分散共分散行列, 平均を引いた得点)");
-    ASSERT_EQ(raw.x.size(), rows.size());
-    ASSERT_EQ(centred.x.size(), rows.size());
+    // The charts centre only the covariance kind's scores (the builders ask for it so).
+    const ScorePlotData raw_data = score_plot_data(r, 1, 3, false);
+    const ScorePlotData centred_data = score_plot_data(r, 1, 3, !correlation);
+    ASSERT_EQ(raw_data.points.size(), rows.size());
+    ASSERT_EQ(centred_data.points.size(), rows.size());
+    struct Xy {
+      std::vector<double> x, y;
+    } raw, centred;
+    for (const auto& [data, out] : {std::pair{&raw_data, &raw}, std::pair{&centred_data, &centred}}) {
+      for (const PlotPoint& p : data->points) {
+        out->x.push_back(p.x);
+        out->y.push_back(p.y);
+      }
+    }
     long double mean_x = 0.0L;
     long double mean_y = 0.0L;
     for (std::size_t i = 0; i < rows.size(); ++i) {

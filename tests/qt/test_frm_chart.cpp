@@ -60,7 +60,6 @@
 
 #include "results/accuracy_check.h"
 #include "analysis/analysis_run.h"
-#include "analysis/biplot_data.h"
 #include "analysis/parallel_analysis.h"
 #include "analysis/retention.h"
 #include "analysis/loading_table.h"
@@ -72,6 +71,8 @@
 #include "files/file_operations.h"
 #include "files/table_reader.h"
 #include "qt_test_support.h"
+#include "results/chart_data.h"
+#include "results/results_from_state.h"
 
 extern char** environ;
 
@@ -85,7 +86,7 @@ using testing::wait_until;
 
 size_t ix(int i) { return static_cast<size_t>(i); }
 
-struct Results {
+struct Analysed {
   std::unique_ptr<AnalysisState> state = std::make_unique<AnalysisState>();
   JacobiDiagnostics diagnostics;
   std::optional<DataNames> table_names;  ///< what a table gave, if the data came from one
@@ -93,11 +94,15 @@ struct Results {
   DataNames names() const {
     return table_names ? *table_names : default_names(state->sample_count, state->var_count);
   }
+  /// The results record the chart window is handed, named as given (its own names by default).
+  Results record(const std::optional<DataNames>& given = std::nullopt) const {
+    return results_from_state(*state, diagnostics, given ? *given : names());
+  }
 };
 
 // Test marks of m pupils in n subjects: two abilities and some noise.
-Results marks(int m, int n, bool correlation, uint32_t seed = 5) {
-  Results run;
+Analysed marks(int m, int n, bool correlation, uint32_t seed = 5) {
+  Analysed run;
   std::mt19937 engine(seed);
   std::normal_distribution<double> normal;
   run.state->sample_count = static_cast<int16_t>(m);
@@ -119,8 +124,8 @@ Results marks(int m, int n, bool correlation, uint32_t seed = 5) {
   return run;
 }
 
-Results four_samples(bool correlation) {
-  Results run;
+Analysed four_samples(bool correlation) {
+  Analysed run;
   const double data[4][2] = {{1, 2}, {2, 1}, {3, 3}, {4, 6}};
   run.state->sample_count = 4;
   run.state->var_count = 2;
@@ -167,10 +172,10 @@ bool waits_for_line(FrmChart& window) {
 
 TEST(FrmChart, ScreeSeriesHoldTheResults) {
   for (bool correlation : {true, false}) {
-    Results run = marks(40, 6, correlation);
+    Analysed run = marks(40, 6, correlation);
     FrmChart window;
     window.show();
-    window.show_results(*run.state, run.diagnostics, run.names());
+    window.show_results(run.record());
 
     // The line comes from a worker: not there when show_results returns, there later.
     QChart* scree = chart_of(window, "chvScree");
@@ -216,10 +221,10 @@ TEST(FrmChart, ScreeSeriesHoldTheResults) {
 }
 
 TEST(FrmChart, ScorePointsFollowThePair) {
-  Results run = marks(25, 4, true);
+  Analysed run = marks(25, 4, true);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   auto* x_box = window.findChild<QComboBox*>("cboPcX");
   auto* y_box = window.findChild<QComboBox*>("cboPcY");
   ASSERT_NE(x_box, nullptr);
@@ -261,9 +266,9 @@ TEST(FrmChart, ScorePointsFollowThePair) {
 }
 
 TEST(FrmChart, AxisTitleOfTheFourSampleExample) {
-  Results run = four_samples(false);
+  Analysed run = four_samples(false);
   FrmChart window;
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   QChart* chart = chart_of(window, "chvScores");
   EXPECT_EQ(axis_title(chart, Qt::Horizontal), QStringLiteral("主成分1 (93.8%)"));
   EXPECT_EQ(axis_title(chart, Qt::Vertical), QStringLiteral("主成分2 (6.2%)"));
@@ -273,10 +278,10 @@ TEST(FrmChart, AxisTitleOfTheFourSampleExample) {
 TEST(FrmChart, BiplotArrowsAreTheLoadings) {
   for (bool correlation : {true, false}) {
     SCOPED_TRACE(correlation ? "correlation" : "covariance");
-    Results run = marks(30, 5, correlation);
+    Analysed run = marks(30, 5, correlation);
     FrmChart window;
     window.show();
-    window.show_results(*run.state, run.diagnostics, run.names());
+    window.show_results(run.record());
     auto* x_box = window.findChild<QComboBox*>("cboPcX");
     auto* y_box = window.findChild<QComboBox*>("cboPcY");
     for (auto [pc_x, pc_y] : {std::pair{1, 2}, std::pair{2, 4}}) {
@@ -306,7 +311,7 @@ TEST(FrmChart, BiplotArrowsAreTheLoadings) {
       // reaches as far as the longest loading.
       auto* points = series_named<QScatterSeries>(chart, "serScores");
       ASSERT_NE(points, nullptr);
-      const BiplotData data = biplot_data(*run.state, pc_x, pc_y);
+      const BiplotData data = biplot_data(run.record(), pc_x, pc_y);
       const double scale = data.scale;
       const QPointF shift(data.shift.x, data.shift.y);
       double farthest = 0.0;
@@ -331,9 +336,9 @@ TEST(FrmChart, BiplotArrowsAreTheLoadings) {
 }
 
 TEST(FrmChart, AccuracyTableOfTheFourSampleExample) {
-  Results run = four_samples(false);
+  Analysed run = four_samples(false);
   FrmChart window;
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   auto* table = window.findChild<QTableWidget*>("tblAccuracy");
   ASSERT_NE(table, nullptr);
   const std::vector<AccuracyRow> rows = accuracy_rows(check_accuracy(*run.state, run.diagnostics));
@@ -393,10 +398,10 @@ bool is_png(const QString& path) {
 TEST(FrmChart, EveryTabSavesAsPngAndSvg) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  Results run = marks(20, 4, true);
+  Analysed run = marks(20, 4, true);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   ASSERT_TRUE(waits_for_line(window));
   struct Case {
     int tab;
@@ -441,10 +446,10 @@ TEST(FrmChart, EveryTabSavesAsPngAndSvg) {
 TEST(FrmChart, SaveButtonAsksForTheFileName) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  Results run = marks(12, 3, false);
+  Analysed run = marks(12, 3, false);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabBiplot);
 
   // A name without an ending gets the one of the chosen filter; a name with one keeps it.
@@ -499,10 +504,10 @@ TEST(FrmChart, SaveButtonAsksForTheFileName) {
 }
 
 TEST(FrmChart, CopiesTheScoresAsTabSeparatedText) {
-  Results run = marks(15, 3, true);
+  Analysed run = marks(15, 3, true);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabScores);
   auto* copy = window.findChild<QPushButton*>("cmdCopyScores");
   ASSERT_TRUE(copy->isEnabled());
@@ -528,17 +533,17 @@ TEST(FrmChart, CopiesTheScoresAsTabSeparatedText) {
 }
 
 TEST(FrmChart, FollowsEveryNewRun) {
-  Results big = marks(50, 6, true);
-  Results small = four_samples(true);
+  Analysed big = marks(50, 6, true);
+  Analysed small = four_samples(true);
   FrmChart window;
   window.show();
-  window.show_results(*big.state, big.diagnostics, big.names());
+  window.show_results(big.record());
   auto* x_box = window.findChild<QComboBox*>("cboPcX");
   auto* y_box = window.findChild<QComboBox*>("cboPcY");
   x_box->setCurrentIndex(4);
   y_box->setCurrentIndex(5);
   // The next run comes before the first line is done: only the latest line is drawn.
-  window.show_results(*small.state, small.diagnostics, small.names());
+  window.show_results(small.record());
   EXPECT_EQ(x_box->count(), 2);
   EXPECT_EQ(x_box->currentIndex(), 0);
   EXPECT_EQ(y_box->currentIndex(), 1);
@@ -554,9 +559,9 @@ TEST(FrmChart, FollowsEveryNewRun) {
   EXPECT_EQ(series_named<QScatterSeries>(chart_of(window, "chvScores"), "serScores")->count(), 4);
 
   // A pair that the new results still have is kept.
-  window.show_results(*big.state, big.diagnostics, big.names());
+  window.show_results(big.record());
   x_box->setCurrentIndex(2);
-  window.show_results(*big.state, big.diagnostics, big.names());
+  window.show_results(big.record());
   EXPECT_EQ(x_box->currentIndex(), 2);
   EXPECT_EQ(x_box->count(), 6);
   ASSERT_TRUE(waits_for_line(window));
@@ -564,8 +569,8 @@ TEST(FrmChart, FollowsEveryNewRun) {
 
 // The bundled body measurements with the weight in grams instead of kilograms: one variable a
 // thousand times larger than the others.
-Results body_measurements_in_grams() {
-  Results run;
+Analysed body_measurements_in_grams() {
+  Analysed run;
   const std::string path = std::string(TESMERA_TEST_DATA) + "/../../data/examples/body_measurements.csv";
   EXPECT_EQ(read_variables_file(path, *run.state), 0) << path;
   for (int s = 1; s <= run.state->sample_count; ++s) run.state->x_raw[ix(s)][2] *= 1000.0;
@@ -586,7 +591,7 @@ std::pair<double, double> pixels_per_unit(QChart* chart, QAbstractSeries* series
 // Once the results no longer belong to the data, the window shows none of them and says so,
 // until the next run: also while its parallel-analysis line is still being computed.
 TEST(FrmChart, ClearedResultsGiveWayToNoResults) {
-  Results run = marks(40, 5, false);
+  Analysed run = marks(40, 5, false);
   FrmChart window;
   window.show();
   auto* stack = window.findChild<QStackedWidget*>("stkChart");
@@ -597,7 +602,7 @@ TEST(FrmChart, ClearedResultsGiveWayToNoResults) {
   EXPECT_EQ(stack->currentWidget(), none);  // nothing shown yet
   for (bool line_done : {false, true}) {
     SCOPED_TRACE(line_done ? "after the line" : "while the line is computed");
-    window.show_results(*run.state, run.diagnostics, run.names());
+    window.show_results(run.record());
     EXPECT_FALSE(none->isVisible());
     EXPECT_TRUE(window.findChild<QTabWidget*>("tabChart")->isVisible());
     if (line_done) {
@@ -638,8 +643,8 @@ TEST(FrmChart, ClearedResultsGiveWayToNoResults) {
     EXPECT_FALSE(QFile::exists(dir.filePath("s.svg")));
   }
   // The next run is shown again, with its own line.
-  Results next = four_samples(false);
-  window.show_results(*next.state, next.diagnostics, next.names());
+  Analysed next = four_samples(false);
+  window.show_results(next.record());
   EXPECT_EQ(stack->currentWidget(), window.findChild<QTabWidget*>("tabChart"));
   EXPECT_EQ(series_named<QScatterSeries>(chart_of(window, "chvScores"), "serScores")->count(), 4);
   ASSERT_TRUE(waits_for_line(window));
@@ -652,10 +657,10 @@ TEST(FrmChart, ClearedResultsGiveWayToNoResults) {
 TEST(FrmChart, CentreBoxOnTheScoreTab) {
   for (bool correlation : {false, true}) {
     SCOPED_TRACE(correlation ? "correlation" : "covariance");
-    Results run = marks(30, 4, correlation);
+    Analysed run = marks(30, 4, correlation);
     FrmChart window;
     window.show();
-    window.show_results(*run.state, run.diagnostics, run.names());
+    window.show_results(run.record());
     auto* tabs = window.findChild<QTabWidget*>("tabChart");
     auto* centre = window.findChild<QCheckBox*>("chkCentre");
     ASSERT_NE(centre, nullptr);
@@ -707,11 +712,11 @@ TEST(FrmChart, CentreBoxOnTheScoreTab) {
 // of very different spreads (component 1 against 4) and in the saved picture; unticked, each
 // axis spans its own points and the plot fills the view.
 TEST(FrmChart, EqualScaleBox) {
-  Results run = marks(30, 4, false);
+  Analysed run = marks(30, 4, false);
   FrmChart window;
   window.resize(900, 640);
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   auto* equal = window.findChild<QCheckBox*>("chkEqual");
   ASSERT_NE(equal, nullptr);
   EXPECT_EQ(equal->text(), QStringLiteral("等尺"));
@@ -758,10 +763,10 @@ TEST(FrmChart, EqualScaleBox) {
 // On screen no two labels of a chart overlap, and none covers an arrowhead: a crowded score
 // plot and biplot of 60 samples, with the window at two sizes.
 TEST(FrmChart, LabelsKeepClearOnScreen) {
-  Results run = marks(60, 5, true);
+  Analysed run = marks(60, 5, true);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   auto* tabs = window.findChild<QTabWidget*>("tabChart");
   for (QSize size : {QSize(860, 680), QSize(640, 520)}) {
     window.resize(size);
@@ -808,14 +813,14 @@ TEST(FrmChart, LabelsKeepClearOnScreen) {
 TEST(FrmChart, BiplotRangesComeFromTheDataAndUnitsStayEqual) {
   struct Case {
     const char* name;
-    std::function<Results()> make;
+    std::function<Analysed()> make;
   };
   const Case cases[] = {
       {"weights in grams, covariance", body_measurements_in_grams},
       {"marks, covariance", [] { return marks(30, 5, false); }},
       {"marks, correlation", [] { return marks(30, 5, true); }},
       {"marks in three groups, with their legend", [] {
-         Results run = marks(30, 5, false);
+         Analysed run = marks(30, 5, false);
          DataNames names = run.names();
          names.groups = std::vector<std::string>();
          for (int s = 0; s < 30; ++s) names.groups->push_back(s % 3 == 0 ? "一組" : s % 3 == 1 ? "二組" : "三組");
@@ -826,8 +831,8 @@ TEST(FrmChart, BiplotRangesComeFromTheDataAndUnitsStayEqual) {
   const QSize sizes[] = {{800, 600}, {600, 800}, {500, 500}, {1000, 400}, {480, 360}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Results run = c.make();
-    QChart* chart = build_biplot_chart(*run.state, run.names(), 1, 2, true);
+    Analysed run = c.make();
+    QChart* chart = build_biplot_chart(run.record(), 1, 2, true);
     QChartView view(chart);
     style_chart_view(&view);
     std::vector<std::unique_ptr<QSignalSpy>> range_spies;
@@ -863,10 +868,10 @@ TEST(FrmChart, BiplotRangesComeFromTheDataAndUnitsStayEqual) {
 }
 
 TEST(FrmChart, WindowDrawsTheBiplotOfWeightsInGrams) {
-  Results run = body_measurements_in_grams();
+  Analysed run = body_measurements_in_grams();
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabBiplot);
   auto* view = window.findChild<QChartView*>("chvBiplot");
   ASSERT_NE(view, nullptr);
@@ -1047,11 +1052,11 @@ TEST(RenderChart, HardDataSetsGiveEveryChartInBothKindsAndFormats) {
 TEST(RenderChart, WritesTheWindowsChart) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  Results run = marks(20, 4, true);
+  Analysed run = marks(20, 4, true);
   FrmChart window;
   window.resize(900, 700);
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   ASSERT_TRUE(waits_for_line(window));
   const struct {
     ChartKind kind;
@@ -1066,8 +1071,8 @@ TEST(RenderChart, WritesTheWindowsChart) {
     const QString rendered = dir.filePath(QStringLiteral("%1.svg").arg(c.name));
     const QString rendered_png = dir.filePath(QStringLiteral("%1.png").arg(c.name));
     ASSERT_TRUE(window.save_tab(c.tab, from_window));
-    ASSERT_EQ(render_chart(c.kind, *run.state, run.names(), 1, 2, rendered.toStdString()), RenderResult::ok);
-    ASSERT_EQ(render_chart(c.kind, *run.state, run.names(), 1, 2, rendered_png.toStdString()),
+    ASSERT_EQ(render_chart(c.kind, run.record(), 1, 2, rendered.toStdString()), RenderResult::ok);
+    ASSERT_EQ(render_chart(c.kind, run.record(), 1, 2, rendered_png.toStdString()),
               RenderResult::ok);
     EXPECT_TRUE(is_png(rendered_png));
     const SvgContent a = read_svg(from_window);
@@ -1091,9 +1096,9 @@ TEST(RenderChart, WritesTheWindowsChart) {
 TEST(RenderChart, RefusesWhatItCannotDraw) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  Results run = marks(10, 3, false);
+  Analysed run = marks(10, 3, false);
   const std::string png = dir.filePath("x.png").toStdString();
-  AnalysisState& results = *run.state;
+  const Results results = run.record();
   int file_code = -1;
   const struct {
     const char* name;
@@ -1112,14 +1117,17 @@ TEST(RenderChart, RefusesWhatItCannotDraw) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(render_chart(c.kind, results, run.names(), c.pc_x, c.pc_y, c.path, &file_code), c.expected);
+    EXPECT_EQ(render_chart(c.kind, results, c.pc_x, c.pc_y, c.path, &file_code), c.expected);
     EXPECT_EQ(file_code, c.expected_code);
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(png)));
   // The scree plot ignores the pair.
-  EXPECT_EQ(render_chart(ChartKind::scree, results, run.names(), 0, 0, png), RenderResult::ok);
-  results.data_state = kHasData;
-  EXPECT_EQ(render_chart(ChartKind::scree, results, run.names(), 1, 2, png), RenderResult::no_results);
+  EXPECT_EQ(render_chart(ChartKind::scree, results, 0, 0, png), RenderResult::ok);
+  // No results, and a record whose parts do not fit together.
+  EXPECT_EQ(render_chart(ChartKind::scree, Results{}, 1, 2, png), RenderResult::no_results);
+  Results short_of_a_value = results;
+  short_of_a_value.eigenvalues.pop_back();
+  EXPECT_EQ(render_chart(ChartKind::scree, short_of_a_value, 1, 2, png), RenderResult::no_results);
   for (RenderResult result : {RenderResult::no_results, RenderResult::bad_components,
                               RenderResult::bad_file_name, RenderResult::file_error,
                               RenderResult::no_gui, RenderResult::draw_failed,
@@ -1156,8 +1164,8 @@ TEST(RenderChart, NamesAndPairs) {
 
 // A table fixture read as the batch program reads it, with `group` (if any) as the group
 // column, then analysed.
-Results table_results(const char* file, const char* group, bool correlation) {
-  Results run;
+Analysed table_results(const char* file, const char* group, bool correlation) {
+  Analysed run;
   const std::string path = std::string(TESMERA_TEST_DATA) + "/tables/" + file;
   std::string bytes;
   Table table;
@@ -1212,12 +1220,12 @@ TEST(FrmChart, TheNamesOfATableLabelTheChartsAndTheCopiedScores) {
     for (bool correlation : {false, true}) {
       SCOPED_TRACE(::testing::Message() << t.file << " group " << (t.group ? t.group : "none")
                                         << (correlation ? " correlation" : " covariance"));
-      Results run = table_results(t.file, t.group, correlation);
+      Analysed run = table_results(t.file, t.group, correlation);
       const int m = run.state->sample_count;
       ASSERT_EQ(m, t.labels.size());
       FrmChart window;
       window.show();
-      window.show_results(*run.state, run.diagnostics, run.names());
+      window.show_results(run.record());
 
       QChart* biplot = chart_of(window, "chvBiplot");
       QStringList tips = label_texts(biplot);
@@ -1241,7 +1249,7 @@ TEST(FrmChart, TheNamesOfATableLabelTheChartsAndTheCopiedScores) {
         EXPECT_EQ(texts.size() - t.labels.size(),
                   QLatin1String(view) == QLatin1String("chvBiplot") ? biplot_tip_count : 0);
 
-        const BiplotData data = biplot_data(*run.state, 1, 2);
+        const BiplotData data = biplot_data(run.record(), 1, 2);
         // The point of sample s, as the chart must place it.
         const auto point_of = [&](int s) {
           if (QLatin1String(view) == QLatin1String("chvBiplot")) {
@@ -1297,10 +1305,10 @@ TEST(FrmChart, TheNamesOfATableLabelTheChartsAndTheCopiedScores) {
 }
 
 TEST(FrmChart, NamesOfAnotherDataSetGiveWayToTheDefaults) {
-  Results run = marks(5, 2, true);
-  const Results other = table_results("cp932_japanese.csv", "血液型", false);  // 3 samples
+  Analysed run = marks(5, 2, true);
+  const Analysed other = table_results("cp932_japanese.csv", "血液型", false);  // 3 samples
   FrmChart window;
-  window.show_results(*run.state, run.diagnostics, other.names());
+  window.show_results(run.record(other.names()));
   QChart* scores = chart_of(window, "chvScores");
   ASSERT_NE(series_named<QScatterSeries>(scores, "serScores"), nullptr);
   QStringList texts = label_texts(scores);
@@ -1314,14 +1322,14 @@ TEST(FrmChart, NamesOfAnotherDataSetGiveWayToTheDefaults) {
 
 TEST(FrmChart, GroupsBeyondThePaletteKeepApart) {
   const int group_count = 11;
-  Results run = marks(3 * group_count, 3, true);
+  Analysed run = marks(3 * group_count, 3, true);
   DataNames names = run.names();
   std::vector<std::string> groups;
   for (int s = 0; s < run.state->sample_count; ++s) {
     groups.push_back(QStringLiteral("g%1").arg(s % group_count + 1).toStdString());
   }
   names.groups = groups;
-  std::unique_ptr<QChart> chart(build_score_chart(*run.state, names, 1, 2, false));
+  std::unique_ptr<QChart> chart(build_score_chart(run.record(names), 1, 2, false));
   std::set<std::pair<QRgb, int>> looks;
   int points = 0;
   for (int g = 1; g <= group_count; ++g) {
@@ -1341,17 +1349,17 @@ TEST(FrmChart, GroupsBeyondThePaletteKeepApart) {
 // ranges: an SVG keeps no clipping, so a point beyond the axes would be drawn there.
 TEST(RenderChart, LinesStayWithinTheAxes) {
   for (bool correlation : {false, true}) {
-    Results run = marks(20, 4, correlation);
+    Analysed run = marks(20, 4, correlation);
     const ParallelAnalysisResult line = parallel_analysis(*run.state);
     const struct {
       const char* name;
       std::function<QChart*()> build;
       int least_lines;  // line series that must be found
     } cases[] = {
-        {"scree", [&] { return build_scree_chart(*run.state, &line); }, 0},
-        {"scores", [&] { return build_score_chart(*run.state, run.names(), 1, 2, true); }, 2},
-        {"biplot 1,2", [&] { return build_biplot_chart(*run.state, run.names(), 1, 2, true); }, 6},
-        {"biplot 3,4", [&] { return build_biplot_chart(*run.state, run.names(), 3, 4, true); }, 6},
+        {"scree", [&] { return build_scree_chart(run.record(), &line); }, 0},
+        {"scores", [&] { return build_score_chart(run.record(), 1, 2, true); }, 2},
+        {"biplot 1,2", [&] { return build_biplot_chart(run.record(), 1, 2, true); }, 6},
+        {"biplot 3,4", [&] { return build_biplot_chart(run.record(), 3, 4, true); }, 6},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.name << (correlation ? " correlation" : " covariance"));
@@ -1448,11 +1456,11 @@ TEST(RenderChart, SvgTextIsOneRunPerLine) {
   device.setDotsPerMeterX(3780);
   device.setDotsPerMeterY(3780);
   for (bool correlation : {false, true}) {
-    Results run = marks(12, 3, correlation);
+    Analysed run = marks(12, 3, correlation);
     for (ChartKind kind : {ChartKind::scree, ChartKind::scores, ChartKind::biplot}) {
       SCOPED_TRACE(::testing::Message() << static_cast<int>(kind) << (correlation ? " correlation" : " covariance"));
       std::string bytes;
-      ASSERT_EQ(render_chart_image(kind, *run.state, run.names(), 1, 2, ImageFormat::svg, bytes),
+      ASSERT_EQ(render_chart_image(kind, run.record(), 1, 2, ImageFormat::svg, bytes),
                 RenderResult::ok);
       const QByteArray svg = QByteArray::fromStdString(bytes);
       const std::vector<SvgRun> runs = svg_runs(svg);
@@ -1527,17 +1535,17 @@ TEST(RenderChart, SvgJoiningKeepsTheRest) {
 // keeps no clipping, so anything beyond would show there in another renderer.
 TEST(RenderChart, SvgDrawsWithinThePlotArea) {
   for (bool correlation : {false, true}) {
-    Results run = marks(25, 4, correlation);
+    Analysed run = marks(25, 4, correlation);
     const ParallelAnalysisResult line = parallel_analysis(*run.state);
     const struct {
       const char* name;
       std::function<QChart*()> build;
     } cases[] = {
-        {"scree", [&] { return build_scree_chart(*run.state, &line); }},
-        {"scores raw", [&] { return build_score_chart(*run.state, run.names(), 1, 2, true, {false, false}); }},
-        {"scores centred, equal", [&] { return build_score_chart(*run.state, run.names(), 1, 3, true, {true, true}); }},
-        {"biplot", [&] { return build_biplot_chart(*run.state, run.names(), 1, 2, true, true); }},
-        {"biplot 3,4 unequal", [&] { return build_biplot_chart(*run.state, run.names(), 3, 4, true, false); }},
+        {"scree", [&] { return build_scree_chart(run.record(), &line); }},
+        {"scores raw", [&] { return build_score_chart(run.record(), 1, 2, true, {false, false}); }},
+        {"scores centred, equal", [&] { return build_score_chart(run.record(), 1, 3, true, {true, true}); }},
+        {"biplot", [&] { return build_biplot_chart(run.record(), 1, 2, true, true); }},
+        {"biplot 3,4 unequal", [&] { return build_biplot_chart(run.record(), 3, 4, true, false); }},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.name << (correlation ? " correlation" : " covariance"));
@@ -1686,11 +1694,11 @@ void expect_shown(QTableWidget* table, int r, int c, double expected) {
 TEST(FrmChart, LoadingTabShowsTheLoadingsColouredAndReadable) {
   for (bool correlation : {true, false}) {
     SCOPED_TRACE(correlation ? "correlation" : "covariance");
-    Results run = marks(40, 6, correlation);
+    Analysed run = marks(40, 6, correlation);
     const AnalysisState& s = *run.state;
     FrmChart window;
     window.show();
-    window.show_results(s, run.diagnostics, run.names());
+    window.show_results(run.record());
     auto* tabs = window.findChild<QTabWidget*>("tabChart");
     ASSERT_EQ(tabs->tabText(FrmChart::kTabLoadings), QStringLiteral("負荷量"));
     ASSERT_EQ(tabs->tabText(FrmChart::kTabAccuracy), QStringLiteral("精度"));
@@ -1792,11 +1800,11 @@ TEST(FrmChart, LoadingTabShowsTheLoadingsColouredAndReadable) {
 }
 
 TEST(FrmChart, ComponentsSpinBoxSetsTheCommunalitiesAndTheRotation) {
-  Results run = marks(40, 6, true);
+  Analysed run = marks(40, 6, true);
   const AnalysisState& s = *run.state;
   FrmChart window;
   window.show();
-  window.show_results(s, run.diagnostics, run.names());
+  window.show_results(run.record());
   window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabLoadings);
   const LoadingTab tab = loading_tab(window);
   for (int k_given : {1, 2, 4, 6, 3}) {
@@ -1855,8 +1863,8 @@ TEST(FrmChart, ComponentsSpinBoxSetsTheCommunalitiesAndTheRotation) {
   tab.varimax->setChecked(true);
   EXPECT_EQ(tab.table->columnCount(), 2 + 1);
   // A new run whose suggested K is 1 clears it as well.
-  Results one = four_samples(true);
-  window.show_results(*one.state, one.diagnostics, one.names());
+  Analysed one = four_samples(true);
+  window.show_results(one.record());
   ASSERT_EQ(tab.components->value(), 1);  // one eigenvalue above 1 of two
   EXPECT_FALSE(tab.varimax->isChecked());
   EXPECT_FALSE(window.loading_table_shown()->rotated);
@@ -1869,12 +1877,12 @@ TEST(FrmChart, ComponentsSpinBoxSetsTheCommunalitiesAndTheRotation) {
 // units until the user chooses correlations, and a correlation run in between does not choose
 // for them.
 TEST(FrmChart, LoadingScaleFollowsTheKindAndTheUsersChoice) {
-  Results covariance = marks(20, 3, false);
-  Results correlation = marks(20, 3, true);
+  Analysed covariance = marks(20, 3, false);
+  Analysed correlation = marks(20, 3, true);
   FrmChart window;
   window.show();
   const LoadingTab tab = loading_tab(window);
-  const auto show = [&](Results& run) { window.show_results(*run.state, run.diagnostics, run.names()); };
+  const auto show = [&](Analysed& run) { window.show_results(run.record()); };
   show(covariance);
   EXPECT_EQ(tab.scale->currentIndex(), 0);
   EXPECT_TRUE(tab.scale->isEnabled());
@@ -1896,10 +1904,10 @@ TEST(FrmChart, LoadingScaleFollowsTheKindAndTheUsersChoice) {
 }
 
 TEST(FrmChart, ScreeMarksTheSuggestedNumberOfComponents) {
-  Results run = marks(40, 6, true);
+  Analysed run = marks(40, 6, true);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   const auto marker_at = [&] {
     auto* marker = series_named<QLineSeries>(chart_of(window, "chvScree"), "serSuggestedK");
     return marker != nullptr && marker->count() == 2 ? marker->at(0).x() : -1.0;
@@ -1930,10 +1938,10 @@ TEST(FrmChart, ScreeMarksTheSuggestedNumberOfComponents) {
 }
 
 TEST(FrmChart, CopiesTheLoadingTableAsTabSeparatedText) {
-  Results run = marks(30, 4, false);
+  Analysed run = marks(30, 4, false);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabLoadings);
   ASSERT_TRUE(waits_for_line(window));
   const LoadingTab tab = loading_tab(window);
@@ -1965,10 +1973,10 @@ TEST(FrmChart, CopiesTheLoadingTableAsTabSeparatedText) {
 TEST(FrmChart, LoadingTabSavesTheTableAndThePlot) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  Results run = marks(20, 4, true);
+  Analysed run = marks(20, 4, true);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   ASSERT_TRUE(waits_for_line(window));
   auto* tabs = window.findChild<QTabWidget*>("tabChart");
   // Hidden and on show, unrotated and rotated.
@@ -2016,10 +2024,10 @@ TEST(FrmChart, LoadingTabSavesTheTableAndThePlot) {
 }
 
 TEST(FrmChart, LoadingTabNamesTheTablesVariables) {
-  Results run = table_results("cp932_japanese.csv", "血液型", false);
+  Analysed run = table_results("cp932_japanese.csv", "血液型", false);
   FrmChart window;
   window.show();
-  window.show_results(*run.state, run.diagnostics, run.names());
+  window.show_results(run.record());
   const LoadingTab tab = loading_tab(window);
   EXPECT_EQ(tab.table->verticalHeaderItem(0)->text(), QStringLiteral("身長"));
   EXPECT_EQ(tab.table->verticalHeaderItem(1)->text(), QStringLiteral("体重"));

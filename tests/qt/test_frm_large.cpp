@@ -13,6 +13,8 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QLegend>
 #include <QChartView>
 #include <QComboBox>
 #include <QGraphicsPolygonItem>
@@ -27,8 +29,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -38,6 +42,7 @@
 #include "app/qt_ports.h"
 #include "app/qt_table_ports.h"
 #include "chart/frm_chart.h"
+#include "chart/qt_charts.h"
 #include "files/frm_import.h"
 #include "files/results_listing.h"
 #include "modal_answerer.h"
@@ -272,14 +277,14 @@ int points_of(QChartView* view) {
 TEST(FrmChartLarge, DrawsTheSampleAndSaysSo) {
   const auto data = run_table(table_text(6000, 4));
   FrmChart chart;
-  chart.show_large_results(data->results);
+  chart.show_results(data->results);
   EXPECT_TRUE(chart.has_results());
-  EXPECT_TRUE(chart.has_large_results());
   auto* scores = chart.findChild<QChartView*>(u("chvScores"));
   auto* biplot = chart.findChild<QChartView*>(u("chvBiplot"));
   auto* scree = chart.findChild<QChartView*>(u("chvScree"));
-  EXPECT_TRUE(scores->chart()->title().contains(u("6000 行から無作為に選んだ 5000 行")));
-  EXPECT_TRUE(biplot->chart()->title().contains(u("5000 行")));
+  EXPECT_TRUE(chart_title_text(scores->chart()).endsWith(u(" (6000 行から無作為に選んだ 5000 行)")))
+      << chart_title_text(scores->chart()).toStdString();
+  EXPECT_TRUE(chart_title_text(biplot->chart()).endsWith(u(" (6000 行から無作為に選んだ 5000 行)")));
   EXPECT_EQ(points_of(scores), 5000);
   int bars = 0;
   for (QAbstractSeries* s : scree->chart()->series()) {
@@ -299,7 +304,6 @@ TEST(FrmChartLarge, DrawsTheSampleAndSaysSo) {
       << error.toStdString();
   chart.clear_results();
   EXPECT_FALSE(chart.has_results());
-  EXPECT_FALSE(chart.has_large_results());
 }
 
 // A large table's biplot as the exact one: one unit as long across as up, and the names of the
@@ -309,7 +313,7 @@ TEST(FrmChartLarge, BiplotSquareWithItsNamesClear) {
   FrmChart chart;
   chart.show();
   chart.resize(860, 680);
-  chart.show_large_results(data->results);
+  chart.show_results(data->results);
   auto* tabs = chart.findChild<QTabWidget*>(u("tabChart"));
   tabs->setCurrentIndex(FrmChart::kTabBiplot);
   auto* view = chart.findChild<QChartView*>(u("chvBiplot"));
@@ -343,7 +347,7 @@ TEST(FrmChartLarge, CovarianceScoresCentredOnRequest) {
   const auto data = run_table(table_text(6000, 4));
   ASSERT_FALSE(data->results.correlation);
   FrmChart chart;
-  chart.show_large_results(data->results);
+  chart.show_results(data->results);
   auto* tabs = chart.findChild<QTabWidget*>(u("tabChart"));
   auto* centre = chart.findChild<QCheckBox*>(u("chkCentre"));
   auto* scores = chart.findChild<QChartView*>(u("chvScores"));
@@ -351,9 +355,9 @@ TEST(FrmChartLarge, CovarianceScoresCentredOnRequest) {
   EXPECT_TRUE(centre->isEnabled());
   for (bool ticked : {false, true, false}) {
     centre->setChecked(ticked);
-    const QString title = scores->chart()->title();
-    EXPECT_TRUE(title.startsWith(ticked ? u("主成分得点 (分散共分散行列, 平均を引いた得点、")
-                                        : u("主成分得点 (分散共分散行列, 平均を引かない得点、")))
+    const QString title = chart_title_text(scores->chart());
+    EXPECT_TRUE(title.startsWith(ticked ? u("主成分得点 (分散共分散行列, 平均を引いた得点) (6000 行から")
+                                        : u("主成分得点 (分散共分散行列, 平均を引かない得点) (6000 行から")))
         << title.toStdString();
   }
   tabs->setCurrentIndex(FrmChart::kTabBiplot);
@@ -377,7 +381,7 @@ TEST(FrmChartLarge, LoadingsTabAndScreeMarks) {
   ASSERT_GE(kaiser, 2);
 
   FrmChart chart;
-  chart.show_large_results(r);
+  chart.show_results(r);
   chart.findChild<QTabWidget*>(u("tabChart"))->setCurrentIndex(FrmChart::kTabLoadings);
   auto* spin = chart.findChild<QSpinBox*>(u("spnComponents"));
   auto* varimax = chart.findChild<QCheckBox*>(u("chkVarimax"));
@@ -423,8 +427,18 @@ TEST(FrmChartLarge, LoadingsTabAndScreeMarks) {
   EXPECT_EQ(table->horizontalHeaderItem(0)->text(), u("回転後の主成分1"));
   ASSERT_TRUE(chart.interpretation() && chart.interpretation()->rotation);
   EXPECT_EQ(chart.interpretation()->rotation->status, VarimaxStatus::converged);
-  // The rotated scores of the rows the results hold, as for the exact results.
-  EXPECT_EQ(chart.interpretation()->rotated_scores.size(), r.scores.size());
+  // Rotated scores of every held row: an orthogonal turn of scores standardised over every
+  // row, so each column keeps a mean square of 1.
+  const std::vector<std::vector<double>>& rotated = chart.interpretation()->rotated_scores;
+  ASSERT_EQ(rotated.size(), r.scores.size());
+  for (std::size_t j = 0; j < 3; ++j) {
+    long double squares = 0.0L;
+    for (const std::vector<double>& row : rotated) {
+      ASSERT_EQ(row.size(), 3u);
+      squares += static_cast<long double>(row[j]) * row[j];
+    }
+    EXPECT_NEAR(static_cast<double>(squares / rotated.size()), 1.0, 1e-9) << j;
+  }
   EXPECT_TRUE(chart.loadings_text().startsWith(u("バリマックス回転後の負荷量")));
   for (int v = 1; v <= n; ++v) {
     double h2 = 0.0;
@@ -445,6 +459,156 @@ TEST(FrmChartLarge, LoadingsTabAndScreeMarks) {
       << error.toStdString();
   chart.clear_results();
   EXPECT_TRUE(chart.loadings_text().isEmpty());
+}
+
+// rows x vars with a label column "name" (r1, r2, ...) first and a group column "class" (A, B,
+// C by turns) last, the values as table_text's.
+std::string labelled_table(int rows, int vars) {
+  const std::string plain = table_text(rows, vars);
+  // Appended piece by piece: GCC 12 warns falsely on chains of string +.
+  std::string text = "name,";
+  text.append(plain, 0, plain.find('\n'));
+  text += ",class\n";
+  std::size_t at = plain.find('\n') + 1;
+  for (int r = 0; r < rows; ++r) {
+    const std::size_t end = plain.find('\n', at);
+    text += 'r';
+    text += std::to_string(r + 1);
+    text += ',';
+    text.append(plain, at, end - at);
+    text += ',';
+    text += static_cast<char>('A' + r % 3);
+    text += '\n';
+    at = end + 1;
+  }
+  return text;
+}
+
+std::unique_ptr<LargeData> run_labelled(int rows, int vars) {
+  LargeRequest request;
+  request.bytes = labelled_table(rows, vars);
+  request.choice.label = "name";
+  request.choice.group = "class";
+  request.threads = 2;
+  auto data = std::make_unique<LargeData>();
+  EXPECT_EQ(run_large(request, {}, nullptr, *data).status, LargeRunStatus::done);
+  return data;
+}
+
+QStringList texts_of(QChart* chart) {
+  QStringList texts;
+  for (QGraphicsItem* item : chart->childItems()) {
+    if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) texts << text->text();
+  }
+  return texts;
+}
+
+// Eleven variables (beyond the specified analysis) and 32 labelled, grouped rows: the score plot
+// and the biplot name every row and draw one series per group, the biplot an arrow per variable,
+// and 得点をコピー copies every row under its label.
+TEST(FrmChartLarge, LabelledTableOfElevenVariablesIsNamedAndGrouped) {
+  const auto data = run_labelled(32, 11);
+  ASSERT_EQ(data->results.n, 11u);
+  ASSERT_TRUE(data->results.has_groups);
+  FrmChart chart;
+  chart.show();
+  chart.show_results(data->results);
+  auto* scores = chart.findChild<QChartView*>(u("chvScores"))->chart();
+  auto* biplot = chart.findChild<QChartView*>(u("chvBiplot"))->chart();
+  EXPECT_TRUE(chart.findChild<QCheckBox*>(u("chkLabels"))->isChecked());
+  for (QChart* c : {scores, biplot}) {
+    SCOPED_TRACE(c->title().toStdString());
+    EXPECT_FALSE(c->title().contains(u("無作為")));  // every row is drawn
+    const QStringList texts = texts_of(c);
+    for (int r = 1; r <= 32; ++r) EXPECT_TRUE(texts.contains(u("r") + QString::number(r))) << r;
+    int points = 0;
+    const char* groups[] = {"A", "B", "C"};
+    for (int g = 0; g < 3; ++g) {
+      QScatterSeries* series = nullptr;
+      for (QAbstractSeries* s : c->series()) {
+        if (s->objectName() == u("serGroup") + QString::number(g + 1)) series = qobject_cast<QScatterSeries*>(s);
+        EXPECT_NE(s->objectName(), u("serScores"));
+      }
+      ASSERT_NE(series, nullptr) << g;
+      EXPECT_EQ(series->name(), u(groups[g]));
+      EXPECT_EQ(series->count(), g < 2 ? 11 : 10);
+      points += static_cast<int>(series->count());
+    }
+    EXPECT_EQ(points, 32);
+    EXPECT_TRUE(c->legend()->isVisible());
+  }
+  int arrows = 0;
+  for (QAbstractSeries* s : biplot->series()) {
+    if (s->objectName().startsWith(u("serLoading"))) {
+      ++arrows;
+      EXPECT_EQ(s->name(), u("v") + s->objectName().mid(10));
+    }
+  }
+  EXPECT_EQ(arrows, 11);
+
+  chart.findChild<QTabWidget*>(u("tabChart"))->setCurrentIndex(FrmChart::kTabScores);
+  auto* copy = chart.findChild<QPushButton*>(u("cmdCopyScores"));
+  ASSERT_TRUE(copy->isEnabled());
+  QApplication::clipboard()->clear();
+  copy->click();
+  const QString copied = QApplication::clipboard()->text();
+  EXPECT_EQ(copied, chart.scores_text());
+  const QStringList lines = copied.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 33);
+  EXPECT_EQ(lines[0], u("サンプル\t主成分1\t主成分2\t主成分3\t主成分4\t主成分5\t主成分6\t主成分7\t主成分8\t"
+                         "主成分9\t主成分10\t主成分11"));
+  for (int r = 1; r <= 32; ++r) {
+    const QStringList fields = lines[r].split(u'\t');
+    ASSERT_EQ(fields.size(), 12) << r;
+    EXPECT_EQ(fields[0], u("r") + QString::number(r));
+    // 15 significant digits, as the listings write them.
+    const double score = data->results.score(static_cast<std::size_t>(r - 1), 0);
+    EXPECT_NEAR(fields[1].toDouble(), score, 1e-14 * std::abs(score)) << r;
+  }
+}
+
+// Whether an axis's ticks are the builders' round ones: a step of 1, 2, 2.5 or 5 times a power
+// of ten, counted from zero.
+bool round_ticks(const QValueAxis* axis) {
+  if (axis->tickType() != QValueAxis::TicksDynamic || axis->tickAnchor() != 0.0) return false;
+  const double step = axis->tickInterval();
+  const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+  for (double round : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+    if (std::abs(mantissa - round) < 1e-9) return true;
+  }
+  return false;
+}
+
+// 20000 grouped rows: the score plot and the biplot draw the plot sample, their titles say so,
+// their ticks are round; the status of 得点をコピー says what it copied.
+TEST(FrmChartLarge, SampledPlotsSaySoAndHaveRoundTicks) {
+  const auto data = run_labelled(20000, 12);
+  FrmChart chart;
+  chart.show_results(data->results);
+  for (const char* name : {"chvScores", "chvBiplot"}) {
+    SCOPED_TRACE(name);
+    QChart* c = chart.findChild<QChartView*>(u(name))->chart();
+    EXPECT_TRUE(chart_title_text(c).endsWith(u(" (20000 行から無作為に選んだ 5000 行)"))) << chart_title_text(c).toStdString();
+    int points = 0;
+    for (QAbstractSeries* s : c->series()) {
+      if (auto* scatter = qobject_cast<QScatterSeries*>(s)) points += static_cast<int>(scatter->count());
+    }
+    EXPECT_EQ(points, 5000);
+    int axes = 0;
+    for (QAbstractAxis* axis : c->axes()) {
+      auto* value = qobject_cast<QValueAxis*>(axis);
+      ASSERT_NE(value, nullptr);
+      EXPECT_TRUE(round_ticks(value)) << value->tickInterval() << " from " << value->tickAnchor();
+      ++axes;
+    }
+    EXPECT_EQ(axes, 2);
+  }
+  chart.findChild<QTabWidget*>(u("tabChart"))->setCurrentIndex(FrmChart::kTabScores);
+  chart.findChild<QPushButton*>(u("cmdCopyScores"))->click();
+  const QString status = chart.findChild<QLabel*>(u("lblStatus"))->text();
+  const bool sample_held = data->results.scores.size() < data->results.sample_count;
+  EXPECT_EQ(status.contains(u("無作為")), sample_held) << status.toStdString();
+  EXPECT_EQ(chart.scores_text().count(u'\n'), static_cast<qsizetype>(data->results.scores.size()) + 1);
 }
 
 // The main window on large results: the data-set commands refuse, 解の確認 lists the summary,

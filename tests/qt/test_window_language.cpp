@@ -39,8 +39,10 @@
 
 #include "analysis/analysis_run.h"
 #include "app/frm_inv_mat.h"
+#include "app/large_run.h"
 #include "busy_window.h"
 #include "chart/frm_chart.h"
+#include "chart/qt_charts.h"
 #include "core/data_names.h"
 #include "app/qt_ports.h"
 #include "core/analysis_state.h"
@@ -48,6 +50,7 @@
 #include "files/qt_texts.h"
 #include "modal_answerer.h"
 #include "qt_test_support.h"
+#include "results/results_from_state.h"
 #include "temp_folder.h"
 
 namespace tesmera {
@@ -437,7 +440,7 @@ TEST(ChartWindowLanguage, EnglishUnderEnglishAndAsWrittenUnderJapanese) {
       FrmChart window;
       window.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-      window.show_results(state, run.solver, names);
+      window.show_results(results_from_state(state, run.solver, names));
       ASSERT_TRUE(testing::wait_until([&] { return !window.parallel_line_pending(); }, 30000));
       std::vector<ChartText> texts = chart_window_texts(window);
       ASSERT_GT(texts.size(), 30u);
@@ -480,6 +483,45 @@ TEST(ChartWindowLanguage, EnglishUnderEnglishAndAsWrittenUnderJapanese) {
         EXPECT_NE(texts[0].text, plain[0].text);
         EXPECT_EQ(plain[0].text, u("グラフ"));
       }
+    }
+  }
+}
+
+// A table beyond the specified analysis (6000 rows of 12 variables, through the table analysis):
+// under English its chart titles, axes and legends are English too, the sample's note with them.
+TEST(ChartWindowLanguage, LargeTablesChartsInEnglish) {
+  std::string csv = "a,b,c,d,e,f,g,h,i,j,k,l\n";
+  unsigned x = 7;
+  for (int r = 0; r < 6000; ++r) {
+    for (int v = 0; v < 12; ++v) {
+      x = x * 1103515245u + 12345u;
+      if (v > 0) csv += ',';
+      csv += std::to_string((x >> 16) % 1000 + static_cast<unsigned>(v < 6 ? r % 50 : 0));
+    }
+    csv += '\n';
+  }
+  LargeRequest request;
+  request.bytes = csv;
+  request.threads = 2;
+  LargeData data;
+  ASSERT_EQ(run_large(request, {}, nullptr, data).status, LargeRunStatus::done);
+  const Translations english(Language::english, folder());
+  ASSERT_TRUE(english.complete());
+  FrmChart window;
+  window.show_results(data.results);
+  const auto chart = [&](const char* name) { return window.findChild<QChartView*>(u(name))->chart(); };
+  EXPECT_EQ(chart_title_text(chart("chvScree")), u("Scree Plot (covariance matrix)"));
+  EXPECT_EQ(chart_title_text(chart("chvScores")),
+            u("Component scores (covariance matrix, uncentred scores) (a random 5000 of 6000 rows)"));
+  EXPECT_TRUE(chart_title_text(chart("chvBiplot")).startsWith(u("Biplot (covariance matrix, ")));
+  EXPECT_TRUE(chart_title_text(chart("chvBiplot")).endsWith(u(") (a random 5000 of 6000 rows)")));
+  for (const char* name : {"chvScree", "chvScores", "chvBiplot", "chvLoadings"}) {
+    SCOPED_TRACE(name);
+    for (QAbstractAxis* axis : chart(name)->axes()) {
+      EXPECT_TRUE(is_ascii(axis->titleText())) << axis->titleText().toStdString();
+    }
+    for (QLegendMarker* marker : chart(name)->legend()->markers()) {
+      EXPECT_TRUE(is_ascii(marker->label())) << marker->label().toStdString();
     }
   }
 }
