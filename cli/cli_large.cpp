@@ -120,7 +120,8 @@ int score_rows(const Options& options, const large::LargeTable& table, Results& 
 }  // namespace
 
 int run_large_table(const Options& options, large::TableSource& source, int out_fd,
-                    std::string& messages, int progress_fd, const Texts& texts) {
+                    std::string& messages, int progress_fd, const Texts& texts,
+                    const ChartRenderer& charts) {
   const std::size_t size = source.bytes().size();
   large::TableChoice choice;
   choice.columns = options.columns;
@@ -204,34 +205,10 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
     return status;
   }
   // After the score pass: the rotated scores are those of the rows the results hold.
-  std::optional<Interpretation> interpretation;
-  std::optional<ParallelAnalysisResult> line;
-  if (interprets_components(options.output)) {
-    ParallelAnalysisOptions parallel;
-    parallel.threads = static_cast<int>(stream.threads);
-    line = parallel_line_for(results, parallel);
-    if (line) results.parallel = parallel_line_of(*line);
-    interpretation = interpret_for(options, results, messages, texts);
-    if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
-  }
-
   std::string text;
   const bool to_stdout = options.output_file.empty() || options.output_file == "-";
-  if (plot) {
-    ChartRequest request;
-    request.kind = options.chart;
-    request.format = to_stdout ? ImageFormat::svg
-                               : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
-    request.pc_x = options.components.first;
-    request.pc_y = options.components.second;
-    const RenderResult drawn_result = render_with_own_helper(request, results, text);
-    if (drawn_result != RenderResult::ok) {
-      messages += "tesmera-cli: " + texts.translated(render_result_text(drawn_result)) + "\n";
-      return is_request_error(drawn_result) ? kExitUsage : kExitRefused;
-    }
-  } else if (const std::optional<int> status =
-                 results_output(options, results, interpretation ? &*interpretation : nullptr,
-                                line ? &*line : nullptr, text, messages, texts)) {
+  if (const std::optional<int> status =
+          finish_results(options, results, charts, stream.threads, text, messages, texts)) {
     if (*status != kExitOk || options.output == Output::spreadsheet) return *status;
   } else {
     text = results_summary_text(results);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "cli/cli_run.h"
 #include "core/texts.h"
 #include "large/large_table.h"
 
@@ -17,7 +18,8 @@ namespace tesmera::cli {
 /// missing values), for the caller to read it as a small table. A progress line goes to
 /// `progress_fd` when that is a terminal and the reading takes more than a second.
 int run_large_table(const Options& options, large::TableSource& source, int out_fd,
-                    std::string& messages, int progress_fd, const Texts& texts = Texts());
+                    std::string& messages, int progress_fd, const Texts& texts = Texts(),
+                    const ChartRenderer& charts = render_with_own_helper);
 
 inline constexpr int kUseExactEngine = -2;
 

@@ -4,7 +4,10 @@
 #include "files/file_errors.h"
 #include "files/results_export.h"
 #include "files/results_json.h"
+#include "cli/plot_client.h"
 #include "results/accuracy_check.h"
+#include "results/parallel_line.h"
+#include "results/results_from_state.h"
 
 namespace tesmera::cli {
 
@@ -53,6 +56,45 @@ std::optional<int> results_output(const Options& options, const Results& results
     default:
       return std::nullopt;
   }
+}
+
+std::optional<int> finish_results(const Options& options, Results& results,
+                                  const ChartRenderer& charts, unsigned threads,
+                                  std::string& text, std::string& messages, const Texts& texts) {
+  std::optional<ParallelAnalysisResult> line;
+  std::optional<Interpretation> interpretation;
+  if (interprets_components(options.output)) {
+    ParallelAnalysisOptions parallel;
+    parallel.threads = static_cast<int>(threads);
+    line = parallel_line_for(results, parallel);
+    if (line) results.parallel = parallel_line_of(*line);
+    interpretation = interpret_for(options, results, messages, texts);
+    if (!interpretation) {  // K was checked against the variables before
+      messages += texts.translated(file_error_message(kErrGeneral));
+      messages += '\n';
+      return kExitFileError;
+    }
+    // A line that could not be drawn, said as such.
+    interpretation->parallel_unavailable = !line.has_value();
+  }
+  if (options.output == Output::plot) {
+    ChartRequest request;
+    request.kind = options.chart;
+    // Standard output has no name to tell the format by: SVG, which is text.
+    const bool to_stdout = options.output_file.empty() || options.output_file == "-";
+    request.format = to_stdout ? ImageFormat::svg
+                               : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
+    request.pc_x = options.components.first;
+    request.pc_y = options.components.second;
+    const RenderResult drawn = charts ? charts(request, results, text) : RenderResult::no_renderer;
+    if (drawn != RenderResult::ok) {
+      messages += "tesmera-cli: " + texts.translated(render_result_text(drawn)) + "\n";
+      return is_request_error(drawn) ? kExitUsage : kExitRefused;
+    }
+    return kExitOk;
+  }
+  return results_output(options, results, interpretation ? &*interpretation : nullptr,
+                        line ? &*line : nullptr, text, messages, texts);
 }
 
 }  // namespace tesmera::cli

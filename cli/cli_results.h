@@ -8,6 +8,7 @@
 #include "analysis/interpretation.h"
 #include "analysis/parallel_analysis.h"
 #include "cli/cli_options.h"
+#include "cli/cli_run.h"
 #include "core/texts.h"
 #include "results/results.h"
 
@@ -18,6 +19,15 @@ namespace tesmera::cli {
 /// does not fit (the callers have checked it).
 std::optional<Interpretation> interpret_for(const Options& options, const Results& results,
                                             std::string& messages, const Texts& texts);
+
+/// Everything that reads only the results, for a table of any size: the parallel-analysis line
+/// (into results.parallel) and the interpretation where the output carries them, then --plot
+/// (drawn by `charts`), --json, --export, --check or --loadings into `text` (a file of its own
+/// for --export). The exit status, or none when `options` ask for an output of the caller's
+/// own (the listings, the report). `threads` draw the parallel line.
+std::optional<int> finish_results(const Options& options, Results& results,
+                                  const ChartRenderer& charts, unsigned threads,
+                                  std::string& text, std::string& messages, const Texts& texts);
 
 /// For --json, --check and --loadings, their text in `text`; for --export, its file written.
 /// The exit status (kExitOk, or kExitFileError with the reason in `messages`), or none when

@@ -71,7 +71,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     large::TableSource large_table;
     int status = read_data_set(options, *state, names, messages, large_table, texts);
     if (status == kUseLargeEngine) {
-      status = run_large_table(options, large_table, out_fd, messages, progress_fd, texts);
+      status = run_large_table(options, large_table, out_fd, messages, progress_fd, texts, charts);
       if (status != kUseExactEngine) return status;
       status = read_small_table(options, large_table.bytes(), *state, names, messages, texts);
     }
@@ -118,38 +118,8 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       return kExitRefused;
     }
     Results results = results_from_state(*state, run.solver, names);
-    // The loadings, the retention counts and the rotation, for the outputs that carry them.
-    std::optional<ParallelAnalysisResult> line;
-    std::optional<Interpretation> interpretation;
-    if (interprets_components(options.output)) {
-      line = parallel_line_for(results);
-      if (line) results.parallel = parallel_line_of(*line);
-      interpretation = interpret_for(options, results, messages, texts);
-      if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
-      // A line was tried and could not be drawn: not "none could be drawn".
-      interpretation->parallel_unavailable = !line.has_value();
-    }
-    if (options.output == Output::plot) {
-      ChartRequest request;
-      request.kind = options.chart;
-      // Standard output has no name to tell the format by: SVG, which is text.
-      request.format = to_stdout ? ImageFormat::svg
-                                 : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
-      request.pc_x = options.components.first;
-      request.pc_y = options.components.second;
-      std::string image;
-      const RenderResult result =
-          charts ? charts(request, results_from_state(*state, run.solver, names), image)
-                 : RenderResult::no_renderer;
-      if (result != RenderResult::ok) {
-        messages += "tesmera-cli: " + texts.translated(render_result_text(result)) + "\n";
-        return is_request_error(result) ? kExitUsage : kExitRefused;
-      }
-      text = std::move(image);
-    } else if (std::string out;
-               const std::optional<int> status =
-                   results_output(options, results, interpretation ? &*interpretation : nullptr,
-                                  line ? &*line : nullptr, out, messages, texts)) {
+    if (std::string out; const std::optional<int> status = finish_results(
+                             options, results, charts, 0, out, messages, texts)) {
       if (*status != kExitOk || options.output == Output::spreadsheet) return *status;
       text = std::move(out);
     } else if (options.output == Output::report) {

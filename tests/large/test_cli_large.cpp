@@ -132,7 +132,9 @@ TEST(CliLarge, TheSameDecisionsOnBothSidesOfTheLimits) {
         const double a = e["eigenvectors"][k][v].get<double>();
         const double b = l["eigenvectors"][k][v].get<double>();
         // One row in a thousand moves a vector little: the same sign wherever it is not near 0.
-        if (std::fabs(a) > 0.05) EXPECT_EQ(std::signbit(a), std::signbit(b)) << k << " " << v;
+        if (std::fabs(a) > 0.05) {
+          EXPECT_EQ(std::signbit(a), std::signbit(b)) << k << " " << v;
+        }
       }
     }
   }
@@ -315,12 +317,12 @@ TEST(CliLarge, InterpretationKeysAsTheExactPath) {
   ASSERT_TRUE(j["parallel_line"].is_object());
   EXPECT_EQ(j["parallel_line"]["method"], "wishart");
   ASSERT_EQ(j["parallel_line"]["threshold"].size(), 12u);
-  int above = 0;
+  std::size_t above = 0;
   while (above < 12 && j["eigenvalues"][above].get<double>() >
                            j["parallel_line"]["threshold"][above].get<double>()) {
     ++above;
   }
-  EXPECT_EQ(j["retention"]["parallel"].get<int>(), above);
+  EXPECT_EQ(j["retention"]["parallel"].get<std::size_t>(), above);
   // The rotated scores of every row: the standardised scores turned by an orthogonal matrix,
   // so each column has mean 0 and variance 1 (divisor m), and the columns are uncorrelated.
   const Json& turned = j["rotation"]["rotated_scores"];
