@@ -8,6 +8,7 @@
 #include "core/analysis_state.h"
 #include "files/file_errors.h"
 #include "files/results_export.h"
+#include "app/table_commands.h"
 #include "files/results_listing.h"
 #include "large/score_pass.h"
 #include "matrix/usable_cpus.h"
@@ -230,14 +231,9 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
     case LargeCommand::chart:
       ui.show_chart_window();
       break;
-    case LargeCommand::export_results: {
-      const std::string path = tables.export_file_name();
-      if (path.empty()) break;
-      if (const int code = write_results_export(path, current->results); code != 0) {
-        ui.error_box(file_error_message(code), kErrorTitle);
-      }
+    case LargeCommand::export_results:
+      export_results(current->results, ui, tables);
       break;
-    }
   }
   return true;
 }

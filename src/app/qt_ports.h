@@ -59,6 +59,13 @@ class QtPorts : public UiPorts {
   void analysis_completed(const AnalysisState& results,
                           const JacobiDiagnostics& diagnostics) override;
   void results_cleared() override { if (chart_clearer_) chart_clearer_(); }
+  /// What shown_interpretation answers; until set, none.
+  void set_interpretation_source(std::function<const Interpretation*()> source) {
+    interpretation_source_ = std::move(source);
+  }
+  const Interpretation* shown_interpretation() override {
+    return interpretation_source_ ? interpretation_source_() : nullptr;
+  }
 
   /// The absolute path of a companion program (see app/companion_path.h: libexec/tesmera when
   /// installed, beside the running executable in the build tree), never looked up in the
@@ -83,6 +90,7 @@ class QtPorts : public UiPorts {
   std::function<void()> file_window_;
   std::function<void()> chart_window_;
   std::function<void(const AnalysisState&, const JacobiDiagnostics&)> chart_follower_;
+  std::function<const Interpretation*()> interpretation_source_;
   std::function<void()> chart_clearer_;
 };
 

@@ -47,6 +47,7 @@ int main(int argc, char* argv[]) {
   tesmera::FrmFile file_window(*state, [&main_window, &names, &state](int16_t var_count) {
     main_window.set_var_count_option(var_count);
     main_window.ports().results_cleared();  // the file's data is the current data now
+    main_window.ports().set_text_area("");   // whose listing the text area no longer shows
     names = tesmera::default_names(state->sample_count, state->var_count);
   });
   main_window.set_file_window_opener([&file_window] { file_window.open_window(); });
@@ -87,6 +88,13 @@ int main(int argc, char* argv[]) {
         }
       },
       [&] { chart_window.clear_results(); });
+  // What is written out is what the chart window shows while it shows the current results.
+  dynamic_cast<tesmera::QtPorts&>(main_window.ports())
+      .set_interpretation_source([&chart_window]() -> const tesmera::Interpretation* {
+        if (!chart_window.isVisible() || !chart_window.has_results()) return nullptr;
+        const std::optional<tesmera::Interpretation>& shown = chart_window.interpretation();
+        return shown ? &*shown : nullptr;
+      });
   // The large engine's results, while the chart window is open, as they come.
   main_window.large_session().set_listener([&chart_window](const tesmera::LargeData* large) {
     if (large == nullptr) {

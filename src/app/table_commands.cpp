@@ -7,6 +7,7 @@
 #include "files/file_errors.h"
 #include "files/results_export.h"
 #include "files/table_reader.h"
+#include "results/parallel_line.h"
 #include "results/results_from_state.h"
 
 namespace tesmera {
@@ -21,7 +22,14 @@ void import_and_follow(const AnalysisState& state, UiPorts& ui, TablePorts& tabl
                        LargeSession* large) {
   if (!tables.import_table(std::move(bytes), source)) return;
   ui.results_cleared();  // the table's data is the current data now
-  if (large != nullptr && adopt_large_import(*large, ui)) return;  // the state is left as it was
+  if (large != nullptr && adopt_large_import(*large, ui)) {
+    // The state is left as it was; the option group shows the table's count where it can.
+    if (follow && large->current()->results.n <= static_cast<std::size_t>(kMaxVars)) {
+      follow(static_cast<int16_t>(large->current()->results.n));
+    }
+    return;
+  }
+  ui.set_text_area("");  // it listed another data set
   if (follow) follow(state.var_count);
 }
 
@@ -74,11 +82,24 @@ void mnuExport_Click(const AnalysisState& state, const DataNames& names, UiPorts
     ui.information_box(kNoResultsText, kInformationTitle);
     return;
   }
+  // The export shows no solver report: the run's own is not kept beside the state.
+  export_results(results_from_state(state, JacobiDiagnostics{}, names), ui, tables);
+}
+
+void export_results(const Results& results, UiPorts& ui, TablePorts& tables) {
   const std::string path = tables.export_file_name();
   if (path.empty()) return;
-  // The export shows no solver report: the run's own is not kept beside the state.
-  if (const int code = write_results_export(path, results_from_state(state, {}, names));
-      code != 0) {
+  const Interpretation* shown = ui.shown_interpretation();
+  std::optional<Interpretation> own;
+  if (shown == nullptr) {
+    Results with_line = results;
+    if (const std::optional<ParallelAnalysisResult> line = parallel_line_for(with_line)) {
+      with_line.parallel = parallel_line_of(*line);
+    }
+    own = interpret(with_line);
+  }
+  const Interpretation* interpretation = shown != nullptr ? shown : own ? &*own : nullptr;
+  if (const int code = write_results_export(path, results, {}, interpretation); code != 0) {
     ui.error_box(file_error_message(code), kErrorTitle);
   }
 }

@@ -11,6 +11,7 @@
 #include "core/texts.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
+#include "results/results.h"
 
 namespace tesmera {
 
@@ -37,6 +38,11 @@ void mnuPasteTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& ta
 /// 結果を書き出す: the results as XLSX or CSV (needs results).
 void mnuExport_Click(const AnalysisState& state, const DataNames& names, UiPorts& ui,
                      TablePorts& tables);
+
+/// The export of `results` of either analysis, with the interpretation the chart window shows
+/// (its K and rotation: loadings, communalities, rotation, rotated scores), else the default
+/// one with the parallel-analysis line, as tesmera-cli --export writes it.
+void export_results(const Results& results, UiPorts& ui, TablePorts& tables);
 
 inline constexpr const char* kNoClipboardTableText =
     TESMERA_TR_NOOP("tesmera", "クリップボードに表がありません。");

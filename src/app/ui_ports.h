@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/interpretation.h"
 #include "core/analysis_state.h"
 #include "matrix/jacobi_diagnostics.h"
 
@@ -69,6 +70,11 @@ class UiPorts {
   /// Told when the results stop belonging to the data (data_state drops below 2), so that a
   /// chart window stops showing them.
   virtual void results_cleared() {}
+
+  /// The interpretation the chart window shows for the current results (the K and rotation
+  /// chosen there), so that what is written out is what is seen; none while no chart window
+  /// shows them.
+  virtual const Interpretation* shown_interpretation() { return nullptr; }
 };
 
 }  // namespace tesmera

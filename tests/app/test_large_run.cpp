@@ -473,7 +473,7 @@ TEST(LargeImport, OpenTableTakesUpTheLargeResults) {
   EXPECT_EQ(f.ui.lines(),
             (std::vector<std::string>{"results_cleared",
                                       "text|" + results_listing_text(f.session.current()->results)}));
-  EXPECT_TRUE(followed.empty());
+  EXPECT_EQ(followed, std::vector<int>{3});  // the option group shows the table's 3 variables
   EXPECT_EQ(f.state->data_state, kNoData);
   ASSERT_EQ(f.tables.origins.size(), 1u);
   EXPECT_EQ(f.tables.origins[0].path, f.tables.open_name);
@@ -484,7 +484,7 @@ TEST(LargeImport, OpenTableTakesUpTheLargeResults) {
   mnuOpenTable_Click(*f.state, f.ui, f.tables, [&](int16_t n) { followed.push_back(n); },
                      &f.session);
   EXPECT_FALSE(f.session.active());
-  EXPECT_EQ(followed, (std::vector<int>{2}));
+  EXPECT_EQ(followed, (std::vector<int>{3, 2}));
   EXPECT_EQ(f.state->data_state, kHasData);
 }
 

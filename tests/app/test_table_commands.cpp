@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/interpretation.h"
+#include "analysis/parallel_analysis.h"
 #include "analysis/refusals.h"
 #include "files/file_errors.h"
 #include "files/results_export.h"
@@ -188,7 +190,13 @@ TEST(TableCommands, ExportResults) {
     }
     EXPECT_EQ(!c.name.empty() && std::filesystem::exists(c.name), c.written);
     if (c.written && c.name.ends_with(".csv")) {
-      EXPECT_EQ(slurp(c.name), results_csv_text(results_from_state(*f.state, {}, f.names)));
+      // With the default interpretation (the parallel-analysis count's K), as tesmera-cli
+      // --export writes it.
+      const std::optional<Interpretation> interpretation =
+          interpret_components(*f.state, parallel_analysis(*f.state));
+      ASSERT_TRUE(interpretation.has_value());
+      EXPECT_EQ(slurp(c.name),
+                results_csv_text(results_from_state(*f.state, {}, f.names), &*interpretation));
       EXPECT_NE(slurp(c.name).find("O\"\"Neil, Pat"), std::string::npos);
     }
     const auto errors = f.ui.of_kind("error");
@@ -196,6 +204,30 @@ TEST(TableCommands, ExportResults) {
     if (c.error_code > 0) {
       EXPECT_EQ(errors[0].text, file_error_message(c.error_code));
     }
+  }
+}
+
+// What the chart window shows is what is written out: its K and rotation, with the rotated
+// scores.
+TEST(TableCommands, ExportWritesTheInterpretationTheChartWindowShows) {
+  Fixture f;
+  f.tables.open_name = table_fixture("r_quoted.csv");
+  mnuOpenTable_Click(*f.state, f.ui, f.tables, f.follow);
+  ASSERT_EQ(run_analysis(*f.state, true).outcome, AnalysisOutcome::done);
+  InterpretationRequest request;
+  request.components = 2;
+  request.rotate = true;
+  const std::optional<Interpretation> shown =
+      interpret_components(*f.state, parallel_analysis(*f.state), request);
+  ASSERT_TRUE(shown && shown->rotation);
+  f.ui.shown = &*shown;
+  Folder folder;
+  f.tables.export_name = folder.file("r.csv");
+  mnuExport_Click(*f.state, f.names, f.ui, f.tables);
+  const std::string written = slurp(f.tables.export_name);
+  EXPECT_EQ(written, results_csv_text(results_from_state(*f.state, {}, f.names), &*shown));
+  for (const char* sheet : {"回転行列\r\n", "回転後の主成分得点\r\n"}) {
+    EXPECT_NE(written.find(sheet), std::string::npos) << sheet;
   }
 }
 

@@ -31,6 +31,8 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/interpretation.h"
+#include "analysis/parallel_analysis.h"
 #include "app/frm_inv_mat.h"
 #include "app/qt_table_ports.h"
 #include "files/qt_texts.h"
@@ -369,7 +371,12 @@ TEST_F(MainWindowTables, ExportAfterARun) {
   ASSERT_EQ(run_analysis(*state, false).outcome, AnalysisOutcome::done);
   ports->export_name = (folder / "r.csv").string();
   action("mnuExport")->trigger();
-  EXPECT_EQ(slurp(ports->export_name), results_csv_text(results_from_state(*state, {}, names)));
+  // With the default interpretation while no chart window shows one.
+  const std::optional<Interpretation> interpretation =
+      interpret_components(*state, parallel_analysis(*state));
+  ASSERT_TRUE(interpretation.has_value());
+  EXPECT_EQ(slurp(ports->export_name),
+            results_csv_text(results_from_state(*state, {}, names), &*interpretation));
   EXPECT_NE(slurp(ports->export_name).find("Ann"), std::string::npos);
   std::filesystem::remove_all(folder);
 }

@@ -88,6 +88,9 @@ class ScriptedPorts : public UiPorts {
     record({"analysis_completed", integer_to_text(results.data_state), "", ""});
   }
   void results_cleared() override { record({"results_cleared", "", "", ""}); }
+  /// What a chart window would show: the interpretation the export writes.
+  const Interpretation* shown = nullptr;
+  const Interpretation* shown_interpretation() override { return shown; }
 
   void record(Event e) {
     events.push_back(std::move(e));
