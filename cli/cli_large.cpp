@@ -27,12 +27,6 @@ namespace tesmera::cli {
 
 namespace {
 
-int file_error(int code, std::string& messages, const Texts& texts) {
-  messages += texts.translated(file_error_message(code));
-  messages += '\n';
-  return kExitFileError;
-}
-
 int table_failure(const TableError& e, std::string& messages, const Texts& texts) {
   messages += "tesmera-cli: " + texts.translated(e.message) + "\n";
   return e.usage ? kExitUsage : kExitFileError;
@@ -84,7 +78,9 @@ int score_rows(const Options& options, const large::LargeTable& table, Results& 
   const bool to_file = !options.scores_file.empty();
   AtomicWriter file;
   if (to_file) {
-    if (int code = file.open(options.scores_file); code != 0) return file_error(code, messages, texts);
+    if (int code = file.open(options.scores_file, options.save_options()); code != 0) {
+      return file_error(code, messages, texts);
+    }
     if (int code = file.write(scores_csv_header(results)); code != 0) {
       return file_error(code, messages, texts);
     }
@@ -220,7 +216,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   }
   int code = 0;
   if (!to_stdout) {
-    code = save_file(options.output_file, text);
+    code = save_file(options.output_file, text, options.save_options());
   } else if (int err = write_all(out_fd, text, FileOps{}); err != 0) {
     code = file_error_from_errno(err);
   }

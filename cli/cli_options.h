@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "analysis/chart_kind.h"
 #include "files/results_report.h"
 #include "results/results.h"
@@ -43,6 +44,15 @@ struct Options {
   std::string scores_file;          ///< --scores: every kept row's scores (large tables)
   std::optional<unsigned> threads;  ///< --threads: unset, the CPUs the process may use
   bool quiet = false;               ///< --quiet: no progress line
+  /// Not an option: the data file being read, which no output may replace (run sets it).
+  std::optional<FileIdentity> input;
+
+  /// How every file this run writes is saved: never over the input being read.
+  SaveOptions save_options() const {
+    SaveOptions save;
+    save.input = input;
+    return save;
+  }
   /// The most memory the held scores may take; no argument sets it (tests give less).
   std::uint64_t scores_memory_bytes = kScoresMemoryBytes;
 };

@@ -11,6 +11,19 @@
 
 namespace tesmera::cli {
 
+int file_error(int code, std::string& messages, const Texts& texts) {
+  FileErrorDetail detail;
+  if (code == kErrFileAlreadyOpen) detail.kind = FileErrorDetail::Kind::output_is_input;
+  const std::string first = file_error_message(code);
+  messages += texts.translated(first);
+  if (const std::string more = file_error_detail_text(detail); !more.empty()) {
+    messages += '\n';
+    messages += texts.translated(more);
+  }
+  messages += '\n';
+  return kExitFileError;
+}
+
 std::optional<Interpretation> interpret_for(const Options& options, const Results& results,
                                             std::string& messages, const Texts& texts) {
   InterpretationRequest request;
@@ -38,11 +51,10 @@ std::optional<int> results_output(const Options& options, const Results& results
       return kExitOk;
     case Output::spreadsheet:
       // A file of its own, never standard output: a workbook is no text for a terminal.
-      if (const int code = write_results_export(options.export_file, results, {}, interpretation);
+      if (const int code = write_results_export(options.export_file, results,
+                                                options.save_options(), interpretation);
           code != 0) {
-        messages += texts.translated(file_error_message(code));
-        messages += '\n';
-        return kExitFileError;
+        return file_error(code, messages, texts);
       }
       return kExitOk;
     case Output::check:
@@ -69,11 +81,7 @@ std::optional<int> finish_results(const Options& options, Results& results,
     line = parallel_line_for(results, parallel);
     if (line) results.parallel = parallel_line_of(*line);
     interpretation = interpret_for(options, results, messages, texts);
-    if (!interpretation) {  // K was checked against the variables before
-      messages += texts.translated(file_error_message(kErrGeneral));
-      messages += '\n';
-      return kExitFileError;
-    }
+    if (!interpretation) return file_error(kErrGeneral, messages, texts);  // K was checked
     // A line that could not be drawn, said as such.
     interpretation->parallel_unavailable = !line.has_value();
   }

@@ -14,6 +14,10 @@
 
 namespace tesmera::cli {
 
+/// The file error `code` for standard error, with the second line that says why where the code
+/// has one (an output naming the input being read); the exit status for a file error.
+int file_error(int code, std::string& messages, const Texts& texts);
+
 /// The interpretation of `results` that `options` ask for (K, rotation), with the parallel line
 /// the results carry; a rotation that stopped at its cap is told in `messages`. None when K
 /// does not fit (the callers have checked it).

@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -32,12 +33,6 @@ namespace {
 constexpr const char* kSeeHelp =
     TESMERA_TR_NOOP("tesmera", "詳しくは tesmera-cli --help を見てください。");
 
-int file_error(int code, std::string& messages, const Texts& texts) {
-  messages += texts.translated(file_error_message(code));
-  messages += '\n';
-  return kExitFileError;
-}
-
 }  // namespace
 
 int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
@@ -61,7 +56,13 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     case Action::run:
       break;
   }
-  const Options& options = parsed.options;
+  Options options = parsed.options;
+  // The file being read (through any links, or what standard input is): no output replaces it.
+  if (options.data_file == "-") {
+    options.input = file_identity(STDIN_FILENO);
+  } else if (struct stat info{}; ::stat(options.data_file.c_str(), &info) == 0) {
+    options.input = FileIdentity{info.st_dev, info.st_ino};
+  }
   const bool to_stdout = options.output_file.empty() || options.output_file == "-";
 
   // The state is large (several tables of 1001 x 11): keep it off the stack.
@@ -137,7 +138,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   if (!text) return file_error(kErrGeneral, messages, texts);
 
   if (!to_stdout) {
-    code = save_file(options.output_file, *text);
+    code = save_file(options.output_file, *text, options.save_options());
   } else if (int err = write_all(out_fd, *text, FileOps{}); err != 0) {
     code = file_error_from_errno(err);
   }

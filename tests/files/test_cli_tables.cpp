@@ -401,6 +401,40 @@ TEST(CliTableInput, JsonIntoAFileAndAlwaysUtf8) {
   EXPECT_NE(to_stdout.out.find("\"身長\""), std::string::npos);
 }
 
+// No output replaces the table being read: -o, --export and --scores naming it (itself,
+// through a link, or as standard input) are refused with the reason, the table untouched.
+TEST(CliTableOutputs, NoOutputReplacesTheInput) {
+  Folder folder;
+  const std::string table = folder.file("t.csv");
+  std::string text = "a,b\n";
+  for (int r = 0; r < 1500; ++r) text += std::to_string(r % 17) + "," + std::to_string(r % 23) + "\n";
+  {
+    std::ofstream(table, std::ios::binary) << text;
+  }
+  const std::string link = folder.file("link.csv");
+  ASSERT_EQ(::symlink(table.c_str(), link.c_str()), 0);
+  const struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool from_stdin;
+  } cases[] = {
+      {"-o the table", {"--table", "--json", "-o", table, table}, false},
+      {"-o a link to it", {"--table", "--json", "-o", link, table}, false},
+      {"--export over it", {"--table", "--export", link, table}, false},
+      {"--scores over it", {"--table", "--scores", table, table}, false},
+      {"-o it, read as standard input", {"--table", "--json", "-o", table, "-"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliRun run = run_cli(c.args, c.from_stdin ? table : "");
+    EXPECT_EQ(run.status, cli::kExitFileError);
+    EXPECT_NE(run.messages.find("(ｺｰﾄﾞ 55)\n出力先が読み込み中の入力と同じファイルです。"),
+              std::string::npos)
+        << run.messages;
+    EXPECT_EQ(read_bytes(table), text);
+  }
+}
+
 // --export writes the results with the table's names: the CSV is the export of the same data
 // and names read through the library (with the loadings and counts of the same results), and
 // the workbook opens in a real reader.
