@@ -195,10 +195,21 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
                 "\n";
     return kExitUsage;
   }
-  stream.progress = progress.callback(texts.translated(TESMERA_TR_NOOP("tesmera", "得点を計算中")));
-  if (int status = score_rows(options, table, results, stream, messages, texts);
-      status != kExitOk) {
-    return status;
+  // The second pass over the file only for an output that shows scores: the summary, the
+  // accuracy table and the loadings need none.
+  const bool shows_scores = !options.scores_file.empty() || options.output == Output::json ||
+                            options.output == Output::spreadsheet ||
+                            (plot && options.chart != ChartKind::scree);
+  if (shows_scores) {
+    stream.progress =
+        progress.callback(texts.translated(TESMERA_TR_NOOP("tesmera", "得点を計算中")));
+    if (int status = score_rows(options, table, results, stream, messages, texts);
+        status != kExitOk) {
+      return status;
+    }
+  } else {
+    results.scores = ScoreRows{};
+    results.scores.complete = false;
   }
   // After the score pass: the rotated scores are those of the rows the results hold.
   std::string text;

@@ -27,7 +27,7 @@ std::string head_lines(const Results& r) {
   text += "欠損値のため除いた行: " + std::to_string(r.excluded_count) + "\n";
   if (r.scores.complete) {
     text += "得点: 全 " + std::to_string(r.scores.size()) + " 行\n";
-  } else {
+  } else if (r.scores.size() > 0) {  // none held where no output asked for scores
     text += "得点 (標本): " + sample_note(r) + "\n";
   }
   if (!r.scores.streamed_to.empty()) text += "全行の得点のファイル: " + r.scores.streamed_to + "\n";
