@@ -91,8 +91,14 @@ TEST(TableCommands, OpenTable) {
     }
     EXPECT_EQ(f.names.variable_names, c.variable_names);
     EXPECT_EQ(f.state->data_state, c.followed.empty() ? kNoData : kHasData);
-    // Results of other data would no longer be theirs: a chart window is told.
+    // Results of other data would no longer be theirs: a chart window is told, and the text
+    // area, which listed them, is emptied.
     EXPECT_EQ(f.ui.of_kind("results_cleared").size(), c.followed.empty() ? 0u : 1u);
+    const auto texts = f.ui.of_kind("text");
+    ASSERT_EQ(texts.size(), c.followed.empty() ? 0u : 1u);
+    if (!texts.empty()) {
+      EXPECT_EQ(texts[0].text, "");
+    }
   }
 }
 
