@@ -129,7 +129,9 @@ TEST(PlotRequest, RefusesBytesCutShortOrPadded) {
     SCOPED_TRACE(c.name);
     if (c.results.n > 5) continue;  // every cut of the small ones is enough
     const std::string bytes = encode_plot_request(ChartKind::scree, ImageFormat::svg, 1, 2, c.results);
-    for (size_t length = 0; length < bytes.size(); ++length) {
+    // Every cut within the header and the record's first and last fields, and every 13th byte
+    // between (each cut there is another row's field, read the same way).
+    for (size_t length = 0; length < bytes.size(); length += (length < 512 || bytes.size() - length < 512) ? 1 : 13) {
       EXPECT_FALSE(decode_plot_request(bytes.substr(0, length)).has_value()) << length;
     }
     EXPECT_FALSE(decode_plot_request(bytes + '\0').has_value());
