@@ -24,7 +24,7 @@ Results record(std::size_t n, std::uint64_t kept, std::size_t held, bool groups,
   r.sample_count = kept;
   r.has_groups = groups;
   for (std::size_t v = 0; v < n; ++v) {
-    r.variable_names.push_back(v < names.size() ? names[v] : "v" + std::to_string(v + 1));
+    r.variable_names.push_back(v < names.size() ? names[v] : std::string("v").append(std::to_string(v + 1)));
     r.eigenvalues.push_back(static_cast<double>(n - v) + 0.125);
     r.contributions.push_back(1.0 / static_cast<double>(n));
     r.cumulative.push_back(static_cast<double>(v + 1) / static_cast<double>(n));
@@ -41,7 +41,7 @@ Results record(std::size_t n, std::uint64_t kept, std::size_t held, bool groups,
     r.scores.rows.push_back(row);
     r.scores.labels.push_back(i % 3 == 0 ? std::string("佐藤～") + std::to_string(row)
                                          : std::string("a\0b\n", 4));
-    if (groups) r.scores.groups.push_back(i % 4 == 0 ? "" : "G" + std::to_string(i % 3));
+    if (groups) r.scores.groups.push_back(i % 4 == 0 ? "" : std::string("G").append(std::to_string(i % 3)));
     for (std::size_t k = 0; k < n; ++k) {
       r.scores.values.push_back(static_cast<double>(i) + static_cast<double>(k) / 8.0);
     }
@@ -87,7 +87,9 @@ void expect_same_charts(const Results& back, const Results& sent) {
     const std::size_t s = drawn[i];
     EXPECT_EQ(back.scores.rows[i], sent.scores.rows[s]);
     EXPECT_EQ(back.scores.labels[i], sent.scores.labels[s]);
-    if (sent.has_groups) EXPECT_EQ(back.scores.groups[i], sent.scores.groups[s]);
+    if (sent.has_groups) {
+      EXPECT_EQ(back.scores.groups[i], sent.scores.groups[s]);
+    }
     for (std::size_t k = 0; k < sent.n; ++k) EXPECT_EQ(back.score(i, k), sent.score(s, k));
   }
   ASSERT_EQ(back.parallel.has_value(), sent.parallel.has_value());
@@ -131,7 +133,8 @@ TEST(PlotRequest, RefusesBytesCutShortOrPadded) {
     const std::string bytes = encode_plot_request(ChartKind::scree, ImageFormat::svg, 1, 2, c.results);
     // Every cut within the header and the record's first and last fields, and every 13th byte
     // between (each cut there is another row's field, read the same way).
-    for (size_t length = 0; length < bytes.size(); length += (length < 512 || bytes.size() - length < 512) ? 1 : 13) {
+    for (size_t length = 0; length < bytes.size();
+         length += (length < 512 || bytes.size() - length < 512) ? size_t{1} : size_t{13}) {
       EXPECT_FALSE(decode_plot_request(bytes.substr(0, length)).has_value()) << length;
     }
     EXPECT_FALSE(decode_plot_request(bytes + '\0').has_value());
