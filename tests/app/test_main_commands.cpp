@@ -153,15 +153,15 @@ TEST_F(MainCommandsTest, ATablesDataTakeTheTableTestAndTheSignRule) {
   cmdInvMat_Click(specified, ports, true);
   cmdInvMat_Click(state, ports, true, names);
   ASSERT_EQ(state.data_state, kHasResults);
-  for (int k = 1; k <= 2; ++k) {
+  for (size_t k = 1; k <= 2; ++k) {
     // The first component within a relative 1e-8 of the largest (a 2 x 2 correlation matrix
     // has (1, -1) / sqrt 2 up to rounding).
     const double largest = std::max(std::fabs(state.eig_vec[1][k]), std::fabs(state.eig_vec[2][k]));
-    const int top = std::fabs(state.eig_vec[1][k]) >= largest * (1 - 1e-8) ? 1 : 2;
+    const size_t top = std::fabs(state.eig_vec[1][k]) >= largest * (1 - 1e-8) ? 1 : 2;
     EXPECT_GT(state.eig_vec[top][k], 0.0) << k;
     const double sign = state.eig_vec[top][k] == specified.eig_vec[top][k] ? 1.0 : -1.0;
-    for (int v = 1; v <= 2; ++v) EXPECT_EQ(state.eig_vec[v][k], sign * specified.eig_vec[v][k]);
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(state.pc_score[i][k], sign * specified.pc_score[i][k]);
+    for (size_t v = 1; v <= 2; ++v) EXPECT_EQ(state.eig_vec[v][k], sign * specified.eig_vec[v][k]);
+    for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(state.pc_score[i][k], sign * specified.pc_score[i][k]);
     EXPECT_EQ(state.eig_val[k], specified.eig_val[k]);
   }
 }
