@@ -12,6 +12,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -65,6 +66,10 @@ const QScatterSeries::MarkerShape kGroupShapes[] = {
     QScatterSeries::MarkerShapeTriangle, QScatterSeries::MarkerShapeRotatedRectangle};
 const QMargins kChartMargins(8, 8, 8, 8);
 constexpr const char* kSquarePlotProperty = "tesmeraSquarePlot";
+constexpr const char* kTitleBreak = "<br>";
+// The title a chart was built with, and the one fit_title last made of it.
+constexpr const char* kGivenTitleProperty = "tesmeraGivenTitle";
+constexpr const char* kBrokenTitleProperty = "tesmeraBrokenTitle";
 
 void style_axis(QAbstractAxis* axis, const QString& title) {
   axis->setTitleText(title);
@@ -417,22 +422,76 @@ class SquarePlotFilter : public QObject {
   }
 };
 
+// How wide Qt lays out one line of a title: as rich text, with a document margin each side
+// (the default one, no narrower than the title's own).
+qreal title_line_width(const QFont& font, const QString& line) {
+  QGraphicsTextItem item;
+  item.setFont(font);
+  item.setHtml(line);
+  return item.boundingRect().width();
+}
+
+// Qt cuts a title line wider than the chart's room short, dropping the lines after it; the
+// margins that keep a plot area square narrow that room. So the title the chart was built
+// with is broken at its spaces into lines that fit `room`; a break takes a space's place, so
+// that chart_title_text reads the same. A "×" stays with the number after it.
+void fit_title(QChart* chart, qreal room) {
+  const QString shown = chart->title();
+  const QString given = shown == chart->property(kBrokenTitleProperty).toString()
+                            ? chart->property(kGivenTitleProperty).toString()
+                            : shown;
+  const QFont font = chart->titleFont();
+  QStringList lines;
+  for (const QString& line : given.split(QLatin1String(kTitleBreak))) {
+    QStringList words;
+    for (const QString& word : line.split(u' ')) {
+      if (!words.isEmpty() && words.last() == QStringLiteral("\u00D7")) {
+        words.last() += u' ' + word;
+      } else {
+        words << word;
+      }
+    }
+    QString current;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+      const QString longer = i == 0 ? words[i] : current + u' ' + words[i];
+      if (i > 0 && title_line_width(font, longer) > room) {
+        lines << current;
+        current = words[i];
+      } else {
+        current = longer;
+      }
+    }
+    lines << current;
+  }
+  const QString broken = lines.join(QLatin1String(kTitleBreak));
+  chart->setProperty(kGivenTitleProperty, given);
+  chart->setProperty(kBrokenTitleProperty, broken);
+  if (broken != shown) chart->setTitle(broken);
+}
+
 }  // namespace
 
 void fit_plot_area(QChart* chart, const QSizeF& size) {
   if (chart == nullptr || !chart->property(kSquarePlotProperty).toBool()) return;
   if (!(size.width() > 0.0) || !(size.height() > 0.0) || chart->layout() == nullptr) return;
   // The ranges are fixed, so the room the titles and tick labels take does not depend on the
-  // margins, except when a narrower title wraps: a few passes of "widen the margins across
-  // the longer side by the difference" end with a square.
+  // margins, except when the title, narrowed by them, is broken into more lines: a few passes
+  // of "widen the margins across the longer side by the difference" end with a square.
   chart->resize(size);
   QMargins margins = kChartMargins;
   chart->setMargins(margins);
-  for (int pass = 0; pass < 4; ++pass) {
+  qreal left = 0.0;
+  qreal top = 0.0;
+  qreal right = 0.0;
+  qreal bottom = 0.0;
+  chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+  const auto title_room = [&] { return size.width() - left - right - margins.left() - margins.right(); };
+  for (int pass = 0; pass < 6; ++pass) {
+    fit_title(chart, title_room());
     chart->layout()->activate();
     const QRectF area = chart->plotArea();
     const int excess = static_cast<int>(std::lround(area.width() - area.height()));
-    if (excess == 0 || !(area.width() > 10.0) || !(area.height() > 10.0)) break;
+    if (excess == 0 || !(area.width() > 10.0) || !(area.height() > 10.0)) return;
     const int half = std::abs(excess) / 2;
     const int rest = std::abs(excess) - half;
     if (excess > 0) {
@@ -444,6 +503,7 @@ void fit_plot_area(QChart* chart, const QSizeF& size) {
     }
     chart->setMargins(margins);
   }
+  fit_title(chart, title_room());  // whole, should the passes have run out
 }
 
 void style_chart_view(QChartView* view) {
@@ -671,8 +731,6 @@ QString plotted_rows_note(const PlottedRows& drawn) {
 }
 
 namespace {
-
-constexpr const char* kTitleBreak = "<br>";
 
 // A chart of a sample of the rows says so under its own title: on one line the two would not
 // fit the width, and Qt would cut the line short.

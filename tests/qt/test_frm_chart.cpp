@@ -863,7 +863,8 @@ TEST(FrmChart, BiplotRangesComeFromTheDataAndUnitsStayEqual) {
     }
     // The ranges were set when the chart was built; no layout changed them.
     for (const auto& spy : range_spies) EXPECT_EQ(spy->count(), 0);
-    EXPECT_LE(area_spy.count(), 3 * static_cast<int>(std::size(sizes)));
+    // A few passes per size, no loop: one more where the narrowed title breaks into more lines.
+    EXPECT_LE(area_spy.count(), 4 * static_cast<int>(std::size(sizes)));
   }
 }
 

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QSpinBox>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QValueAxis>
+#include <QXmlStreamReader>
 
 #include <atomic>
 #include <cmath>
@@ -609,6 +611,73 @@ TEST(FrmChartLarge, SampledPlotsSaySoAndHaveRoundTicks) {
   const bool sample_held = data->results.scores.size() < data->results.sample_count;
   EXPECT_EQ(status.contains(u("無作為")), sample_held) << status.toStdString();
   EXPECT_EQ(chart.scores_text().count(u'\n'), static_cast<qsizetype>(data->results.scores.size()) + 1);
+}
+
+// The title Qt lays out, its lines joined by spaces, and where it is drawn: Qt cuts a title
+// wider than the room it is given and ends it with "...".
+struct LaidOutTitle {
+  QString text;
+  QRectF rect;
+};
+
+LaidOutTitle laid_out_title(QChart* chart) {
+  for (QGraphicsItem* item : chart->childItems()) {
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (text == nullptr || !text->isVisible()) continue;
+    QString plain = text->toPlainText();
+    for (const char16_t gap : {u'\n', u'\u2028', u'\u2029'}) plain.replace(QChar(gap), QChar(u' '));
+    if (plain.startsWith(chart_title_text(chart).left(4))) return {plain, text->sceneBoundingRect()};
+  }
+  return {};
+}
+
+// A sampled biplot's title is long, and its note a line of its own: at the window's own size
+// and at smaller and wider ones both lines are laid out whole within the chart, while the
+// plot area stays square; and so in the saved picture.
+TEST(FrmChartLarge, SampledBiplotTitleWholeAndPlotSquare) {
+  const auto data = run_labelled(20000, 12);
+  FrmChart chart;
+  chart.show();
+  chart.show_results(data->results);
+  auto* tabs = chart.findChild<QTabWidget*>(u("tabChart"));
+  tabs->setCurrentIndex(FrmChart::kTabBiplot);
+  auto* view = chart.findChild<QChartView*>(u("chvBiplot"));
+  QChart* c = view->chart();
+  const QString full = chart_title_text(c);
+  ASSERT_TRUE(full.endsWith(u(" (20000 行から無作為に選んだ 5000 行)"))) << full.toStdString();
+  for (const QSize size : {chart.size(), QSize(640, 560), QSize(1000, 620), QSize(1240, 980)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+    chart.resize(size);
+    ASSERT_TRUE(testing::wait_until([&] {
+      return view->isVisible() && c->plotArea().width() > 100 && c->size() == QSizeF(view->size());
+    }));
+    QCoreApplication::processEvents();
+    const LaidOutTitle title = laid_out_title(c);
+    EXPECT_EQ(title.text, full);
+    EXPECT_TRUE(QRectF(QPointF(0, 0), c->size()).contains(title.rect))
+        << title.rect.left() << "," << title.rect.top() << " " << title.rect.width() << " wide";
+    const QRectF area = c->plotArea();
+    EXPECT_NEAR(area.width(), area.height(), 1.0);
+    EXPECT_GE(area.top(), title.rect.bottom() - 1.0);
+    // The saved picture is drawn from the same layout: the note there too, nothing cut.
+    TempFolder folder;
+    QString error;
+    const std::string svg_path = folder / "b.svg";
+    ASSERT_TRUE(chart.save_tab(FrmChart::kTabBiplot, QString::fromStdString(svg_path), &error))
+        << error.toStdString();
+    // What is drawn: the texts of the picture, the title's lines among them one after another.
+    QXmlStreamReader xml(QByteArray::fromStdString(testing::read_bytes(svg_path)));
+    QStringList drawn;
+    while (!xml.atEnd()) {
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text")) {
+        drawn << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+      }
+    }
+    EXPECT_FALSE(xml.hasError());
+    EXPECT_TRUE(drawn.join(u' ').contains(full)) << drawn.join(u'|').toStdString();
+    EXPECT_FALSE(drawn.join(u' ').contains(u("...")));
+  }
+  EXPECT_EQ(chart_title_text(c), full);  // the text itself kept, however it is broken
 }
 
 // The main window on large results: the data-set commands refuse, 解の確認 lists the summary,
