@@ -209,15 +209,6 @@ void FrmInvMat::set_chart_window(
                            });
 }
 
-void FrmInvMat::set_large_ports(std::unique_ptr<LargePorts> ports) {
-  if (!ports) return;
-  large_ports_ = std::move(ports);
-  // The default table ports run the engine through it too.
-  if (auto* qt_tables = dynamic_cast<QtTablePorts*>(table_ports_.get())) {
-    qt_tables->set_large(&large_, large_ports_.get(), [this] { return correlation_option(); });
-  }
-}
-
 bool FrmInvMat::large_handles(LargeCommand command) {
   return large_command(command, large_, *ports_, *table_ports_, *large_ports_,
                        correlation_option());
