@@ -49,10 +49,6 @@ EigenSummary eigen_summary(const AnalysisState& results) {
   return summary;
 }
 
-double component_loading(const AnalysisState& results, int v, int k) {
-  return results.eig_vec[ix(v)][ix(k)] * std::sqrt(std::max(0.0, results.eig_val[ix(k)]));
-}
-
 Loadings compute_loadings(const AnalysisState& results) {
   return compute_loadings(eigen_summary(results));
 }

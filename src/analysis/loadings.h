@@ -78,9 +78,6 @@ struct Loadings {
   }
 };
 
-/// One loading of the results; 0 for a component with a negative eigenvalue.
-double component_loading(const AnalysisState& results, int v, int k);
-
 /// Every loading of the results (data_state 2, counts within the tables): n variables by n
 /// components.
 Loadings compute_loadings(const AnalysisState& results);

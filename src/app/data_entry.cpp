@@ -56,9 +56,7 @@ bool enter_data(AnalysisState& state, UiPorts& ports,
 
   for (int s = 1; s <= state.sample_count; ++s) {
     for (int v = 1; v <= state.var_count; ++v) {
-      // Appended piece by piece: "x" + std::string trips a false -Wrestrict in GCC 12.
-      std::string label = "x";
-      label += integer_to_text(s);
+      std::string label = prefixed_number("x", s);
       label += integer_to_text(v);
       label += '=';
       double& cell = state.x_raw[ix(s)][ix(v)];

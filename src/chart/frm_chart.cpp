@@ -30,7 +30,7 @@
 #include "core/data_names.h"
 #include "core/table_index.h"
 #include "chart/qt_charts.h"
-#include "files/qt_texts.h"
+#include "qt_common/qt_texts.h"
 #include "results/chart_data.h"
 #include "results/parallel_line.h"
 

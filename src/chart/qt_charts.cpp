@@ -36,8 +36,8 @@
 #include "analysis/retention.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
-#include "files/qt_texts.h"
-#include "files/qt_look.h"
+#include "qt_common/qt_texts.h"
+#include "qt_common/qt_look.h"
 #include "results/chart_data.h"
 
 namespace tesmera {

@@ -1,5 +1,7 @@
 #include "core/data_names.h"
 
+#include "core/number_text.h"
+
 #include <cstddef>
 
 namespace tesmera {
@@ -8,9 +10,7 @@ std::string variable_name(const DataNames& names, int v) {
   if (v >= 1 && static_cast<std::size_t>(v) <= names.variable_names.size()) {
     return names.variable_names[static_cast<std::size_t>(v - 1)];
   }
-  std::string name = "x";  // appended, not "x" + ...: GCC 12 warns falsely on that form
-  name += std::to_string(v);
-  return name;
+  return prefixed_number("x", v);
 }
 
 std::string sample_label(const DataNames& names, int s) {

@@ -13,6 +13,12 @@ std::string integer_to_text(long long value) {
   return std::string(buf.data(), end);
 }
 
+std::string prefixed_number(std::string_view prefix, long long value) {
+  std::string text(prefix);
+  text += integer_to_text(value);
+  return text;
+}
+
 std::string real_to_text(double value) {
   std::array<char, 40> buf{};
   auto [end, ec] =

@@ -12,6 +12,10 @@ namespace tesmera {
 /// Plain decimal digits, a minus sign before a negative value, no spaces.
 std::string integer_to_text(long long value);
 
+/// `prefix` followed by integer_to_text(value): "x3", "主成分2". One place for the form, as
+/// GCC 12 misreads a literal + a returned string as an overlapping copy (-Wrestrict).
+std::string prefixed_number(std::string_view prefix, long long value);
+
 /// General form with up to 15 significant digits: no trailing zeros, exponent form
 /// ("1e+20", "1.5e-07") for very large and very small magnitudes.
 std::string real_to_text(double value);

@@ -12,7 +12,7 @@
 //     them:  fill_text(TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です。"), {count}).
 //   - The layers below return their texts in Japanese, as ever. The front end translates whole
 //     texts just before it shows them: Texts::translated (tesmera-cli), or Qt's translators for
-//     the windows (files/qt_texts.h), which use the same Texts for the context "tesmera".
+//     the windows (qt_common/qt_texts.h), which use the same Texts for the context "tesmera".
 //
 // Texts holds no state beyond its language: the English texts are a constant table made from
 // tesmera_en.ts at build time.

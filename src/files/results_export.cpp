@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 
+#include "core/number_text.h"
 #include "core/table_index.h"
 #include "files/file_errors.h"
 #include "files/results_listing.h"
@@ -21,8 +22,7 @@ namespace tesmera {
 namespace {
 
 std::string component_name(std::size_t k) {
-  std::string name = "第";  // appended: GCC 12 misreads a literal + to_string as an overlap
-  name += std::to_string(k);
+  std::string name = prefixed_number("第", static_cast<long long>(k));
   name += "主成分";
   return name;
 }

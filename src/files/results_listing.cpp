@@ -10,11 +10,8 @@ namespace {
 
 std::string kind_name(const Results& r) { return r.correlation ? "相関行列" : "分散共分散行列"; }
 
-// Appended piece by piece: GCC 12 misreads a literal + std::to_string as an overlapping copy.
 std::string heading(std::size_t k) {
-  std::string name = "主成分";
-  name += std::to_string(k + 1);
-  return name;
+  return prefixed_number("主成分", static_cast<long long>(k + 1));
 }
 
 // The lines both forms start with: what was analysed, and which rows' scores are held.

@@ -1,5 +1,6 @@
 #include "files/scores_csv.h"
 
+#include "core/number_text.h"
 #include "files/results_export.h"
 
 namespace tesmera {
@@ -9,8 +10,7 @@ std::string scores_csv_header(const Results& r) {
   out += "サンプル";
   if (r.has_groups) out += ",グループ";
   for (std::size_t k = 1; k <= r.n; ++k) {
-    out += ",第";  // appended: GCC 12 misreads a literal + to_string as an overlapping copy
-    out += std::to_string(k);
+    out += prefixed_number(",第", static_cast<long long>(k));
     out += "主成分";
   }
   out += "\r\n";

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <set>
 
+#include "core/number_text.h"
 #include "core/texts.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
@@ -26,9 +27,7 @@ std::string trimmed(std::string_view s) {
 }
 
 std::string positional_name(std::size_t column) {
-  std::string name = "x";  // appended, not "x" + ...: GCC 12 warns falsely on that form
-  name += std::to_string(column + 1);
-  return name;
+  return prefixed_number("x", static_cast<long long>(column + 1));
 }
 
 std::string name_list(const Table& table, const std::vector<std::size_t>& columns) {

@@ -21,7 +21,7 @@
 
 #include "core/analysis_state.h"
 #include "app/main_commands.h"
-#include "app/qt_ports.h"
+#include "windows/qt_ports.h"
 #include "app/starter_identity.h"
 #include "core/version.h"
 #include "fault_support.h"

@@ -3,7 +3,7 @@
 # in which the folders may depend on each other; the programs' own main files stand above all.
 set -euo pipefail
 src=${1:?usage: check_includes.sh SRC_DIR}
-layers=(core matrix analysis results files large app chart)
+layers=(core matrix analysis results files large app qt_common windows chart)
 status=0
 for ((i = 0; i < ${#layers[@]}; i++)); do
   folder=${layers[i]}

@@ -2,7 +2,7 @@
 // each file mode, the error box, and what stays as it was after a failure. Modal boxes are
 // answered from a polling timer.
 
-#include "files/frm_file.h"
+#include "windows/frm_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // window's file menu with the table ports answered by the test (the import dialog is shown and
 // its OK pressed; no file dialog or message box is ever up).
 
-#include "files/frm_import.h"
+#include "windows/frm_import.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@
 #include "analysis/analysis_run.h"
 #include "analysis/interpretation.h"
 #include "analysis/parallel_analysis.h"
-#include "app/frm_inv_mat.h"
-#include "app/qt_table_ports.h"
-#include "files/qt_texts.h"
+#include "windows/frm_inv_mat.h"
+#include "windows/qt_table_ports.h"
+#include "qt_common/qt_texts.h"
 #include "files/results_export.h"
 #include "results/results_from_state.h"
 #include "qt_test_support.h"

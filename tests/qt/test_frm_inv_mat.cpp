@@ -2,7 +2,7 @@
 // the commands through the real buttons, the prompt and message boxes (answered from a polling
 // timer on the active modal widget), the busy marker in a private TEMP, and the listings in txtMat.
 
-#include "app/frm_inv_mat.h"
+#include "windows/frm_inv_mat.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
-#include "app/qt_ports.h"
+#include "windows/qt_ports.h"
 #include "core/table_index.h"
 #include "modal_answerer.h"
 #include "qt_test_support.h"

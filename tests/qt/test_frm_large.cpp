@@ -4,7 +4,7 @@
 // dialog's OK on a table beyond the limits through the Qt table ports, the chart window drawing
 // large results, and the main window's commands on them.
 
-#include "app/frm_large_progress.h"
+#include "windows/frm_large_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +40,12 @@
 #include <string>
 #include <thread>
 
-#include "app/frm_inv_mat.h"
-#include "app/qt_ports.h"
-#include "app/qt_table_ports.h"
+#include "windows/frm_inv_mat.h"
+#include "windows/qt_ports.h"
+#include "windows/qt_table_ports.h"
 #include "chart/frm_chart.h"
 #include "chart/qt_charts.h"
-#include "files/frm_import.h"
+#include "windows/frm_import.h"
 #include "files/results_listing.h"
 #include "modal_answerer.h"
 #include "qt_test_support.h"

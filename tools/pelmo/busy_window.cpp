@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVBoxLayout>
 
-#include "files/qt_look.h"
+#include "qt_common/qt_look.h"
 
 namespace tesmera {
 

@@ -29,7 +29,7 @@
 #include "busy_window.h"
 #include "core/language.h"
 #include "core/texts.h"
-#include "files/qt_texts.h"
+#include "qt_common/qt_texts.h"
 
 namespace {
 

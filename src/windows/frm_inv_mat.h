@@ -63,10 +63,8 @@ class FrmInvMat : public QWidget {
   /// dialog until replaced; tests answer through their own).
   void set_table_ports(std::unique_ptr<TablePorts> ports);
 
-  /// The large engine's results beside the state (a table beyond the exact engine's limits),
-  /// and what runs that engine (a progress dialog until replaced).
+  /// The large engine's results beside the state (a table beyond the exact engine's limits).
   LargeSession& large_session() { return large_; }
-  void set_large_ports(std::unique_ptr<LargePorts> ports);
 
   /// Sets optMat(var_count - 2), as a successful file read does; other counts change nothing.
   void set_var_count_option(int16_t var_count);

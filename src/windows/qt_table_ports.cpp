@@ -1,4 +1,4 @@
-#include "app/qt_table_ports.h"
+#include "windows/qt_table_ports.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QString>
 
-#include "files/frm_import.h"
+#include "windows/frm_import.h"
 
 namespace tesmera {
 

@@ -1,4 +1,4 @@
-#include "app/frm_large_progress.h"
+#include "windows/frm_large_progress.h"
 
 #include <QLabel>
 #include <QMetaObject>
@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <thread>
 
-#include "files/qt_look.h"
+#include "qt_common/qt_look.h"
 
 namespace tesmera {
 

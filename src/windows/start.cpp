@@ -12,13 +12,13 @@
 #include "core/analysis_state.h"
 #include "core/data_names.h"
 #include "core/language.h"
-#include "app/frm_inv_mat.h"
+#include "windows/frm_inv_mat.h"
 #include "app/main_commands.h"
-#include "app/qt_ports.h"
+#include "windows/qt_ports.h"
 #include "chart/frm_chart.h"
-#include "files/frm_file.h"
-#include "files/qt_look.h"
-#include "files/qt_texts.h"
+#include "windows/frm_file.h"
+#include "qt_common/qt_look.h"
+#include "qt_common/qt_texts.h"
 #include "results/results_from_state.h"
 
 int main(int argc, char* argv[]) {

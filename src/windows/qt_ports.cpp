@@ -1,4 +1,4 @@
-#include "app/qt_ports.h"
+#include "windows/qt_ports.h"
 
 #include <unistd.h>
 
@@ -27,8 +27,8 @@
 #include "app/companion_path.h"
 #include "app/main_commands.h"
 #include "app/starter_identity.h"
-#include "files/qt_look.h"
-#include "files/qt_texts.h"
+#include "qt_common/qt_look.h"
+#include "qt_common/qt_texts.h"
 
 namespace tesmera {
 

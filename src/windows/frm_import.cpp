@@ -1,4 +1,4 @@
-#include "files/frm_import.h"
+#include "windows/frm_import.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,8 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "files/qt_look.h"
-#include "files/qt_texts.h"
+#include "qt_common/qt_look.h"
+#include "qt_common/qt_texts.h"
 
 namespace tesmera {
 

@@ -1,4 +1,4 @@
-#include "app/frm_inv_mat.h"
+#include "windows/frm_inv_mat.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,13 +13,13 @@
 #include <QRadioButton>
 #include <QStringList>
 
-#include "app/frm_large_progress.h"
+#include "windows/frm_large_progress.h"
 #include "app/main_commands.h"
-#include "app/qt_ports.h"
-#include "app/qt_table_ports.h"
+#include "windows/qt_ports.h"
+#include "windows/qt_table_ports.h"
 #include "app/table_commands.h"
 #include "core/version.h"
-#include "files/qt_look.h"
+#include "qt_common/qt_look.h"
 
 // Resources live in this static library; they must be registered by name, outside any namespace.
 static void init_tesmera_resources() { Q_INIT_RESOURCE(tesmera); }
@@ -207,15 +207,6 @@ void FrmInvMat::set_chart_window(
                              large_.clear();
                              if (clearer) clearer();
                            });
-}
-
-void FrmInvMat::set_large_ports(std::unique_ptr<LargePorts> ports) {
-  if (!ports) return;
-  large_ports_ = std::move(ports);
-  // The default table ports run the engine through it too.
-  if (auto* qt_tables = dynamic_cast<QtTablePorts*>(table_ports_.get())) {
-    qt_tables->set_large(&large_, large_ports_.get(), [this] { return correlation_option(); });
-  }
 }
 
 bool FrmInvMat::large_handles(LargeCommand command) {

@@ -1,4 +1,4 @@
-#include "files/qt_texts.h"
+#include "qt_common/qt_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "files/frm_file.h"
+#include "windows/frm_file.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,8 +20,8 @@
 #include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_window.h"
-#include "files/qt_look.h"
-#include "files/qt_texts.h"
+#include "qt_common/qt_look.h"
+#include "qt_common/qt_texts.h"
 
 namespace tesmera {
 

@@ -1,0 +1,64 @@
+#include "large/large_table.h"
+
+namespace tesmera::large {
+
+void merge_moments(Moments& a, const Moments& b) {
+  if (b.count == 0) return;
+  if (a.count == 0) {
+    a = b;
+    return;
+  }
+  const std::size_t n = a.n;
+  const double na = static_cast<double>(a.count);
+  const double nb = static_cast<double>(b.count);
+  const double total = na + nb;
+  const double weight = na * nb / total;
+  const double share = nb / total;
+  std::vector<double> delta(n);
+  for (std::size_t i = 0; i < n; ++i) delta[i] = b.mean[i] - a.mean[i];
+  for (std::size_t i = 0; i < n; ++i) {
+    double* row = &a.comoment[i * n];
+    const double* other = &b.comoment[i * n];
+    const double di = delta[i] * weight;
+    for (std::size_t j = i; j < n; ++j) row[j] += other[j] + di * delta[j];
+  }
+  for (std::size_t i = 0; i < n; ++i) a.mean[i] += delta[i] * share;
+  a.count += b.count;
+}
+
+void block_moments(const double* values, std::size_t rows, std::size_t n, Moments& out) {
+  out.n = n;
+  out.count = rows;
+  out.mean.assign(n, 0.0);
+  out.comoment.assign(n * n, 0.0);
+  if (rows == 0) return;
+  const double count = static_cast<double>(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const double* x = values + r * n;
+    for (std::size_t i = 0; i < n; ++i) out.mean[i] += x[i];
+  }
+  for (std::size_t i = 0; i < n; ++i) out.mean[i] /= count;
+  // Deviations from the block's mean; their sums, zero but for rounding, correct the mean and
+  // the products after.
+  std::vector<double> d(n);
+  std::vector<double> sum(n, 0.0);
+  double* m = out.comoment.data();
+  for (std::size_t r = 0; r < rows; ++r) {
+    const double* x = values + r * n;
+    for (std::size_t i = 0; i < n; ++i) {
+      d[i] = x[i] - out.mean[i];
+      sum[i] += d[i];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const double di = d[i];
+      double* row = m + i * n;
+      for (std::size_t j = i; j < n; ++j) row[j] += di * d[j];
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i; j < n; ++j) m[i * n + j] -= sum[i] * sum[j] / count;
+  }
+  for (std::size_t i = 0; i < n; ++i) out.mean[i] += sum[i] / count;
+}
+
+}  // namespace tesmera::large
