@@ -4,6 +4,7 @@
 
 #include "analysis/eigen_order.h"
 #include "analysis/var_mat.h"
+#include "core/number_text.h"
 #include "core/table_index.h"
 
 namespace tesmera {
@@ -24,7 +25,9 @@ TableAnalysisRun run_table_analysis(AnalysisState& state, bool correlation,
     for (std::size_t j = 0; j < n; ++j) covariance[i * n + j] = probe->s_mat[i + 1][j + 1];
   }
   std::vector<std::string> named = names;
-  for (std::size_t v = named.size(); v < n; ++v) named.push_back("x" + std::to_string(v + 1));
+  for (std::size_t v = named.size(); v < n; ++v) {
+    named.push_back(prefixed_number("x", static_cast<long long>(v + 1)));
+  }
   out.verdict = table_singularity(n, covariance, named);
   if (out.verdict.outcome != TableSingularity::ok) {
     out.run.outcome = out.verdict.outcome == TableSingularity::not_converged
