@@ -28,7 +28,7 @@ namespace tesmera::cli {
 namespace {
 
 int table_failure(const TableError& e, std::string& messages, const Texts& texts) {
-  messages += "tesmera-cli: " + texts.translated(e.message) + "\n";
+  messages += "tesmera-cli: " + table_error_text(e, texts) + "\n";
   return e.usage ? kExitUsage : kExitFileError;
 }
 

@@ -38,7 +38,7 @@ TableError column_choice(const Options& options, const Table& table, ColumnChoic
 }
 
 int table_failure(const TableError& e, std::string& messages, const Texts& texts) {
-  messages += "tesmera-cli: " + texts.translated(e.message) + "\n";
+  messages += "tesmera-cli: " + table_error_text(e, texts) + "\n";
   return e.usage ? kExitUsage : kExitFileError;
 }
 

@@ -50,7 +50,11 @@ void mnuOpenTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tab
   std::string bytes;
   ImportOrigin origin;
   if (const TableError e = read_import_bytes(path, bytes, origin); !e.ok()) {
-    ui.error_box(e.message, kErrorTitle);
+    if (e.what.empty()) {
+      ui.error_box(e.message, kErrorTitle);  // a file error: its code's text
+    } else {
+      ui.error_box(e.what, kErrorTitle);
+    }
     return;
   }
   tables.table_origin(origin);

@@ -9,6 +9,7 @@
 
 #include "analysis/interpretation.h"
 #include "core/analysis_state.h"
+#include "core/texts.h"
 #include "matrix/jacobi_diagnostics.h"
 
 namespace tesmera {
@@ -28,6 +29,15 @@ class UiPorts {
 
   /// A modal message box with the error icon.
   virtual void error_box(const std::string& text, const std::string& title) = 0;
+
+  /// The same boxes for a message, rendered in the user's language by the window (the script of
+  /// the tests records its Japanese text).
+  virtual void information_box(const Message& message, const std::string& title) {
+    information_box(message.japanese(), title);
+  }
+  virtual void error_box(const Message& message, const std::string& title) {
+    error_box(message.japanese(), title);
+  }
 
   /// Replaces the whole text of the main window's text area.
   virtual void set_text_area(const std::string& text) = 0;

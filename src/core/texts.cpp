@@ -75,9 +75,9 @@ bool may_match(std::string_view pattern, std::string_view line) {
          line.substr(line.size() - tail.size()) == tail;
 }
 
-}  // namespace
-
-std::string fill_text(std::string_view text, std::initializer_list<std::string_view> args) {
+// One pass over the template; `Args` is any sequence of the values (views or strings).
+template <typename Args>
+std::string fill(std::string_view text, const Args& args) {
   std::string filled;
   filled.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -90,6 +90,30 @@ std::string fill_text(std::string_view text, std::initializer_list<std::string_v
     }
   }
   return filled;
+}
+
+}  // namespace
+
+std::string fill_text(std::string_view text, std::initializer_list<std::string_view> args) {
+  return fill(text, args);
+}
+
+std::string fill_text(std::string_view text, const std::vector<std::string>& args) {
+  return fill(text, args);
+}
+
+Message message(std::string_view id, std::initializer_list<std::string_view> args) {
+  Message out;
+  out.id = id;
+  for (std::string_view arg : args) out.args.emplace_back(arg);
+  return out;
+}
+
+std::string Texts::rendered(const Message& message) const {
+  if (language_ == Language::japanese) return message.japanese();
+  const char* translation = exact_translation(english_text_table(), message.id);
+  return fill_text(translation != nullptr ? std::string_view(translation) : message.id,
+                   message.args);
 }
 
 std::string Texts::translated(std::string_view text) const {

@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/language.h"
 
@@ -34,6 +35,23 @@ inline constexpr const char* kTextContext = "tesmera";
 /// `text` with %1 .. %9 replaced by the arguments, in one pass (a % in an argument stays as it
 /// is); a % not followed by the number of an argument given stays as it is.
 std::string fill_text(std::string_view text, std::initializer_list<std::string_view> args);
+std::string fill_text(std::string_view text, const std::vector<std::string>& args);
+
+/// A message as data: its marked template (a TESMERA_TR_NOOP text, %1 .. %9 for the values) and
+/// the values, turned into text only where it is shown, in the user's language, so that no
+/// filled sentence need be parsed back (a value may hold line ends, quotes or a template's own
+/// words).
+struct Message {
+  std::string_view id;  ///< the template: a marked text of static storage; empty for none
+  std::vector<std::string> args;
+
+  bool empty() const { return id.empty(); }
+  /// The text in Japanese, the language of the sources.
+  std::string japanese() const { return fill_text(id, args); }
+};
+
+/// The message of template `id` with `args`.
+Message message(std::string_view id, std::initializer_list<std::string_view> args = {});
 
 class Texts {
  public:
@@ -46,6 +64,10 @@ class Texts {
   /// if it is a source text, else line by line; anything else (numbers, names, text already
   /// translated) as it is. In Japanese always `text` itself.
   std::string translated(std::string_view text) const;
+
+  /// `message` in the language: its template translated as a whole, then filled with its
+  /// values as they are.
+  std::string rendered(const Message& message) const;
 
  private:
   std::string translated_line(std::string_view line) const;

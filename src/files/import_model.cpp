@@ -139,17 +139,19 @@ TableError ImportModel::choose(TableData& data) const {
 
 ImportSummary ImportModel::summary() const {
   TableData data;
-  if (TableError e = choose(data); !e.ok()) return {e.message, true, {e.message}};
-  ImportSummary summary;
-  summary.sentences.push_back(fill_text(TESMERA_TR_NOOP("tesmera", "サンプル %1、変数 %2。"),
-                                        {std::to_string(data.data.sample_count),
-                                         std::to_string(data.variable_columns.size())}));
-  if (std::string excluded = excluded_rows_message(data.names); !excluded.empty()) {
-    summary.sentences.push_back(std::move(excluded));
+  if (TableError e = choose(data); !e.ok()) {
+    ImportSummary failed{e.message, true, {}};
+    if (!e.what.empty()) failed.sentences.push_back(e.what);
+    return failed;
   }
-  for (const std::string& sentence : summary.sentences) {
+  ImportSummary summary;
+  summary.sentences.push_back(message(TESMERA_TR_NOOP("tesmera", "サンプル %1、変数 %2。"),
+                                      {std::to_string(data.data.sample_count),
+                                       std::to_string(data.variable_columns.size())}));
+  if (!data.names.excluded_rows.empty()) summary.sentences.push_back(excluded_rows_note(data.names));
+  for (const Message& sentence : summary.sentences) {
     if (!summary.text.empty()) summary.text += ' ';
-    summary.text += sentence;
+    summary.text += sentence.japanese();
   }
   return summary;
 }

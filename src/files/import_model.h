@@ -25,8 +25,8 @@ enum class ImportSource {
 struct ImportSummary {
   std::string text;
   bool error = false;
-  /// The sentences of `text` (joined by a space), each a text of its own for the translation.
-  std::vector<std::string> sentences;
+  /// The sentences of `text` (joined by a space), each a message of its own for the translation.
+  std::vector<Message> sentences;
 };
 
 class ImportModel {

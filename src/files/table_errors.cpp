@@ -16,57 +16,57 @@ TableError encoding_error(EncodingFault fault) {
   switch (fault) {
     case EncodingFault::bad_utf8:
       return table_error(TableErrorCode::bad_encoding,
-                         TESMERA_TR_NOOP("tesmera", "UTF-8 として読めない文字があります。"));
+                         message(TESMERA_TR_NOOP("tesmera", "UTF-8 として読めない文字があります。")));
     case EncodingFault::bad_cp932:
       return table_error(TableErrorCode::bad_encoding,
-                         TESMERA_TR_NOOP("tesmera", "CP932 として読めない文字があります。"));
+                         message(TESMERA_TR_NOOP("tesmera", "CP932 として読めない文字があります。")));
     case EncodingFault::neither:
       break;
   }
   return table_error(TableErrorCode::bad_encoding,
-                     TESMERA_TR_NOOP("tesmera", "文字コードが UTF-8 でも CP932 でもありません。"));
+                     message(TESMERA_TR_NOOP("tesmera", "文字コードが UTF-8 でも CP932 でもありません。")));
 }
 
 TableError unterminated_quote_error(std::uint64_t row) {
   return table_error(TableErrorCode::unterminated_quote,
-                     fill_text(TESMERA_TR_NOOP("tesmera", "%1行目で始まる引用符 \" が閉じられていません。"),
+                     message(TESMERA_TR_NOOP("tesmera", "%1行目で始まる引用符 \" が閉じられていません。"),
                                {number(row)}));
 }
 
 TableError no_rows_error() {
-  return table_error(TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表に行がありません。"));
+  return table_error(TableErrorCode::no_rows, message(TESMERA_TR_NOOP("tesmera", "表に行がありません。")));
 }
 
 TableError no_data_rows_error() {
   return table_error(TableErrorCode::no_rows,
-                     TESMERA_TR_NOOP("tesmera", "表にデータの行がありません。"));
+                     message(TESMERA_TR_NOOP("tesmera", "表にデータの行がありません。")));
 }
 
 TableError ragged_row_error(std::uint64_t row, std::size_t fields, std::size_t width,
                             bool header) {
   return table_error(
       TableErrorCode::ragged_row,
-      fill_text(header ? TESMERA_TR_NOOP("tesmera", "%1行目の項目数 %2 が見出しの項目数 %3 と違います。")
+      message(header ? TESMERA_TR_NOOP("tesmera", "%1行目の項目数 %2 が見出しの項目数 %3 と違います。")
                        : TESMERA_TR_NOOP("tesmera", "%1行目の項目数 %2 が1行目の項目数 %3 と違います。"),
                 {number(row), number(fields), number(width)}));
 }
 
 TableError bad_cell_error(std::uint64_t row, std::string_view column, std::string_view text) {
   return table_error(TableErrorCode::bad_cell,
-                     fill_text(TESMERA_TR_NOOP("tesmera", "%1行目の列 %2 の値 \"%3\" は数値ではありません。"),
+                     message(TESMERA_TR_NOOP("tesmera", "%1行目の列 %2 の値 \"%3\" は数値ではありません。"),
                                {number(row), column, text}));
 }
 
 TableError repeated_column_error(std::string_view column) {
   return table_error(TableErrorCode::repeated_column,
-                     fill_text(TESMERA_TR_NOOP("tesmera", "列 %1 が二度選ばれています。"), {column}),
+                     message(TESMERA_TR_NOOP("tesmera", "列 %1 が二度選ばれています。"), {column}),
                      true);
 }
 
 TableError too_few_columns_error(std::size_t count, bool chosen) {
   return table_error(
       TableErrorCode::too_few_columns,
-      fill_text(chosen ? TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列です。変数は 2 個以上必要です。")
+      message(chosen ? TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列です。変数は 2 個以上必要です。")
                        : TESMERA_TR_NOOP("tesmera", "数値の列が %1 列です。変数は 2 個以上必要です。"),
                 {number(count)}),
       chosen);
@@ -75,7 +75,7 @@ TableError too_few_columns_error(std::size_t count, bool chosen) {
 TableError too_few_rows_error(std::uint64_t kept, std::uint64_t excluded) {
   return table_error(
       TableErrorCode::too_few_rows,
-      fill_text(excluded > 0 ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です (欠損値のため除いた行 %2 行)。"
+      message(excluded > 0 ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です (欠損値のため除いた行 %2 行)。"
                                                           "サンプルは 2 行以上必要です。")
                              : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です。サンプルは 2 行以上必要です。"),
                 {number(kept), number(excluded)}));

@@ -119,7 +119,7 @@ void classify(Table& table) {
 TableError check_index(const Table& table, std::size_t column) {
   if (column < table.columns.size()) return {};
   return table_error(TableErrorCode::unknown_column,
-               fill_text(TESMERA_TR_NOOP("tesmera", "%1 番目の列はありません。"), {number(column + 1)}),
+               message(TESMERA_TR_NOOP("tesmera", "%1 番目の列はありません。"), {number(column + 1)}),
                true);
 }
 
@@ -185,13 +185,13 @@ TableError find_column(const Table& table, std::string_view name, std::size_t& i
     if (table.columns[c].name != name) continue;
     if (found) {
       return table_error(TableErrorCode::ambiguous_column,
-                   fill_text(TESMERA_TR_NOOP("tesmera", "列 \"%1\" が二つ以上あります。"), {name}), true);
+                   message(TESMERA_TR_NOOP("tesmera", "列 \"%1\" が二つ以上あります。"), {name}), true);
     }
     found = c;
   }
   if (!found) {
     return table_error(TableErrorCode::unknown_column,
-                 fill_text(TESMERA_TR_NOOP("tesmera", "列 \"%1\" はありません。表の列: %2"),
+                 message(TESMERA_TR_NOOP("tesmera", "列 \"%1\" はありません。表の列: %2"),
                            {name, name_list(table, all_columns(table))}),
                  true);
   }
@@ -236,7 +236,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     variables = *choice.variables;
     if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
       return table_error(TableErrorCode::too_many_columns,
-                   fill_text(TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列あります。変数は 10 個までです。"),
+                   message(TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列あります。変数は 10 個までです。"),
                              {number(variables.size())}),
                    true);
     }
@@ -249,7 +249,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     }
     if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
       return table_error(TableErrorCode::too_many_columns,
-                   fill_text(TESMERA_TR_NOOP("tesmera", "数値の列が %1 列あります (%2)。"
+                   message(TESMERA_TR_NOOP("tesmera", "数値の列が %1 列あります (%2)。"
                                                         "変数は 10 個までなので、使う列を選んでください。"),
                              {number(variables.size()), name_list(table, variables)}),
                    true);
@@ -311,7 +311,7 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
   const std::string excluded = number(result.names.excluded_rows.size());
   if (kept > static_cast<std::size_t>(kMaxSamples)) {
     return table_error(TableErrorCode::too_many_rows,
-                 fill_text(left_out ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります (欠損値のため除いた行 %2 行)。"
+                 message(left_out ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります (欠損値のため除いた行 %2 行)。"
                                                                  "サンプルは 1000 行までです。")
                                     : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります。サンプルは 1000 行までです。"),
                            {number(kept), excluded}));
@@ -332,12 +332,16 @@ void commit_table(const TableData& data, AnalysisState& state, DataNames& names)
 
 std::string excluded_rows_message(const DataNames& names) {
   if (names.excluded_rows.empty()) return {};
+  return excluded_rows_note(names).japanese();
+}
+
+Message excluded_rows_note(const DataNames& names) {
   std::string rows;
   for (std::size_t i = 0; i < names.excluded_rows.size(); ++i) {
     if (i > 0) rows += ", ";
     rows += std::to_string(names.excluded_rows[i]);
   }
-  return fill_text(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1"), {rows});
+  return message(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1"), {rows});
 }
 
 TableError read_table_text(std::string_view bytes, const TableFormatChoice& forced,

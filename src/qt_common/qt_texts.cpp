@@ -13,6 +13,12 @@ QString core_text(std::string_view text) {
   return QCoreApplication::translate(kTextContext, source.c_str());
 }
 
+QString core_text(const Message& message) {
+  const std::string id(message.id);
+  const std::string translated = QCoreApplication::translate(kTextContext, id.c_str()).toStdString();
+  return QString::fromStdString(fill_text(translated, message.args));
+}
+
 QString CoreTextTranslator::translate(const char* context, const char* source_text,
                                       const char* /*disambiguation*/, int /*n*/) const {
   if (context == nullptr || source_text == nullptr || std::strcmp(context, kTextContext) != 0) {

@@ -17,6 +17,9 @@ namespace tesmera {
 
 /// A text of the plain C++ layers (Japanese, UTF-8) as the user reads it.
 QString core_text(std::string_view text);
+/// A message of the plain C++ layers as the user reads it: its template translated as a whole,
+/// then filled with its values as they are (never parsed back from a filled sentence).
+QString core_text(const Message& message);
 
 /// Translates the context "tesmera" with Texts, so that a text filled from a template is
 /// translated too, which a .qm file cannot do.

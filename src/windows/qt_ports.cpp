@@ -88,6 +88,14 @@ void QtPorts::error_box(const std::string& text, const std::string& title) {
   QMessageBox::critical(parent_, core_text(title), message_text(text));
 }
 
+void QtPorts::information_box(const Message& message, const std::string& title) {
+  QMessageBox::information(parent_, core_text(title), with_lf(core_text(message)));
+}
+
+void QtPorts::error_box(const Message& message, const std::string& title) {
+  QMessageBox::critical(parent_, core_text(title), with_lf(core_text(message)));
+}
+
 void QtPorts::set_text_area(const std::string& text) {
   // One call for the whole listing: 10,000 lines appear at once.
   text_area_->setPlainText(to_display_text(text));

@@ -48,6 +48,8 @@ class QtPorts : public UiPorts {
                      const std::string& default_text) override;
   void information_box(const std::string& text, const std::string& title) override;
   void error_box(const std::string& text, const std::string& title) override;
+  void information_box(const Message& message, const std::string& title) override;
+  void error_box(const Message& message, const std::string& title) override;
   void set_text_area(const std::string& text) override;
   void show_file_window() override;
   void launch(const std::string& program, const std::vector<std::string>& arguments) override;

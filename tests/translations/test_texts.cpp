@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "files/file_window.h"
 #include "files/import_model.h"
 #include "files/table_reader.h"
+#include "temp_folder.h"
 
 namespace tesmera {
 namespace {
@@ -143,6 +145,44 @@ TEST(Texts, EveryTextOfTheTableComesBack) {
 }
 
 // Each usage error of tesmera-cli, by way of the whole run, in English: no Japanese left.
+// A table's fault carries its message as data: rendered in English, the values stay exactly
+// as the table has them, with line ends, quotes and a template's own words, which a sentence
+// matched back against the templates would lose or mangle.
+TEST(Texts, TableFaultsRenderedFromTheirMessages) {
+  const struct Case {
+    const char* what;
+    std::string table;
+    std::string expected;
+  } cases[] = {
+      {"a header name with a line end", "\"Height\n(cm)\",b\n1,2\nabc,3\n",
+       "Row 3, column Height\n(cm): the value \"abc\" is not a number."},
+      {"a name that is a word of a template", "主成分分析,b\n1,2\nx,3\n",
+       "Row 3, column 主成分分析: the value \"x\" is not a number."},
+      {"a name with a template's parenthesis", "\"体重 (上限 100kg)\",b\n1,2\nx,3\n",
+       "Row 3, column 体重 (上限 100kg): the value \"x\" is not a number."},
+      {"a value holding a template's words",
+       "a,b\n1,2\n\"3行目の列 a の値 \"\"q\"\" は数値ではありません。\",3\n",
+       "Row 3, column a: the value \"3行目の列 a の値 \"q\" は数値ではありません。\" is not a "
+       "number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto state = std::make_unique<AnalysisState>();
+    DataNames names;
+    const TableError e = read_table_text(c.table, {}, {}, *state, names);
+    ASSERT_EQ(e.code, TableErrorCode::bad_cell) << e.message;
+    EXPECT_EQ(table_error_text(e, kEnglish), c.expected);
+    // In Japanese, the message is the text the reader has always given.
+    EXPECT_EQ(table_error_text(e, Texts()), e.message);
+    // tesmera-cli says it so too, in the language it speaks.
+    testing::TempFolder folder;
+    std::string messages;
+    EXPECT_EQ(cli::run({"--table", folder.write("t.csv", c.table)}, -1, messages, nullptr, kEnglish),
+              cli::kExitFileError);
+    EXPECT_EQ(messages, "tesmera-cli: " + c.expected + "\n");
+  }
+}
+
 TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
   const std::vector<std::vector<std::string>> bad_lines = {
       {"--frob", "d.csv"},
@@ -257,8 +297,8 @@ TEST(Texts, EveryTableMessageInEnglish) {
   const ImportSummary summary = model.summary();
   ASSERT_FALSE(summary.error) << summary.text;
   ASSERT_EQ(summary.sentences.size(), 2u);
-  EXPECT_EQ(kEnglish.translated(summary.sentences[0]), "Samples 2, variables 2.");
-  EXPECT_EQ(kEnglish.translated(summary.sentences[1]), "Rows left out for missing values: 2");
+  EXPECT_EQ(kEnglish.rendered(summary.sentences[0]), "Samples 2, variables 2.");
+  EXPECT_EQ(kEnglish.rendered(summary.sentences[1]), "Rows left out for missing values: 2");
   for (Separator s : {Separator::comma, Separator::tab, Separator::semicolon}) {
     EXPECT_TRUE(is_ascii(kEnglish.translated(separator_display_name(s))));
   }
