@@ -43,6 +43,8 @@ std::vector<ScoreSeries> add_score_series(QChart* chart, QValueAxis* ax, QValueA
                                           const std::vector<PlotPoint>& at,
                                           const std::vector<SampleSet>& sets, int alpha) {
   std::vector<ScoreSeries> added;
+  // Groups but no rows drawn give no sets at all: nothing to add.
+  if (sets.empty()) return added;
   const bool grouped = sets.size() > 1 || sets.front().object_name != QLatin1String("serScores");
   for (size_t g = 0; g < sets.size(); ++g) {
     auto* series = new QScatterSeries;

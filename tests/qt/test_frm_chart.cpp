@@ -1346,6 +1346,25 @@ TEST(FrmChart, GroupsBeyondThePaletteKeepApart) {
   EXPECT_EQ(looks.size(), static_cast<size_t>(group_count));
 }
 
+// A record with groups but no rows held (an output that showed no scores): the score plot and
+// the biplot draw no points rather than reading a set that is not there.
+TEST(FrmChart, GroupsWithoutHeldRowsDrawNoPoints) {
+  Analysed run = four_samples(false);
+  DataNames names = run.names();
+  names.groups = std::vector<std::string>{"a", "b", "a", "b"};
+  Results record = run.record(names);
+  record.scores = ScoreRows{};
+  record.scores.complete = false;
+  for (QChart* built : {build_score_chart(record, 1, 2, true), build_biplot_chart(record, 1, 2, true)}) {
+    std::unique_ptr<QChart> chart(built);
+    for (QAbstractSeries* series : chart->series()) {
+      if (auto* points = qobject_cast<QScatterSeries*>(series)) {
+        EXPECT_EQ(points->count(), 0);
+      }
+    }
+  }
+}
+
 // Every point of each line and scatter series that has two value axes lies within their
 // ranges: an SVG keeps no clipping, so a point beyond the axes would be drawn there.
 TEST(RenderChart, LinesStayWithinTheAxes) {
