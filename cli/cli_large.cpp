@@ -167,7 +167,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
     messages += texts.translated(excluded) + "\n";
   }
   if (run.outcome != large::LargeOutcome::done) {
-    messages += texts.translated(run.message) + "\n";
+    messages += (run.what.empty() ? texts.translated(run.message) : texts.rendered(run.what)) + "\n";
     return kExitRefused;
   }
   results.has_groups = table.group_column.has_value();

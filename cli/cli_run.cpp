@@ -105,7 +105,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       const TableAnalysisRun table_run =
           run_table_analysis(*state, options.correlation, names.variable_names);
       if (table_run.verdict.outcome != TableSingularity::ok) {
-        messages += texts.translated(table_run.verdict.message());
+        messages += texts.rendered(table_run.verdict.what());
         messages += '\n';
         return kExitRefused;
       }

@@ -39,6 +39,12 @@ std::string TableSingularityVerdict::message() const {
   return fill_text(message_id, {names});
 }
 
+Message TableSingularityVerdict::what() const {
+  if (outcome == TableSingularity::ok) return {};
+  if (outcome == TableSingularity::not_converged) return tesmera::message(message_id);
+  return tesmera::message(message_id, {names});
+}
+
 double near_null_tolerance(std::size_t n) {
   return static_cast<double>(n) * 64.0 * std::numeric_limits<double>::epsilon();
 }

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "core/texts.h"
+
 namespace tesmera {
 
 enum class TableSingularity { ok, constant_variables, nearly_dependent, not_converged };
@@ -39,6 +41,8 @@ struct TableSingularityVerdict {
 
   /// The filled message, in Japanese; "" when ok.
   std::string message() const;
+  /// The same as a message, for a front end to render; empty when ok.
+  Message what() const;
 };
 
 /// The near-null tolerance for a correlation matrix of order n: n * 64 * eps.

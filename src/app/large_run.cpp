@@ -20,9 +20,20 @@ namespace {
 constexpr const char* kInformationTitle = "information";
 constexpr const char* kErrorTitle = "error";
 
-LargeRunResult failed(std::string message) { return {LargeRunStatus::failed, std::move(message)}; }
-LargeRunResult refused(std::string message) {
-  return {LargeRunStatus::refused, std::move(message)};
+LargeRunResult failed(const TableError& e) { return {LargeRunStatus::failed, e.message, e.what}; }
+LargeRunResult refused(Message what) {
+  std::string text = what.japanese();
+  return {LargeRunStatus::refused, std::move(text), std::move(what)};
+}
+
+// The reason of a run that did not end in results, in a box of its kind.
+void show_reason(const LargeRunResult& run, UiPorts& ui) {
+  const bool refusal = run.status == LargeRunStatus::refused;
+  if (!run.what.empty()) {
+    refusal ? ui.information_box(run.what, kInformationTitle) : ui.error_box(run.what, kErrorTitle);
+  } else {
+    refusal ? ui.information_box(run.message, kInformationTitle) : ui.error_box(run.message, kErrorTitle);
+  }
 }
 
 std::string megabytes(std::uint64_t bytes) {
@@ -40,17 +51,17 @@ LargeRunResult run_large(const LargeRequest& request, const LargeProgress& progr
   large::TableSource source;
   if (!request.path.empty()) {
     if (TableError e = large::TableSource::open_file(request.path, source); !e.ok()) {
-      return failed(e.message);
+      return failed(e);
     }
   } else {
     source = large::TableSource::from_bytes(request.bytes);
   }
   large::LargeTable table;
   if (TableError e = large::open_large_table(std::move(source), request.choice, table); !e.ok()) {
-    return failed(e.message);
+    return failed(e);
   }
   if (table.variables.size() > large::kMaxLargeVariables) {
-    return refused(fill_text(
+    return refused(message(
         TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列あります。大きな表の変数は %2 個までです。"),
         {std::to_string(table.variables.size()), std::to_string(large::kMaxLargeVariables)}));
   }
@@ -68,8 +79,8 @@ LargeRunResult run_large(const LargeRequest& request, const LargeProgress& progr
   TableError error;
   switch (large::stream_moments(table, stream, summary, error)) {
     case large::StreamStatus::ok: break;
-    case large::StreamStatus::cancelled: return {LargeRunStatus::cancelled, kLargeCancelledText};
-    case large::StreamStatus::failed: return failed(error.message);
+    case large::StreamStatus::cancelled: return {LargeRunStatus::cancelled, kLargeCancelledText, {}};
+    case large::StreamStatus::failed: return failed(error);
   }
 
   auto data = std::make_unique<LargeData>();
@@ -78,7 +89,7 @@ LargeRunResult run_large(const LargeRequest& request, const LargeProgress& progr
   for (std::size_t c : table.variables) names.push_back(table.column_names[c]);
   const large::LargeRun run =
       large::analyse_moments(summary, names, request.correlation, stream.threads, data->results);
-  if (run.outcome != large::LargeOutcome::done) return refused(run.message);
+  if (run.outcome != large::LargeOutcome::done) return refused(run.what);
   data->results.has_groups = table.group_column.has_value();
 
   if (progress) {
@@ -88,8 +99,8 @@ LargeRunResult run_large(const LargeRequest& request, const LargeProgress& progr
   }
   switch (large::score_pass(table, stream, data->results, {}, error)) {
     case large::StreamStatus::ok: break;
-    case large::StreamStatus::cancelled: return {LargeRunStatus::cancelled, kLargeCancelledText};
-    case large::StreamStatus::failed: return failed(error.message);
+    case large::StreamStatus::cancelled: return {LargeRunStatus::cancelled, kLargeCancelledText, {}};
+    case large::StreamStatus::failed: return failed(error);
   }
   out = std::move(*data);
   return {};
@@ -221,10 +232,8 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
         const std::string summary = results_listing_text(data->results);
         session.replace(std::move(data));
         ui.set_text_area(summary);
-      } else if (run.status == LargeRunStatus::refused) {
-        ui.information_box(run.message, kInformationTitle);
-      } else if (run.status == LargeRunStatus::failed) {
-        ui.error_box(run.message, kErrorTitle);
+      } else if (run.status != LargeRunStatus::cancelled) {
+        show_reason(run, ui);
       }  // cancelled: the former results stay
       break;
     }

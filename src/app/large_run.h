@@ -51,6 +51,7 @@ enum class LargeRunStatus { done, failed, refused, cancelled };
 struct LargeRunResult {
   LargeRunStatus status = LargeRunStatus::done;
   std::string message;  ///< why it failed or was refused (Japanese)
+  Message what;         ///< the same as data, where the reason has a message
 };
 
 /// The passes over the table, for a progress display.

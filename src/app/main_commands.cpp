@@ -79,7 +79,7 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
   }
   const bool table = names.from_table && names_fit(names, state.sample_count, state.var_count);
   AnalysisRun run;
-  std::string refusal;
+  Message refusal;
   {
     BusyMarker marker;
     // Without a marker the indicator would have nothing to wait for.
@@ -91,7 +91,7 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
       const TableAnalysisRun table_run =
           run_table_analysis(state, correlation_option, names.variable_names);
       run = table_run.run;
-      refusal = table_run.verdict.message();
+      refusal = table_run.verdict.what();
     } else {
       run = run_analysis(state, correlation_option);
     }
@@ -101,8 +101,11 @@ void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_opti
   if (run.outcome == AnalysisOutcome::done) {
     ports.analysis_completed(state, run.solver);
   } else {
-    ports.information_box(refusal.empty() ? analysis_refusal_text(run.outcome) : refusal,
-                          kInformationTitle);
+    if (refusal.empty()) {
+      ports.information_box(analysis_refusal_text(run.outcome), kInformationTitle);
+    } else {
+      ports.information_box(refusal, kInformationTitle);
+    }
   }
 }
 

@@ -88,7 +88,7 @@ class ImportModel {
   TableFormatChoice forced_;
   TableFormat format_;
   TableError parse_error_{TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表がありません。"),
-                          false, 0};
+                          false, 0, {}};
   Table table_;
   std::vector<bool> checked_;
   std::optional<std::size_t> label_;

@@ -58,6 +58,7 @@ bool QtTablePorts::import_table(std::string bytes, ImportSource source) {
       const LargeRunResult run = large_runner_->run(request, *data);
       if (run.status != LargeRunStatus::done) {
         outcome = {run.message, run.status != LargeRunStatus::cancelled, {}};
+        if (!run.what.empty()) outcome.sentences.push_back(run.what);
         return false;
       }
       large_session_->set_pending(std::move(data));

@@ -183,6 +183,17 @@ TEST(Texts, TableFaultsRenderedFromTheirMessages) {
   }
 }
 
+// The table test's refusal names the variables as a message too: a name with a line end stays
+// whole in English.
+TEST(Texts, RefusalNamingVariablesRenderedFromItsMessage) {
+  testing::TempFolder folder;
+  const std::string table = "\"Height\n(cm)\",b,c\n1,1,5\n2,2,3\n3,3,8\n4,4,1\n";
+  std::string messages;
+  EXPECT_EQ(cli::run({"--table", folder.write("t.csv", table)}, -1, messages, nullptr, kEnglish),
+            cli::kExitRefused);
+  EXPECT_EQ(messages, "Variables Height\n(cm), b are nearly linearly dependent.\n");
+}
+
 TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
   const std::vector<std::vector<std::string>> bad_lines = {
       {"--frob", "d.csv"},
