@@ -98,8 +98,8 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   if (options.output == Output::variables) {
     text = variables_listing(*state);
   } else {
-    // A table takes the table test and the sign rule of every size around the specified run;
-    // a variables file the specified run alone.
+    // A table takes the table test and the sign rule of every size around the exact run;
+    // a variables file the exact run alone.
     AnalysisRun run;
     if (options.table) {
       const TableAnalysisRun table_run =

@@ -1,12 +1,12 @@
 #pragma once
-// The analysis of a table within the exact engine's limits: the specified run, framed by the
+// The analysis of a table within the exact engine's limits: the exact run, framed by the
 // decisions every table takes whatever its size, so that the same data give the same answer at
 // 1000 rows as at 1001. First the table test (table_singularity.h: constant variables and
 // near-null directions of the correlation-scaled covariance, free of the units, naming every
 // variable involved), which the expansion's exact zero cannot stand in for (x1 = x2 = x3 comes
-// out as a rounding residue and would give noise eigenvalues); then run_analysis as specified;
+// out as a rounding residue and would give noise eigenvalues); then run_analysis as it is;
 // then the one sign rule (eigen_order.h) on its eigenvectors and scores. The prompts and the
-// variables file keep the specified run alone.
+// variables file keep the exact run alone.
 
 #include <string>
 #include <vector>

@@ -31,7 +31,7 @@ void cmdWrite_Click(AnalysisState& state, UiPorts& ports);
 /// busy marker and the busy indicator around it.
 void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_option);
 /// The same for the data set `names` go with: a table's data (names.from_table) takes the table
-/// test and the sign rule around the specified run, and the test's refusal names the variables.
+/// test and the sign rule around the exact run, and the test's refusal names the variables.
 void cmdInvMat_Click(AnalysisState& state, UiPorts& ports, bool correlation_option,
                      const DataNames& names);
 /// Results listing into the text area (needs results).

@@ -65,7 +65,7 @@ class FrmChart : public QWidget {
   explicit FrmChart(QWidget* parent = nullptr);
   ~FrmChart() override;
 
-  /// Shows the results of a successful run of either analysis (for the specified one,
+  /// Shows the results of a successful run of either analysis (for the exact one,
   /// results_from_state gives them), with the names, labels and groups they hold.
   void show_results(const Results& results);
 

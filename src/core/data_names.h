@@ -15,7 +15,7 @@ struct DataNames {
   std::optional<std::vector<std::string>> groups;  ///< one per sample, or none
   std::vector<int> excluded_rows;  ///< data row numbers of the table left out, ascending
   /// The data set came from a table: it takes the table test and the sign rule of every table
-  /// size (analysis/table_analysis.h); the prompts and a variables file keep the specified run.
+  /// size (analysis/table_analysis.h); the prompts and a variables file keep the exact run.
   bool from_table = false;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The listing of a table's results for people, when the table is beyond the specified limits
-// (those within them keep the specified listings): the counts, what the scores held are, the
+// The listing of a table's results for people, when the table is beyond the exact analysis's
+// limits (those within them keep its listings): the counts, what the scores held are, the
 // eigenvalues with their ratios and the loadings. Two forms of the same lines: tab-separated
 // tables for tesmera-cli, one value a line for the main window's narrow text area.
 

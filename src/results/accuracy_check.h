@@ -29,7 +29,7 @@ struct AccuracyReport {
   double eigen_sum = 0.0;      ///< Σ λ_k, in rank order
   double trace_error = 0.0;    ///< |Σλ - trace S|
   SolverReport solver;         ///< which solver, its rotations (and cap or sweeps), what it left
-  /// The full expansion's value (infinite or NaN when it overflowed) for the specified
+  /// The full expansion's value (infinite or NaN when it overflowed) for the exact
   /// analysis, the product of the eigenvalues for the table analysis.
   double determinant = 0.0;
 };

@@ -2,7 +2,7 @@
 // The results of an analysis, whoever computed them: the one record that every output reads
 // (JSON, the listing of a table's results, the accuracy table, the exports, the scores file,
 // every chart, the loading tab, the drawing helper's protocol). Two producers fill it: the
-// specified analysis (AnalysisState through VAR_MAT, DET_INV and eigen_jacobi, copied here as
+// exact analysis (AnalysisState through VAR_MAT, DET_INV and eigen_jacobi, copied here as
 // it is: results_from_state.h) and the table analysis of any size (the streaming moments and
 // the cyclic solver: large/large_analysis.h). Plain data, no Qt, sized for hundreds of
 // variables and any number of rows; every index below is 0-based.

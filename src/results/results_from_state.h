@@ -1,5 +1,5 @@
 #pragma once
-// The specified analysis's producer of the results record: the state after a completed run
+// The exact analysis's producer of the results record: the state after a completed run
 // (data_state 2), what its solver did and the names of its data set, copied as they are.
 
 #include "analysis/parallel_analysis.h"
@@ -15,7 +15,7 @@ namespace tesmera {
 Results results_from_state(const AnalysisState& state, const JacobiDiagnostics& solver,
                            const DataNames& names);
 
-/// The parallel-analysis line of the specified analysis (drawn from the data's own size and
+/// The parallel-analysis line of the exact analysis (drawn from the data's own size and
 /// variances: method "data") as the results carry it; none when no line was drawn.
 std::optional<ParallelLine> parallel_line_of(const ParallelAnalysisResult& line);
 

@@ -125,8 +125,8 @@ TEST_F(MainCommandsTest, RunWithMarkerAndIndicatorThenResultsListing) {
   EXPECT_EQ(lines[7].rfind("固有値=1 ... [4.45541", 0), 0u) << lines[7];
 }
 
-// A table's data take the table test and the sign rule around the specified run; the same
-// numbers typed in or read from a variables file take the specified run alone.
+// A table's data take the table test and the sign rule around the exact run; the same
+// numbers typed in or read from a variables file take the exact run alone.
 TEST_F(MainCommandsTest, ATablesDataTakeTheTableTestAndTheSignRule) {
   DataNames names;
   names.from_table = true;
@@ -144,7 +144,7 @@ TEST_F(MainCommandsTest, ATablesDataTakeTheTableTestAndTheSignRule) {
   EXPECT_EQ(state.data_state, kHasData);
   EXPECT_EQ(std::memcmp(before.get(), &state, sizeof state), 0);  // left as it was
 
-  // Well-posed data: each eigenvector's largest component positive, the specified run's
+  // Well-posed data: each eigenvector's largest component positive, the exact run's
   // vectors up to that sign, and the scores with them.
   load(state, kFourSamples);
   names.variable_names = {"a", "b"};

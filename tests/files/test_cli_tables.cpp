@@ -446,7 +446,7 @@ TEST(CliTableExport, CsvAndXlsx) {
   std::string bytes;
   ASSERT_TRUE(read_table_bytes(table, bytes).ok());
   ASSERT_TRUE(read_table_text(bytes, {}, {}, *state, names).ok());
-  // As the table path runs it: the table test, the specified run, the sign rule.
+  // As the table path runs it: the table test, the exact run, the sign rule.
   ASSERT_EQ(run_table_analysis(*state, true, names.variable_names).run.outcome,
             AnalysisOutcome::done);
 

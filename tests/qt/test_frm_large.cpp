@@ -505,7 +505,7 @@ QStringList texts_of(QChart* chart) {
   return texts;
 }
 
-// Eleven variables (beyond the specified analysis) and 32 labelled, grouped rows: the score plot
+// Eleven variables (beyond the exact analysis) and 32 labelled, grouped rows: the score plot
 // and the biplot name every row and draw one series per group, the biplot an arrow per variable,
 // and 得点をコピー copies every row under its label.
 TEST(FrmChartLarge, LabelledTableOfElevenVariablesIsNamedAndGrouped) {

@@ -487,7 +487,7 @@ TEST(ChartWindowLanguage, EnglishUnderEnglishAndAsWrittenUnderJapanese) {
   }
 }
 
-// A table beyond the specified analysis (6000 rows of 12 variables, through the table analysis):
+// A table beyond the exact analysis (6000 rows of 12 variables, through the table analysis):
 // under English its chart titles, axes and legends are English too, the sample's note with them.
 TEST(ChartWindowLanguage, LargeTablesChartsInEnglish) {
   std::string csv = "a,b,c,d,e,f,g,h,i,j,k,l\n";
