@@ -218,7 +218,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
           finish_results(options, results, charts, stream.threads, text, messages, texts)) {
     if (*status != kExitOk || options.output == Output::spreadsheet) return *status;
   } else {
-    text = results_summary_text(results);
+    text = results_summary_text(results, texts);
   }
   if (!plot && options.output != Output::json && options.encoding == TextEncoding::cp932) {
     std::optional<std::string> converted = utf8_to_cp932(text);

@@ -799,6 +799,74 @@ with 0 as soon as that program ends, without waiting for the marker.
         <source>バリマックス回転は反復の上限 (%1 回) に達し、収束していません。</source>
         <translation>The varimax rotation reached its limit of %1 iterations and has not converged.</translation>
     </message>
+    <message>
+        <source>大きな表の主成分分析 (%1)</source>
+        <translation>Principal component analysis of a large table (%1)</translation>
+    </message>
+    <message>
+        <source>表の主成分分析 (%1)</source>
+        <translation>Principal component analysis of a table (%1)</translation>
+    </message>
+    <message>
+        <source>サンプル: %1</source>
+        <translation>Samples: %1</translation>
+    </message>
+    <message>
+        <source>変量: %1</source>
+        <translation>Variables: %1</translation>
+    </message>
+    <message>
+        <source>得点: 全 %1 行</source>
+        <translation>Scores: all %1 rows</translation>
+    </message>
+    <message>
+        <source>得点 (標本): %1</source>
+        <translation>Scores (sample): %1</translation>
+    </message>
+    <message>
+        <source>全行の得点のファイル: %1</source>
+        <translation>Scores of every row in: %1</translation>
+    </message>
+    <message>
+        <source>主成分	固有値	寄与率	累積寄与率</source>
+        <translation>Component	Eigenvalue	Proportion	Cumulative</translation>
+    </message>
+    <message>
+        <source>負荷量 (%1、固有ベクトル × √固有値)</source>
+        <translation>Loadings (%1, eigenvector × √eigenvalue)</translation>
+    </message>
+    <message>
+        <source>変数</source>
+        <translation>Variable</translation>
+    </message>
+    <message>
+        <source>固有値・寄与率・累積寄与率</source>
+        <translation>Eigenvalues, proportions and cumulative proportions</translation>
+    </message>
+    <message>
+        <source>固有値=%1 ... [%2]</source>
+        <translation>Eigenvalue %1 ... [%2]</translation>
+    </message>
+    <message>
+        <source>寄与率=%1 ... [%2]</source>
+        <translation>Proportion %1 ... [%2]</translation>
+    </message>
+    <message>
+        <source>累積寄与率=%1 ... [%2]</source>
+        <translation>Cumulative proportion %1 ... [%2]</translation>
+    </message>
+    <message>
+        <source>負荷量 (固有ベクトル × √固有値)</source>
+        <translation>Loadings (eigenvector × √eigenvalue)</translation>
+    </message>
+    <message>
+        <source>負荷量(%1) %2 ... [%3]</source>
+        <translation>Loading (%1) %2 ... [%3]</translation>
+    </message>
+    <message>
+        <source>全 %1 行のうち、固定の種 %2 で選んだ %3 行の得点です。</source>
+        <translation>The scores of %3 of the %1 rows, chosen with the fixed seed %2.</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::BusyWindow</name>

@@ -221,7 +221,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
       ui.information_box(kTooLargeText, kInformationTitle);
       break;
     case LargeCommand::inv_display:
-      ui.set_text_area(results_listing_text(current->results));
+      ui.set_text_area(results_listing_text(current->results, Texts(ui.language())));
       break;
     case LargeCommand::inv_mat: {
       LargeRequest request = current->request;
@@ -229,7 +229,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
       auto data = std::make_unique<LargeData>();
       const LargeRunResult run = runner.run(request, *data);
       if (run.status == LargeRunStatus::done) {
-        const std::string summary = results_listing_text(data->results);
+        const std::string summary = results_listing_text(data->results, Texts(ui.language()));
         session.replace(std::move(data));
         ui.set_text_area(summary);
       } else if (run.status != LargeRunStatus::cancelled) {
@@ -250,7 +250,7 @@ bool large_command(LargeCommand command, LargeSession& session, UiPorts& ui, Tab
 bool adopt_large_import(LargeSession& session, UiPorts& ui) {
   if (!session.has_pending()) return false;
   session.adopt_pending();
-  ui.set_text_area(results_listing_text(session.current()->results));
+  ui.set_text_area(results_listing_text(session.current()->results, Texts(ui.language())));
   return true;
 }
 

@@ -81,6 +81,10 @@ class UiPorts {
   /// chart window stops showing them.
   virtual void results_cleared() {}
 
+  /// The language the windows speak: the listing of a table's results is written in it (the
+  /// exact analysis's listings are Japanese in every language).
+  virtual Language language() const { return Language::japanese; }
+
   /// The interpretation the chart window shows for the current results (the K and rotation
   /// chosen there), so that what is written out is what is seen; none while no chart window
   /// shows them.

@@ -8,44 +8,62 @@ namespace tesmera {
 
 namespace {
 
-std::string kind_name(const Results& r) { return r.correlation ? "相関行列" : "分散共分散行列"; }
-
-std::string heading(std::size_t k) {
-  return prefixed_number("主成分", static_cast<long long>(k + 1));
+// One line of a template filled with numbers and names, in the language of `texts`.
+std::string line(const Texts& texts, std::string_view id,
+                 std::initializer_list<std::string_view> args = {}) {
+  return texts.rendered(message(id, args));
 }
 
+std::string kind_name(const Results& r, const Texts& texts) {
+  return texts.translated(r.correlation ? TESMERA_TR_NOOP("tesmera", "相関行列") : TESMERA_TR_NOOP("tesmera", "分散共分散行列"));
+}
+
+std::string heading(std::size_t k, const Texts& texts) {
+  return line(texts, TESMERA_TR_NOOP("tesmera", "主成分%1"), {std::to_string(k + 1)});
+}
+
+std::string count(std::uint64_t n) { return std::to_string(n); }
+
 // The lines both forms start with: what was analysed, and which rows' scores are held.
-std::string head_lines(const Results& r) {
-  std::string text = r.engine == ResultsEngine::large ? "大きな表の主成分分析 (" : "表の主成分分析 (";
-  text += kind_name(r);
-  text += ")\n";
-  text += "サンプル: " + std::to_string(r.sample_count) + "\n";
-  text += "変量: " + std::to_string(r.n) + "\n";
-  text += "欠損値のため除いた行: " + std::to_string(r.excluded_count) + "\n";
+std::string head_lines(const Results& r, const Texts& texts) {
+  const std::string kind = kind_name(r, texts);
+  std::string text = line(texts, r.engine == ResultsEngine::large ? TESMERA_TR_NOOP("tesmera", "大きな表の主成分分析 (%1)")
+                                                                  : TESMERA_TR_NOOP("tesmera", "表の主成分分析 (%1)"),
+                          {kind});
+  text += '\n';
+  text += line(texts, TESMERA_TR_NOOP("tesmera", "サンプル: %1"), {count(r.sample_count)}) + "\n";
+  text += line(texts, TESMERA_TR_NOOP("tesmera", "変量: %1"), {count(r.n)}) + "\n";
+  text += line(texts, TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1"), {count(r.excluded_count)}) + "\n";
   if (r.scores.complete) {
-    text += "得点: 全 " + std::to_string(r.scores.size()) + " 行\n";
+    text += line(texts, TESMERA_TR_NOOP("tesmera", "得点: 全 %1 行"), {count(r.scores.size())}) + "\n";
   } else if (r.scores.size() > 0) {  // none held where no output asked for scores
-    text += "得点 (標本): " + sample_note(r) + "\n";
+    text += line(texts, TESMERA_TR_NOOP("tesmera", "得点 (標本): %1"), {sample_note(r, texts)}) + "\n";
   }
-  if (!r.scores.streamed_to.empty()) text += "全行の得点のファイル: " + r.scores.streamed_to + "\n";
+  if (!r.scores.streamed_to.empty()) {
+    text += line(texts, TESMERA_TR_NOOP("tesmera", "全行の得点のファイル: %1"), {r.scores.streamed_to}) + "\n";
+  }
   text += "\n";
   return text;
 }
 
 }  // namespace
 
-std::string results_summary_text(const Results& r) {
+std::string results_summary_text(const Results& r, const Texts& texts) {
   const std::size_t n = r.n;
-  std::string text = head_lines(r);
-  text += "主成分\t固有値\t寄与率\t累積寄与率\n";
+  std::string text = head_lines(r, texts);
+  text += texts.translated(TESMERA_TR_NOOP("tesmera", "主成分\t固有値\t寄与率\t累積寄与率"));
+  text += '\n';
   for (std::size_t k = 0; k < n; ++k) {
-    text += heading(k) + "\t" + real_to_text(r.eigenvalues[k]) + "\t" +
+    text += heading(k, texts) + "\t" + real_to_text(r.eigenvalues[k]) + "\t" +
             real_to_text(r.contributions[k]) + "\t" + real_to_text(r.cumulative[k]) + "\n";
   }
-  text += "\n負荷量 (" + kind_name(r) + "、固有ベクトル × √固有値)\n変数";
+  text += '\n';
+  text += line(texts, TESMERA_TR_NOOP("tesmera", "負荷量 (%1、固有ベクトル × √固有値)"), {kind_name(r, texts)});
+  text += '\n';
+  text += texts.translated(TESMERA_TR_NOOP("tesmera", "変数"));
   for (std::size_t k = 0; k < n; ++k) {
     text += '\t';
-    text += heading(k);
+    text += heading(k, texts);
   }
   text += "\n";
   for (std::size_t v = 0; v < n; ++v) {
@@ -59,30 +77,34 @@ std::string results_summary_text(const Results& r) {
   return text;
 }
 
-std::string results_listing_text(const Results& r) {
+std::string results_listing_text(const Results& r, const Texts& texts) {
   const std::size_t n = r.n;
-  std::string text = head_lines(r);
-  text += "固有値・寄与率・累積寄与率\n";
+  std::string text = head_lines(r, texts);
+  text += texts.translated(TESMERA_TR_NOOP("tesmera", "固有値・寄与率・累積寄与率"));
+  text += '\n';
   for (std::size_t k = 0; k < n; ++k) {
     const std::string rank = std::to_string(k + 1);
-    text += "固有値=" + rank + " ... [" + real_to_text(r.eigenvalues[k]) + "]\n";
-    text += "寄与率=" + rank + " ... [" + real_to_text(r.contributions[k]) + "]\n";
-    text += "累積寄与率=" + rank + " ... [" + real_to_text(r.cumulative[k]) + "]\n";
+    text += line(texts, TESMERA_TR_NOOP("tesmera", "固有値=%1 ... [%2]"), {rank, real_to_text(r.eigenvalues[k])}) + "\n";
+    text += line(texts, TESMERA_TR_NOOP("tesmera", "寄与率=%1 ... [%2]"), {rank, real_to_text(r.contributions[k])}) + "\n";
+    text += line(texts, TESMERA_TR_NOOP("tesmera", "累積寄与率=%1 ... [%2]"), {rank, real_to_text(r.cumulative[k])}) + "\n";
   }
-  text += "\n負荷量 (固有ベクトル × √固有値)\n";
+  text += '\n';
+  text += texts.translated(TESMERA_TR_NOOP("tesmera", "負荷量 (固有ベクトル × √固有値)"));
+  text += '\n';
   for (std::size_t k = 0; k < n; ++k) {
     for (std::size_t v = 0; v < n; ++v) {
-      text += "負荷量(" + std::to_string(k + 1) + ") " + r.variable_names[v] + " ... [" +
-              real_to_text(r.loading(v, k)) + "]\n";
+      text += line(texts, TESMERA_TR_NOOP("tesmera", "負荷量(%1) %2 ... [%3]"),
+                   {std::to_string(k + 1), r.variable_names[v], real_to_text(r.loading(v, k))}) +
+              "\n";
     }
   }
   return text;
 }
 
-std::string sample_note(const Results& r) {
+std::string sample_note(const Results& r, const Texts& texts) {
   if (r.scores.complete) return {};
-  return "全 " + std::to_string(r.sample_count) + " 行のうち、固定の種 " + std::to_string(r.scores.seed) +
-         " で選んだ " + std::to_string(r.scores.size()) + " 行の得点です。";
+  return line(texts, TESMERA_TR_NOOP("tesmera", "全 %1 行のうち、固定の種 %2 で選んだ %3 行の得点です。"),
+              {count(r.sample_count), count(r.scores.seed), count(r.scores.size())});
 }
 
 std::string excluded_rows_message(const Results& r) {
@@ -99,5 +121,6 @@ std::string excluded_rows_message(const Results& r) {
   return fill_text(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1 行 (最初の %2 行: %3)"),
                    {std::to_string(r.excluded_count), std::to_string(kShown), rows});
 }
+
 
 }  // namespace tesmera

@@ -6,21 +6,22 @@
 
 #include <string>
 
+#include "core/texts.h"
 #include "results/results.h"
 
 namespace tesmera {
 
 /// tesmera-cli's form: the counts, then "主成分\t固有値\t寄与率\t累積寄与率" and the loadings
 /// as tab-separated tables.
-std::string results_summary_text(const Results& results);
+std::string results_summary_text(const Results& results, const Texts& texts = Texts());
 
 /// The main window's form, as its listings are laid out: "固有値=1 ... [11.59...]", then the
 /// loadings "負荷量(1) 身長 ... [0.93...]", one value a line.
-std::string results_listing_text(const Results& results);
+std::string results_listing_text(const Results& results, const Texts& texts = Texts());
 
 /// What the held scores are when they are a sample: "全 N 行のうち、固定の種 S で選んだ n 行の
 /// 得点です。"; empty when every row is held.
-std::string sample_note(const Results& results);
+std::string sample_note(const Results& results, const Texts& texts = Texts());
 
 /// The rows left out, for a message: the reader's line when few, else their count and the
 /// first of them; empty when none was.

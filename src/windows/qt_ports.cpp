@@ -154,6 +154,7 @@ QString QtPorts::help_file(const QString& name) {
 QString QtPorts::help_file() { return help_file(QString::fromLatin1(kHelpFileName)); }
 
 void QtPorts::set_language(Language language) {
+  language_ = language;
   help_file_name_ = QString::fromLatin1(help_file_name(language));
 }
 

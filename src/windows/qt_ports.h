@@ -43,6 +43,7 @@ class QtPorts : public UiPorts {
   /// The language of the help text: its file (help_file_name) is looked for first, the
   /// Japanese kanvo.txt after it. Japanese until set.
   void set_language(Language language);
+  Language language() const override { return language_; }
 
   std::string prompt(const std::string& prompt_text, const std::string& title,
                      const std::string& default_text) override;
@@ -92,6 +93,7 @@ class QtPorts : public UiPorts {
   std::function<void()> file_window_;
   std::function<void()> chart_window_;
   std::function<void(const AnalysisState&, const JacobiDiagnostics&)> chart_follower_;
+  Language language_ = Language::japanese;
   std::function<const Interpretation*()> interpretation_source_;
   std::function<void()> chart_clearer_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -192,6 +193,44 @@ TEST(Texts, RefusalNamingVariablesRenderedFromItsMessage) {
   EXPECT_EQ(cli::run({"--table", folder.write("t.csv", table)}, -1, messages, nullptr, kEnglish),
             cli::kExitRefused);
   EXPECT_EQ(messages, "Variables Height\n(cm), b are nearly linearly dependent.\n");
+}
+
+// Whether `text` holds a Japanese character (kana, kanji, full-width forms).
+bool has_japanese(std::string_view text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    const auto b1 = static_cast<unsigned char>(text[i + 1]);
+    // U+3000..U+9FFF: lead bytes E3..E9; U+FF00..U+FFEF: EF BC..EF BF.
+    if ((b0 >= 0xE3 && b0 <= 0xE9) || (b0 == 0xEF && b1 >= 0xBC)) return true;
+  }
+  return false;
+}
+
+// The listing of a table's results, in the window's text area and from tesmera-cli, is in the
+// language spoken; in Japanese as ever.
+TEST(Texts, ListingOfATablesResultsInEnglish) {
+  testing::TempFolder folder;
+  std::string table = "a,b,c\n";
+  for (int r = 0; r < 1200; ++r) {
+    table += std::to_string(r % 7) + "," + std::to_string((r * 3) % 11) + "," +
+             std::to_string((r * 5) % 13 + r % 2) + "\n";
+  }
+  const std::string path = folder.write("t.csv", table);
+  for (const Texts& texts : {kEnglish, Texts()}) {
+    std::string messages;
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(cli::run({"--table", path}, ::fileno(out), messages, nullptr, texts), 0) << messages;
+    std::rewind(out);
+    std::string text;
+    char buf[4096];
+    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, got);
+    std::fclose(out);
+    const bool english = texts.language() == Language::english;
+    EXPECT_EQ(has_japanese(text), !english) << text;
+    EXPECT_NE(text.find(english ? "Samples: 1200" : "サンプル: 1200"), std::string::npos) << text;
+    EXPECT_NE(text.find(english ? "Component\tEigenvalue" : "主成分\t固有値"), std::string::npos);
+  }
 }
 
 TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
