@@ -124,12 +124,12 @@
         <translation>Column %1 is chosen twice.</translation>
     </message>
     <message>
-        <source>変数に選んだ列が %1 列あります。変数は 10 個までです。</source>
-        <translation>%1 columns are chosen as variables. At most 10 variables are allowed.</translation>
+        <source>変数に選んだ列が %1 列あります。変数は %2 個までです。</source>
+        <translation>%1 columns are chosen as variables. At most %2 variables are allowed.</translation>
     </message>
     <message>
-        <source>数値の列が %1 列あります (%2)。変数は 10 個までなので、使う列を選んでください。</source>
-        <translation>The table has %1 numeric columns (%2). At most 10 variables are allowed: choose the columns to use.</translation>
+        <source>数値の列が %1 列あります (%2)。変数は %3 個までなので、使う列を選んでください。</source>
+        <translation>The table has %1 numeric columns (%2). At most %3 variables are allowed: choose the columns to use.</translation>
     </message>
     <message>
         <source>変数に選んだ列が %1 列です。変数は 2 個以上必要です。</source>
@@ -144,12 +144,12 @@
         <translation>Row %1, column %2: the value &quot;%3&quot; is not a number.</translation>
     </message>
     <message>
-        <source>サンプルが %1 行あります (欠損値のため除いた行 %2 行)。サンプルは 1000 行までです。</source>
-        <translation>There are %1 samples (%2 rows left out for missing values). At most 1000 samples are allowed.</translation>
+        <source>サンプルが %1 行あります (欠損値のため除いた行 %2 行)。サンプルは %3 行までです。</source>
+        <translation>There are %1 samples (%2 rows left out for missing values). At most %3 samples are allowed.</translation>
     </message>
     <message>
-        <source>サンプルが %1 行あります。サンプルは 1000 行までです。</source>
-        <translation>There are %1 samples. At most 1000 samples are allowed.</translation>
+        <source>サンプルが %1 行あります。サンプルは %3 行までです。</source>
+        <translation>There are %1 samples. At most %3 samples are allowed.</translation>
     </message>
     <message>
         <source>サンプルが %1 行です (欠損値のため除いた行 %2 行)。サンプルは 2 行以上必要です。</source>
@@ -164,8 +164,8 @@
         <translation>Rows left out for missing values: %1</translation>
     </message>
     <message>
-        <source>表のファイルが大きすぎます (64 MiB まで)。</source>
-        <translation>The table file is too large (64 MiB at most).</translation>
+        <source>表のファイルが大きすぎます (%1 MiB まで)。</source>
+        <translation>The table file is too large (%1 MiB at most).</translation>
     </message>
     <message>
         <source>--report、--listing、--variables、--plot、--check、--loadings、--json、--export はどれか一つだけ指定できます。</source>
@@ -459,12 +459,12 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <translation>Rows left out for missing values: %1 (the first %2: %3)</translation>
     </message>
     <message>
-        <source>表の行 %1、変数 %2。サンプル 1000・変数 10 を超えるため、OK で大きな表の計算をします(欠損値のある行は除きます)。</source>
-        <translation>%1 table rows, %2 variables. Beyond 1000 samples or 10 variables: OK runs the large-table engine (rows with missing values are left out).</translation>
+        <source>表の行 %1、変数 %2。サンプル %3・変数 %4 を超えるため、OK で大きな表の計算をします(欠損値のある行は除きます)。</source>
+        <translation>%1 table rows, %2 variables. Beyond %3 samples or %4 variables: OK runs the large-table engine (rows with missing values are left out).</translation>
     </message>
     <message>
-        <source>ファイル %1 MB、変数 %2。サンプル 1000・変数 10 を超えるため、OK で大きな表の計算をします(欠損値のある行は除きます)。</source>
-        <translation>File of %1 MB, %2 variables. Beyond 1000 samples or 10 variables: OK runs the large-table engine (rows with missing values are left out).</translation>
+        <source>ファイル %1 MB、変数 %2。サンプル %3・変数 %4 を超えるため、OK で大きな表の計算をします(欠損値のある行は除きます)。</source>
+        <translation>File of %1 MB, %2 variables. Beyond %3 samples or %4 variables: OK runs the large-table engine (rows with missing values are left out).</translation>
     </message>
     <message>
         <source>データが大きすぎるため、この操作はできません。</source>

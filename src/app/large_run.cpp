@@ -179,16 +179,17 @@ std::optional<ImportSummary> large_import_summary(const ImportModel& model,
                                                   const ImportOrigin& origin) {
   if (!import_needs_large_engine(model, origin)) return std::nullopt;
   const std::string variables = std::to_string(model.variables().size());
+  const std::string limits[] = {std::to_string(kMaxSamples), std::to_string(kMaxVars)};
   const std::string text =
       origin.whole
           ? fill_text(TESMERA_TR_NOOP("tesmera",
-                                      "表の行 %1、変数 %2。サンプル 1000・変数 10 を超えるため、OK で"
+                                      "表の行 %1、変数 %2。サンプル %3・変数 %4 を超えるため、OK で"
                                       "大きな表の計算をします(欠損値のある行は除きます)。"),
-                      {std::to_string(model.table().rows.size()), variables})
+                      {std::to_string(model.table().rows.size()), variables, limits[0], limits[1]})
           : fill_text(TESMERA_TR_NOOP("tesmera",
-                                      "ファイル %1 MB、変数 %2。サンプル 1000・変数 10 を超えるため、"
+                                      "ファイル %1 MB、変数 %2。サンプル %3・変数 %4 を超えるため、"
                                       "OK で大きな表の計算をします(欠損値のある行は除きます)。"),
-                      {megabytes(origin.size), variables});
+                      {megabytes(origin.size), variables, limits[0], limits[1]});
   return ImportSummary{text, false, {}};
 }
 

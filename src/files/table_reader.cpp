@@ -236,8 +236,8 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     variables = *choice.variables;
     if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
       return table_error(TableErrorCode::too_many_columns,
-                   message(TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列あります。変数は 10 個までです。"),
-                             {number(variables.size())}),
+                   message(TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列あります。変数は %2 個までです。"),
+                             {number(variables.size()), number(kMaxVars)}),
                    true);
     }
   } else {
@@ -250,8 +250,8 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
     if (variables.size() > static_cast<std::size_t>(kMaxVars)) {
       return table_error(TableErrorCode::too_many_columns,
                    message(TESMERA_TR_NOOP("tesmera", "数値の列が %1 列あります (%2)。"
-                                                        "変数は 10 個までなので、使う列を選んでください。"),
-                             {number(variables.size()), name_list(table, variables)}),
+                                                        "変数は %3 個までなので、使う列を選んでください。"),
+                             {number(variables.size()), name_list(table, variables), number(kMaxVars)}),
                    true);
     }
   }
@@ -312,9 +312,9 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
   if (kept > static_cast<std::size_t>(kMaxSamples)) {
     return table_error(TableErrorCode::too_many_rows,
                  message(left_out ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります (欠損値のため除いた行 %2 行)。"
-                                                                 "サンプルは 1000 行までです。")
-                                    : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります。サンプルは 1000 行までです。"),
-                           {number(kept), excluded}));
+                                                                 "サンプルは %3 行までです。")
+                                    : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行あります。サンプルは %3 行までです。"),
+                           {number(kept), excluded, number(kMaxSamples)}));
   }
   if (kept < 2) {
     return too_few_rows_error(kept, result.names.excluded_rows.size());
@@ -375,7 +375,8 @@ TableError read_table_fd(int fd, std::string& bytes, const FileOps& ops) {
     // The size is checked as the bytes come: the file may grow after fstat, a pipe has none.
     if (content.size() + static_cast<std::size_t>(got) > kMaxTableBytes) {
       result = table_error(TableErrorCode::too_large,
-                     TESMERA_TR_NOOP("tesmera", "表のファイルが大きすぎます (64 MiB まで)。"));
+                           message(TESMERA_TR_NOOP("tesmera", "表のファイルが大きすぎます (%1 MiB まで)。"),
+                                   {number(kMaxTableBytes >> 20)}));
       break;
     }
     content.append(buffer, static_cast<std::size_t>(got));
