@@ -96,11 +96,10 @@ void export_results(const Results& results, UiPorts& ui, TablePorts& tables) {
   const Interpretation* shown = ui.shown_interpretation();
   std::optional<Interpretation> own;
   if (shown == nullptr) {
-    Results with_line = results;
-    if (const std::optional<ParallelAnalysisResult> line = parallel_line_for(with_line)) {
-      with_line.parallel = parallel_line_of(*line);
-    }
-    own = interpret(with_line);
+    // The line the results carry, else one drawn for them; the results themselves are not
+    // copied for it (they may hold every row's scores).
+    const std::optional<ParallelAnalysisResult> line = parallel_line_for(results);
+    own = interpret(results, line ? &*line : nullptr, {});
   }
   const Interpretation* interpretation = shown != nullptr ? shown : own ? &*own : nullptr;
   if (const int code = write_results_export(path, results, {}, interpretation); code != 0) {

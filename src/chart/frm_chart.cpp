@@ -498,10 +498,7 @@ void FrmChart::rebuild_loadings() {
   InterpretationRequest request;
   request.components = k;
   request.rotate = chkVarimax_->isChecked() && k >= 2;
-  interpretation_ = interpret_components(eigen_summary(*results_), line_shown(), request);
-  if (interpretation_ && interpretation_->rotation) {
-    interpretation_->rotated_scores = rotated_scores(*results_, *interpretation_->rotation);
-  }
+  interpretation_ = interpret(*results_, line_shown(), request);
   if (!interpretation_) {
     table_.reset();
     return;

@@ -112,8 +112,12 @@ std::vector<std::vector<double>> rotated_scores(const Results& r, const VarimaxR
 
 std::optional<Interpretation> interpret(const Results& r, const InterpretationRequest& request) {
   const std::optional<ParallelAnalysisResult> line = carried_parallel_line(r);
-  const ParallelAnalysisResult* given = line ? &*line : nullptr;
-  std::optional<Interpretation> out = interpret_components(eigen_summary(r), given, request);
+  return interpret(r, line ? &*line : nullptr, request);
+}
+
+std::optional<Interpretation> interpret(const Results& r, const ParallelAnalysisResult* line,
+                                        const InterpretationRequest& request) {
+  std::optional<Interpretation> out = interpret_components(eigen_summary(r), line, request);
   if (out && out->rotation) out->rotated_scores = rotated_scores(r, *out->rotation);
   return out;
 }

@@ -131,5 +131,9 @@ std::vector<std::vector<double>> rotated_scores(const Results& results,
 /// none when the K asked for does not fit.
 std::optional<Interpretation> interpret(const Results& results,
                                         const InterpretationRequest& request = {});
+/// The same with another parallel-analysis line (the chart window's, drawn for these results),
+/// none for no line.
+std::optional<Interpretation> interpret(const Results& results, const ParallelAnalysisResult* line,
+                                        const InterpretationRequest& request);
 
 }  // namespace tesmera
