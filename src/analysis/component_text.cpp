@@ -19,6 +19,12 @@ std::string score_chart_title(int16_t matrix_kind, bool centred) {
 
 std::string component_heading(int k) { return "主成分" + integer_to_text(k); }
 
+std::string component_ordinal(std::size_t k) {
+  std::string name = prefixed_number("第", static_cast<long long>(k));
+  name += "主成分";
+  return name;
+}
+
 double component_percent(const AnalysisState& results, int k) {
   return 100.0 * results.contrib[static_cast<size_t>(k)];
 }

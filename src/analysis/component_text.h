@@ -20,6 +20,9 @@ std::string score_chart_title(int16_t matrix_kind, bool centred);
 /// "主成分3".
 std::string component_heading(int k);
 
+/// "第3主成分": a component as the exports and the scores file head it.
+std::string component_ordinal(std::size_t k);
+
 /// Component k's contribution in percent: 100 * contrib(k).
 double component_percent(const AnalysisState& results, int k);
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 
+#include "analysis/component_text.h"
 #include "core/number_text.h"
 #include "core/table_index.h"
 #include "files/file_errors.h"
@@ -20,12 +21,6 @@
 namespace tesmera {
 
 namespace {
-
-std::string component_name(std::size_t k) {
-  std::string name = prefixed_number("第", static_cast<long long>(k));
-  name += "主成分";
-  return name;
-}
 
 std::string excluded_text(const Results& r) {
   std::string text;
@@ -72,7 +67,7 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& 
   const int n = loadings.var_count;
   auto loading_table = [&](const std::string& name, const ComponentMatrix& table) {
     ExportTable out{name, {""}, {}};
-    for (int k = 1; k <= loadings.component_count; ++k) out.header.push_back(component_name(ix(k)));
+    for (int k = 1; k <= loadings.component_count; ++k) out.header.push_back(component_ordinal(ix(k)));
     for (int v = 1; v <= n; ++v) {
       std::vector<ExportCell> row{r.variable_names[ix(v - 1)]};
       for (int k = 1; k <= loadings.component_count; ++k) row.emplace_back(table[ix(v)][ix(k)]);
@@ -83,7 +78,7 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& 
   ExportTable loading = loading_table("負荷量", loadings.value);
   for (int k = 1; k <= loadings.component_count; ++k) {
     if (loadings.zeroed[ix(k)]) {
-      loading.rows.push_back({std::string("注"), component_name(ix(k)) +
+      loading.rows.push_back({std::string("注"), component_ordinal(ix(k)) +
                                                     " の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。"});
     }
   }
@@ -117,7 +112,7 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& 
   if (!interpretation.rotation || interpretation.rotation->status == VarimaxStatus::no_data) return;
   const VarimaxResult& rotation = *interpretation.rotation;
   const int k = rotation.component_count;
-  auto rotated_name = [](int j) { return "回転後の" + component_name(ix(j)); };
+  auto rotated_name = [](int j) { return "回転後の" + component_ordinal(ix(j)); };
   ExportTable rotated{"バリマックス回転", {""}, {}};
   for (int j = 1; j <= k; ++j) rotated.header.push_back(rotated_name(j));
   for (int v = 1; v <= n; ++v) {
@@ -142,7 +137,7 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& 
   ExportTable matrix{"回転行列", {""}, {}};
   for (int j = 1; j <= k; ++j) matrix.header.push_back(rotated_name(j));
   for (int row_k = 1; row_k <= k; ++row_k) {
-    std::vector<ExportCell> row{component_name(ix(row_k))};
+    std::vector<ExportCell> row{component_ordinal(ix(row_k))};
     for (int j = 1; j <= k; ++j) row.emplace_back(rotation.rotation[ix(row_k)][ix(j)]);
     matrix.rows.push_back(std::move(row));
   }
@@ -187,12 +182,12 @@ std::vector<ExportTable> results_tables(const Results& r, const Interpretation* 
 
   ExportTable values{"固有値", {"", "固有値", "寄与率", "累積寄与率"}, {}};
   for (std::size_t k = 0; k < n; ++k) {
-    values.rows.push_back({component_name(k + 1), r.eigenvalues[k], r.contributions[k], r.cumulative[k]});
+    values.rows.push_back({component_ordinal(k + 1), r.eigenvalues[k], r.contributions[k], r.cumulative[k]});
   }
   tables.push_back(std::move(values));
 
   std::vector<std::string> headings;
-  for (std::size_t k = 0; k < n; ++k) headings.push_back(component_name(k + 1));
+  for (std::size_t k = 0; k < n; ++k) headings.push_back(component_ordinal(k + 1));
   ExportTable vectors{"固有ベクトル", {""}, {}};
   for (const std::string& heading : headings) vectors.header.push_back(heading);
   for (std::size_t v = 0; v < n; ++v) {

@@ -1,5 +1,6 @@
 #include "files/scores_csv.h"
 
+#include "analysis/component_text.h"
 #include "core/number_text.h"
 #include "files/results_export.h"
 
@@ -10,8 +11,8 @@ std::string scores_csv_header(const Results& r) {
   out += "サンプル";
   if (r.has_groups) out += ",グループ";
   for (std::size_t k = 1; k <= r.n; ++k) {
-    out += prefixed_number(",第", static_cast<long long>(k));
-    out += "主成分";
+    out += ',';
+    out += component_ordinal(k);
   }
   out += "\r\n";
   return out;
