@@ -81,7 +81,7 @@ int score_rows(const Options& options, const large::LargeTable& table, Results& 
     if (int code = file.open(options.scores_file, options.save_options()); code != 0) {
       return file_error(code, messages, texts);
     }
-    if (int code = file.write(scores_csv_header(results)); code != 0) {
+    if (int code = file.write(scores_csv_header(results, texts)); code != 0) {
       return file_error(code, messages, texts);
     }
   }
@@ -130,7 +130,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   }
   if (table.variables.size() > large::kMaxLargeVariables) {
     messages += "tesmera-cli: " +
-                texts.translated(fill_text(
+                texts.rendered(message(
                     TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列あります。大きな表の変数は %2 個までです。"),
                     {std::to_string(table.variables.size()),
                      std::to_string(large::kMaxLargeVariables)})) +
@@ -163,11 +163,11 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   Results results;
   const large::LargeRun run =
       large::analyse_moments(summary, names, options.correlation, stream.threads, results);
-  if (const std::string excluded = excluded_rows_message(results); !excluded.empty()) {
-    messages += texts.translated(excluded) + "\n";
+  if (const Message excluded = excluded_rows_message(results); !excluded.empty()) {
+    messages += texts.rendered(excluded) + "\n";
   }
   if (run.outcome != large::LargeOutcome::done) {
-    messages += (run.what.empty() ? texts.translated(run.message) : texts.rendered(run.what)) + "\n";
+    messages += texts.rendered(run.what) + "\n";
     return kExitRefused;
   }
   results.has_groups = table.group_column.has_value();
@@ -188,10 +188,8 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   if (options.interpret_components &&
       !components_fit(*options.interpret_components, static_cast<int>(results.n), options.rotate)) {
     messages += "tesmera-cli: " +
-                texts.translated(fill_text(
-                    TESMERA_TR_NOOP("tesmera", "--components は %1 から変数の数 %2 までです: %3"),
-                    {options.rotate ? "2" : "1", std::to_string(results.n),
-                     std::to_string(*options.interpret_components)})) +
+                texts.rendered(components_range_error(*options.interpret_components,
+                                                      static_cast<int>(results.n), options.rotate)) +
                 "\n";
     return kExitUsage;
   }

@@ -54,12 +54,14 @@ bool ends_with_folded(const std::string& name, const std::string& ending) {
   return true;
 }
 
-ParsedArgs usage_error(std::string message) {
+ParsedArgs usage_error(Message what) {
   ParsedArgs parsed;
   parsed.action = Action::usage_error;
-  parsed.error = std::move(message);
+  parsed.error = std::move(what);
   return parsed;
 }
+
+ParsedArgs usage_error(const char* text) { return usage_error(message(text)); }
 
 }  // namespace
 
@@ -119,14 +121,14 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     } else if (arg == "--plot" || arg.rfind("--plot=", 0) == 0) {
       if (!value_of("--plot", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--plot にグラフの種類がありません。"));
       std::optional<ChartKind> kind = chart_kind_from_name(value);
-      if (!kind) return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "グラフの種類は scree、scores、biplot です: %1"), {value}));
+      if (!kind) return usage_error(message(TESMERA_TR_NOOP("tesmera", "グラフの種類は scree、scores、biplot です: %1"), {value}));
       if (!choose(Output::plot)) return usage_error(kOneOutput);
       options.chart = *kind;
     } else if (arg == "--pc" || arg.rfind("--pc=", 0) == 0) {
       if (!value_of("--pc", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--pc に主成分の番号がありません。"));
       auto pair = parse_component_pair(value);
       if (!pair || pair->first == pair->second) {
-        return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "--pc は異なる二つの主成分の番号です (例: 1,2): %1"), {value}));
+        return usage_error(message(TESMERA_TR_NOOP("tesmera", "--pc は異なる二つの主成分の番号です (例: 1,2): %1"), {value}));
       }
       options.components = *pair;
       components_given = true;
@@ -136,7 +138,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       }
       const std::optional<int> count = whole_number(value);
       if (!count || *count < 1 || *count > kMaxVars) {
-        return usage_error(fill_text(
+        return usage_error(message(
             TESMERA_TR_NOOP("tesmera", "--components は 1 から %1 までの主成分の数です: %2"),
             {integer_to_text(kMaxVars), value}));
       }
@@ -147,13 +149,13 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       }
       if (value != "varimax") {
         return usage_error(
-            fill_text(TESMERA_TR_NOOP("tesmera", "回転の方法は varimax です: %1"), {value}));
+            message(TESMERA_TR_NOOP("tesmera", "回転の方法は varimax です: %1"), {value}));
       }
       options.rotate = true;
     } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
       if (!value_of("--encoding", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--encoding に文字コードがありません。"));
       std::optional<TextEncoding> encoding = encoding_named(value);
-      if (!encoding) return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "文字コードは cp932 か utf-8 です: %1"), {value}));
+      if (!encoding) return usage_error(message(TESMERA_TR_NOOP("tesmera", "文字コードは cp932 か utf-8 です: %1"), {value}));
       options.encoding = encoding;
     } else if (arg == "--json") {
       if (!choose(Output::json)) return usage_error(kOneOutput);
@@ -169,7 +171,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       if (!value_of("--columns", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--columns に列の名前がありません。"));
       options.columns = column_names(value);
       if (!options.columns) {
-        return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "--columns は列の名前をコンマで区切って並べます (例: 身長,体重): %1"), {value}));
+        return usage_error(message(TESMERA_TR_NOOP("tesmera", "--columns は列の名前をコンマで区切って並べます (例: 身長,体重): %1"), {value}));
       }
     } else if (arg == "--label" || arg.rfind("--label=", 0) == 0) {
       if (!value_of("--label", value) || value.empty()) {
@@ -185,15 +187,15 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       options.group_column = value;
     } else if (arg == "--scores" || arg.rfind("--scores=", 0) == 0) {
       if (!value_of("--scores", value) || value.empty()) {
-        return usage_error("--scores に得点を書くファイルの名前がありません。");
+        return usage_error(TESMERA_TR_NOOP("tesmera", "--scores に得点を書くファイルの名前がありません。"));
       }
       options.scores_file = value;
     } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
-      if (!value_of("--threads", value)) return usage_error("--threads にスレッドの数がありません。");
+      if (!value_of("--threads", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--threads にスレッドの数がありません。"));
       unsigned count = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
       if (ec != std::errc() || end != value.data() + value.size() || count < 1 || count > 1024) {
-        return usage_error("--threads は 1 から 1024 までの数です: " + value);
+        return usage_error(message(TESMERA_TR_NOOP("tesmera", "--threads は 1 から 1024 までの数です: %1"), {value}));
       }
       options.threads = count;
     } else if (arg == "--quiet" || arg == "-q") {
@@ -206,12 +208,12 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     } else if (arg.size() > 2 && arg[0] == '-' && arg[1] == 'o') {
       options.output_file = arg.substr(2);  // -oFILE
     } else {
-      return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "不明なオプションです: %1"), {arg}));
+      return usage_error(message(TESMERA_TR_NOOP("tesmera", "不明なオプションです: %1"), {arg}));
     }
   }
 
   if (files.empty()) return usage_error(TESMERA_TR_NOOP("tesmera", "変量ファイルを指定してください。"));
-  if (files.size() > 1) return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "変量ファイルは一つだけ指定できます: %1"), {files[1]}));
+  if (files.size() > 1) return usage_error(message(TESMERA_TR_NOOP("tesmera", "変量ファイルは一つだけ指定できます: %1"), {files[1]}));
   options.data_file = files.front();
   if (chosen) options.output = *chosen;
   if (components_given && options.output != Output::plot) {
@@ -223,7 +225,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   }
   if (options.rotate && options.interpret_components && *options.interpret_components < 2) {
     return usage_error(
-        fill_text(TESMERA_TR_NOOP("tesmera", "--rotate には 2 個以上の主成分が必要です (--components %1)。"),
+        message(TESMERA_TR_NOOP("tesmera", "--rotate には 2 個以上の主成分が必要です (--components %1)。"),
                   {integer_to_text(*options.interpret_components)}));
   }
   if (!options.table &&
@@ -231,7 +233,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     return usage_error(TESMERA_TR_NOOP("tesmera", "--columns、--label、--no-label、--group は --table と一緒に指定します。"));
   }
   if (!options.table && !options.scores_file.empty()) {
-    return usage_error("--scores は --table と一緒に指定します。");
+    return usage_error(TESMERA_TR_NOOP("tesmera", "--scores は --table と一緒に指定します。"));
   }
   if (options.label_column && options.no_label) {
     return usage_error(TESMERA_TR_NOOP("tesmera", "--label と --no-label は一緒に指定できません。"));
@@ -242,7 +244,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     }
     if (!ends_with_folded(options.export_file, ".xlsx") &&
         !ends_with_folded(options.export_file, ".csv")) {
-      return usage_error(fill_text(
+      return usage_error(message(
           TESMERA_TR_NOOP("tesmera", "--export のファイル名の拡張子は .xlsx か .csv です: %1"),
           {options.export_file}));
     }
@@ -252,7 +254,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   }
   if (options.output == Output::plot && options.output_file != "-" &&
       !image_format_for_name(options.output_file)) {
-    return usage_error(fill_text(TESMERA_TR_NOOP("tesmera", "グラフのファイル名の拡張子は .svg か .png です: %1"), {options.output_file}));
+    return usage_error(message(TESMERA_TR_NOOP("tesmera", "グラフのファイル名の拡張子は .svg か .png です: %1"), {options.output_file}));
   }
   parsed.action = Action::run;
   return parsed;

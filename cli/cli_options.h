@@ -62,7 +62,7 @@ enum class Action { run, help, version, usage_error };
 struct ParsedArgs {
   Action action = Action::usage_error;
   Options options;
-  std::string error;  ///< for usage_error: what was wrong, in Japanese
+  Message error;  ///< for usage_error: what was wrong
 };
 
 /// Parses the arguments after the program name.

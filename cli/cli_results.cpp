@@ -2,6 +2,7 @@
 
 #include "cli/cli_run.h"
 #include "files/file_errors.h"
+#include "files/interpretation_listing.h"
 #include "files/results_export.h"
 #include "files/results_json.h"
 #include "cli/plot_client.h"
@@ -14,14 +15,14 @@ namespace tesmera::cli {
 int file_error(int code, std::string& messages, const Texts& texts) {
   FileErrorDetail detail;
   if (code == kErrFileAlreadyOpen) detail.kind = FileErrorDetail::Kind::output_is_input;
-  const std::string first = file_error_message(code);
-  messages += texts.translated(first);
-  if (const std::string more = file_error_detail_text(detail); !more.empty()) {
-    messages += '\n';
-    messages += texts.translated(more);
-  }
+  messages += texts.rendered(file_error_message(code, detail));
   messages += '\n';
   return kExitFileError;
+}
+
+Message components_range_error(int components, int var_count, bool rotate) {
+  return message(TESMERA_TR_NOOP("tesmera", "--components は %1 から変数の数 %2 までです: %3"),
+                 {rotate ? "2" : "1", std::to_string(var_count), std::to_string(components)});
 }
 
 std::optional<Interpretation> interpret_for(const Options& options, const Results& results,
@@ -33,7 +34,7 @@ std::optional<Interpretation> interpret_for(const Options& options, const Result
   if (interpretation && interpretation->rotation &&
       interpretation->rotation->status == VarimaxStatus::iteration_cap) {
     messages += "tesmera-cli: " +
-                texts.translated(fill_text(
+                texts.rendered(message(
                     TESMERA_TR_NOOP("tesmera", "バリマックス回転は反復の上限 %1 回に達し、収束していません。"),
                     {std::to_string(interpretation->rotation->iterations)})) +
                 "\n";
@@ -52,18 +53,18 @@ std::optional<int> results_output(const Options& options, const Results& results
     case Output::spreadsheet:
       // A file of its own, never standard output: a workbook is no text for a terminal.
       if (const int code = write_results_export(options.export_file, results,
-                                                options.save_options(), interpretation);
+                                                options.save_options(), interpretation, texts);
           code != 0) {
         return file_error(code, messages, texts);
       }
       return kExitOk;
     case Output::check:
-      text = format_accuracy_table(check_accuracy(results));
+      text = format_accuracy_table(check_accuracy(results), texts);
       return kExitOk;
     case Output::loadings:
       if (interpretation == nullptr) return std::nullopt;
-      text = format_interpretation(eigen_summary(results), line, *interpretation,
-                                   results_names(results));
+      text = interpretation_listing(eigen_summary(results), line, *interpretation,
+                                    results_names(results), texts);
       return kExitOk;
     default:
       return std::nullopt;
@@ -94,6 +95,7 @@ std::optional<int> finish_results(const Options& options, Results& results,
                                : image_format_for_name(options.output_file).value_or(ImageFormat::svg);
     request.pc_x = options.components.first;
     request.pc_y = options.components.second;
+    request.language = texts.language();
     const RenderResult drawn = charts ? charts(request, results, text) : RenderResult::no_renderer;
     if (drawn != RenderResult::ok) {
       messages += "tesmera-cli: " + texts.translated(render_result_text(drawn)) + "\n";

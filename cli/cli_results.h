@@ -14,6 +14,9 @@
 
 namespace tesmera::cli {
 
+/// Why `components` does not fit: it runs from 1 (2 for a rotation) to `var_count`.
+Message components_range_error(int components, int var_count, bool rotate);
+
 /// The file error `code` for standard error, with the second line that says why where the code
 /// has one (an output naming the input being read); the exit status for a file error.
 int file_error(int code, std::string& messages, const Texts& texts);

@@ -40,7 +40,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   ParsedArgs parsed = parse_args(args);
   switch (parsed.action) {
     case Action::usage_error:
-      messages += "tesmera-cli: " + texts.translated(parsed.error) + "\n";
+      messages += "tesmera-cli: " + texts.rendered(parsed.error) + "\n";
       messages += texts.translated(kSeeHelp);
       messages += "\n";
       return kExitUsage;
@@ -83,10 +83,8 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   if (options.interpret_components &&
       !components_fit(*options.interpret_components, state->var_count, options.rotate)) {
     messages += "tesmera-cli: " +
-                texts.translated(fill_text(
-                    TESMERA_TR_NOOP("tesmera", "--components は %1 から変数の数 %2 までです: %3"),
-                    {options.rotate ? "2" : "1", std::to_string(state->var_count),
-                     std::to_string(*options.interpret_components)})) +
+                texts.rendered(components_range_error(*options.interpret_components,
+                                                      state->var_count, options.rotate)) +
                 "\n";
     messages += texts.translated(kSeeHelp);
     messages += "\n";

@@ -12,7 +12,6 @@ namespace tesmera::cli {
 namespace {
 
 // How this program reads a table with a header row, told when a data file turns out to be one.
-constexpr std::string_view kCliTableHint = kBatchTableHint;
 
 // The command line's names for the columns, as the reader's choice.
 TableError column_choice(const Options& options, const Table& table, ColumnChoice& choice) {
@@ -59,8 +58,8 @@ int read_small_table(const Options& options, std::string_view bytes, AnalysisSta
     return table_failure(e, messages, texts);
   }
   commit_table(data, state, names);
-  if (const std::string excluded = excluded_rows_message(names); !excluded.empty()) {
-    messages += texts.translated(excluded) + "\n";
+  if (const Message excluded = excluded_rows_message(names); !excluded.empty()) {
+    messages += texts.rendered(excluded) + "\n";
   }
   return kExitOk;
 }
@@ -73,7 +72,7 @@ int read_data_set(const Options& options, AnalysisState& state, DataNames& names
                          ? read_variables_fd(STDIN_FILENO, state, FileOps{}, &detail)
                          : read_variables_file(options.data_file, state, FileOps{}, &detail);
     if (code != 0) {
-      messages += texts.translated(file_error_message(code, detail, kCliTableHint));
+      messages += texts.rendered(file_error_message(code, detail, TableHint::batch));
       messages += '\n';
       return kExitFileError;
     }

@@ -159,7 +159,8 @@ RenderResult render_with_helper(const std::string& helper, const ChartRequest& r
                                 const Results& results, std::string& image) {
   image.clear();
   const std::string input =
-      encode_plot_request(request.kind, request.format, request.pc_x, request.pc_y, results);
+      encode_plot_request(request.kind, request.format, request.pc_x, request.pc_y, results,
+                          request.language);
   if (input.size() > kMaxPlotRequestSize) return RenderResult::draw_failed;
   return exchange_with_helper(helper, input, image);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/chart_kind.h"
+#include "core/language.h"
 #include "results/results.h"
 
 namespace tesmera::cli {
@@ -16,6 +17,7 @@ struct ChartRequest {
   ImageFormat format = ImageFormat::svg;
   int pc_x = 1;
   int pc_y = 2;
+  Language language = Language::japanese;  ///< of the chart's texts
 };
 
 /// The helper for the program at `self` (the path of /proc/self/exe): `self`'s folder, then the

@@ -14,6 +14,7 @@
 
 #include "chart/chart_render.h"
 #include "cli/plot_request.h"
+#include "qt_common/qt_texts.h"
 #include "files/atomic_file.h"
 
 namespace {
@@ -64,6 +65,14 @@ int main() {
   const std::optional<cli::DecodedPlotRequest> request = cli::decode_plot_request(input);
   if (!request) return finish(RenderResult::draw_failed);
   input = std::string();  // the request may be large: not kept beside the chart
+  // The chart speaks its caller's language (QApplication first: the translators need it). It
+  // is drawn off screen whatever platform the caller's environment names.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "tesmera-plot";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  const Translations translations(request->language, translations_folder());
 
   std::string image;
   const RenderResult result = render_chart_image(request->kind, request->results, request->pc_x,

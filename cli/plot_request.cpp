@@ -178,7 +178,7 @@ std::optional<Results> decode_plot_results(std::string_view bytes) {
 }
 
 std::string encode_plot_request(ChartKind kind, ImageFormat format, int pc_x, int pc_y,
-                                const Results& results) {
+                                const Results& results, Language language) {
   const std::string encoded = encode_plot_results(results);
   PlotRequest header{};
   std::memcpy(header.magic, kPlotRequestMagic, sizeof header.magic);
@@ -186,6 +186,7 @@ std::string encode_plot_request(ChartKind kind, ImageFormat format, int pc_x, in
   header.format = static_cast<std::int32_t>(format);
   header.pc_x = pc_x;
   header.pc_y = pc_y;
+  header.language = static_cast<std::int32_t>(language);
   header.results_size = encoded.size();
   std::string out(reinterpret_cast<const char*>(&header), sizeof header);
   out += encoded;
@@ -198,6 +199,8 @@ std::optional<DecodedPlotRequest> decode_plot_request(std::string_view bytes) {
   std::memcpy(&header, bytes.data(), sizeof header);
   if (std::memcmp(header.magic, kPlotRequestMagic, sizeof header.magic) != 0 || header.kind < 0 ||
       header.kind > 2 || header.format < 0 || header.format > 1 ||
+      (header.language != static_cast<std::int32_t>(Language::japanese) &&
+       header.language != static_cast<std::int32_t>(Language::english)) ||
       header.results_size != bytes.size() - sizeof header) {
     return std::nullopt;
   }
@@ -208,6 +211,7 @@ std::optional<DecodedPlotRequest> decode_plot_request(std::string_view bytes) {
   out.format = static_cast<ImageFormat>(header.format);
   out.pc_x = header.pc_x;
   out.pc_y = header.pc_y;
+  out.language = static_cast<Language>(header.language);
   out.results = std::move(*results);
   return out;
 }

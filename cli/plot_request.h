@@ -15,11 +15,12 @@
 #include <string_view>
 
 #include "analysis/chart_kind.h"
+#include "core/language.h"
 #include "results/results.h"
 
 namespace tesmera::cli {
 
-inline constexpr char kPlotRequestMagic[8] = {'T', 'S', 'M', 'P', 'L', 'O', 'T', '3'};
+inline constexpr char kPlotRequestMagic[8] = {'T', 'S', 'M', 'P', 'L', 'O', 'T', '4'};
 
 /// More than the largest table's request needs (500 variables: two 500 x 500 matrices and
 /// 5000 rows of 500 scores, with their labels): a larger size is refused before it is read.
@@ -31,6 +32,8 @@ struct PlotRequest {
   std::int32_t format;  ///< ImageFormat
   std::int32_t pc_x;
   std::int32_t pc_y;
+  std::int32_t language;  ///< Language: the chart's texts are in the caller's
+  std::int32_t reserved;
   std::uint64_t results_size;  ///< bytes of the encoded results after the header
 };
 
@@ -45,13 +48,14 @@ std::optional<Results> decode_plot_results(std::string_view bytes);
 
 /// A whole request: the header, then the encoded results.
 std::string encode_plot_request(ChartKind kind, ImageFormat format, int pc_x, int pc_y,
-                                const Results& results);
+                                const Results& results, Language language = Language::japanese);
 
 struct DecodedPlotRequest {
   ChartKind kind = ChartKind::scree;
   ImageFormat format = ImageFormat::svg;
   int pc_x = 1;
   int pc_y = 2;
+  Language language = Language::japanese;
   Results results;
 };
 

@@ -132,14 +132,6 @@
         <translation>The table has %1 numeric columns (%2). At most %3 variables are allowed: choose the columns to use.</translation>
     </message>
     <message>
-        <source>変数に選んだ列が %1 列です。変数は 2 個以上必要です。</source>
-        <translation>%1 columns are chosen as variables. At least 2 variables are needed.</translation>
-    </message>
-    <message>
-        <source>数値の列が %1 列です。変数は 2 個以上必要です。</source>
-        <translation>The table has %1 numeric columns. At least 2 variables are needed.</translation>
-    </message>
-    <message>
         <source>%1行目の列 %2 の値 &quot;%3&quot; は数値ではありません。</source>
         <translation>Row %1, column %2: the value &quot;%3&quot; is not a number.</translation>
     </message>
@@ -150,14 +142,6 @@
     <message>
         <source>サンプルが %1 行あります。サンプルは %3 行までです。</source>
         <translation>There are %1 samples. At most %3 samples are allowed.</translation>
-    </message>
-    <message>
-        <source>サンプルが %1 行です (欠損値のため除いた行 %2 行)。サンプルは 2 行以上必要です。</source>
-        <translation>There are %1 samples (%2 rows left out for missing values). At least 2 samples are needed.</translation>
-    </message>
-    <message>
-        <source>サンプルが %1 行です。サンプルは 2 行以上必要です。</source>
-        <translation>There are %1 samples. At least 2 samples are needed.</translation>
     </message>
     <message>
         <source>欠損値のため除いた行: %1</source>
@@ -294,10 +278,6 @@
     <message>
         <source>バリマックス回転は反復の上限 %1 回に達し、収束していません。</source>
         <translation>The varimax rotation reached its limit of %1 iterations and has not converged.</translation>
-    </message>
-    <message>
-        <source>見出しのある表は --table を付けると読み込めます。</source>
-        <translation>A table with a header row can be read with --table.</translation>
     </message>
     <message>
         <source>変数に選んだ列が %1 列あります。大きな表の変数は %2 個までです。</source>
@@ -499,14 +479,6 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <translation>Information</translation>
     </message>
     <message>
-        <source>Copyright (C) 2024 Tesmera 開発チーム</source>
-        <translation>Copyright (C) 2024 the Tesmera developers</translation>
-    </message>
-    <message>
-        <source>本ソフトウェアは無保証で提供されます。</source>
-        <translation>This software comes with no warranty.</translation>
-    </message>
-    <message>
         <source>version</source>
         <translation>Version</translation>
     </message>
@@ -593,10 +565,6 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
     <message>
         <source>%1行目 %2番目の値 &quot;%3&quot; は数値ではありません。</source>
         <translation>Line %1, value %2 &quot;%3&quot; is not a number.</translation>
-    </message>
-    <message>
-        <source>%1行目 %2番目の値 &quot;%3&quot; は見出しのようです。</source>
-        <translation>Line %1, value %2 &quot;%3&quot; looks like a heading.</translation>
     </message>
     <message>
         <source>%1行目のサンプル数 %2 は 2～%3 の範囲外です。</source>
@@ -866,6 +834,304 @@ with 0 as soon as that program ends, without waiting for the marker.
     <message>
         <source>全 %1 行のうち、固定の種 %2 で選んだ %3 行の得点です。</source>
         <translation>The scores of %3 of the %1 rows, chosen with the fixed seed %2.</translation>
+    </message>
+    <message>
+        <source>--scores に得点を書くファイルの名前がありません。</source>
+        <translation>--scores needs the name of the file to write the scores to.</translation>
+    </message>
+    <message>
+        <source>--threads にスレッドの数がありません。</source>
+        <translation>--threads needs a number of threads.</translation>
+    </message>
+    <message>
+        <source>--threads は 1 から 1024 までの数です: %1</source>
+        <translation>--threads is a number from 1 to 1024: %1</translation>
+    </message>
+    <message>
+        <source>--scores は --table と一緒に指定します。</source>
+        <translation>--scores goes with --table.</translation>
+    </message>
+    <message>
+        <source>第%1主成分</source>
+        <translation>PC%1</translation>
+    </message>
+    <message>
+        <source>共通性</source>
+        <translation>Communality</translation>
+    </message>
+    <message>
+        <source>二乗和</source>
+        <translation>Sum of squares</translation>
+    </message>
+    <message>
+        <source>寄与率</source>
+        <translation>Proportion</translation>
+    </message>
+    <message>
+        <source>カイザー基準 (固有値 1)</source>
+        <translation>Kaiser criterion (eigenvalue 1)</translation>
+    </message>
+    <message>
+        <source>カイザー基準 (固有値の平均 %1)</source>
+        <translation>Kaiser criterion (mean eigenvalue %1)</translation>
+    </message>
+    <message>
+        <source>平行分析 (%1パーセンタイル, 乱数 %2組, 種 %3)</source>
+        <translation>Parallel analysis (%1th percentile, %2 random sets, seed %3)</translation>
+    </message>
+    <message>
+        <source>共通性 (主成分1 の負荷量の二乗和)</source>
+        <translation>Communality (sum of squared loadings of PC1)</translation>
+    </message>
+    <message>
+        <source>共通性 (主成分1〜%1 の負荷量の二乗和)</source>
+        <translation>Communality (sum of squared loadings of PC1 to PC%1)</translation>
+    </message>
+    <message>
+        <source>変数	共通性</source>
+        <translation>Variable	Communality</translation>
+    </message>
+    <message>
+        <source>負荷量 (相関行列、固有ベクトル × √固有値)</source>
+        <translation>Loadings (correlation matrix, eigenvector × √eigenvalue)</translation>
+    </message>
+    <message>
+        <source>負荷量 (分散共分散行列、固有ベクトル × √固有値)</source>
+        <translation>Loadings (covariance matrix, eigenvector × √eigenvalue)</translation>
+    </message>
+    <message>
+        <source>主成分%1 の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。</source>
+        <translation>The eigenvalue of PC%1 is negative (a rounding error), so its loadings are set to 0.</translation>
+    </message>
+    <message>
+        <source>残す主成分の数</source>
+        <translation>Components to keep</translation>
+    </message>
+    <message>
+        <source>平行分析: なし (大きな表では計算しません)</source>
+        <translation>Parallel analysis: none (not computed for a large table)</translation>
+    </message>
+    <message>
+        <source>平行分析: 線を描けませんでした。</source>
+        <translation>Parallel analysis: the line could not be drawn.</translation>
+    </message>
+    <message>
+        <source>累積寄与率 80% 以上: %1</source>
+        <translation>Cumulative proportion 80% or more: %1</translation>
+    </message>
+    <message>
+        <source>バリマックス回転: 回転する主成分がありません (2 個以上が必要です)。</source>
+        <translation>Varimax rotation: no components to rotate (2 or more are needed).</translation>
+    </message>
+    <message>
+        <source>バリマックス回転 (カイザーの正規化、主成分1〜%1)</source>
+        <translation>Varimax rotation (Kaiser normalisation, PC1 to PC%1)</translation>
+    </message>
+    <message>
+        <source>回転行列 (行: 主成分、列: 回転後の主成分)</source>
+        <translation>Rotation matrix (rows: components, columns: rotated components)</translation>
+    </message>
+    <message numerus="yes">
+        <source>反復: %n 回で収束しました。</source>
+        <translation>
+            <numerusform>Iterations: converged after %n iteration.</numerusform>
+            <numerusform>Iterations: converged after %n iterations.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>反復: 上限の %n 回に達しました。収束していません。</source>
+        <translation>
+            <numerusform>Iterations: reached the limit of %n iteration. Not converged.</numerusform>
+            <numerusform>Iterations: reached the limit of %n iterations. Not converged.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>変数と主成分の相関 (負荷量 ÷ 標準偏差)</source>
+        <translation>Correlations of variables and components (loading ÷ standard deviation)</translation>
+    </message>
+    <message>
+        <source>使う主成分の数: %1 (指定)</source>
+        <translation>Components used: %1 (given)</translation>
+    </message>
+    <message>
+        <source>使う主成分の数: %1 (既定)</source>
+        <translation>Components used: %1 (default)</translation>
+    </message>
+    <message>
+        <source>回転後の第%1主成分</source>
+        <translation>Rotated PC%1</translation>
+    </message>
+    <message>
+        <source>%1 行 (最初の %2 行: %3)</source>
+        <translation>%1 rows (the first %2: %3)</translation>
+    </message>
+    <message>
+        <source>全行の得点は %1 にあります。</source>
+        <translation>The scores of every row are in %1.</translation>
+    </message>
+    <message>
+        <source>注</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>グループ</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>負荷量</source>
+        <translation>Loadings</translation>
+    </message>
+    <message>
+        <source>第%1主成分 の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。</source>
+        <translation>The eigenvalue of PC%1 is negative (a rounding error), so its loadings are set to 0.</translation>
+    </message>
+    <message>
+        <source>変数と主成分の相関</source>
+        <translation>Variable-component correlations</translation>
+    </message>
+    <message>
+        <source>共通性 (第1主成分)</source>
+        <translation>Communality (PC1)</translation>
+    </message>
+    <message>
+        <source>共通性 (第1〜第%1主成分)</source>
+        <translation>Communality (PC1 to PC%1)</translation>
+    </message>
+    <message>
+        <source>主成分の数</source>
+        <translation>Components</translation>
+    </message>
+    <message>
+        <source>平行分析</source>
+        <translation>Parallel analysis</translation>
+    </message>
+    <message>
+        <source>カイザー基準</source>
+        <translation>Kaiser criterion</translation>
+    </message>
+    <message>
+        <source>なし (大きな表では計算しません)</source>
+        <translation>none (not computed for a large table)</translation>
+    </message>
+    <message>
+        <source>線を描けませんでした</source>
+        <translation>the line could not be drawn</translation>
+    </message>
+    <message>
+        <source>累積寄与率 80% 以上</source>
+        <translation>Cumulative proportion 80% or more</translation>
+    </message>
+    <message>
+        <source>使う主成分の数</source>
+        <translation>Components used</translation>
+    </message>
+    <message>
+        <source>バリマックス回転</source>
+        <translation>Varimax rotation</translation>
+    </message>
+    <message>
+        <source>反復回数</source>
+        <translation>Iterations</translation>
+    </message>
+    <message>
+        <source>収束</source>
+        <translation>Convergence</translation>
+    </message>
+    <message>
+        <source>収束しました</source>
+        <translation>converged</translation>
+    </message>
+    <message>
+        <source>反復の上限に達しました</source>
+        <translation>reached the iteration limit</translation>
+    </message>
+    <message>
+        <source>回転行列</source>
+        <translation>Rotation matrix</translation>
+    </message>
+    <message>
+        <source>回転後の主成分得点</source>
+        <translation>Rotated component scores</translation>
+    </message>
+    <message>
+        <source>概要</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>行列種別</source>
+        <translation>Matrix kind</translation>
+    </message>
+    <message>
+        <source>説明変量</source>
+        <translation>Variables</translation>
+    </message>
+    <message>
+        <source>サンプル</source>
+        <translation>Sample</translation>
+    </message>
+    <message>
+        <source>変数名</source>
+        <translation>Variable names</translation>
+    </message>
+    <message>
+        <source>欠損値で除いた行</source>
+        <translation>Rows left out for missing values</translation>
+    </message>
+    <message>
+        <source>固有値</source>
+        <translation>Eigenvalue</translation>
+    </message>
+    <message>
+        <source>累積寄与率</source>
+        <translation>Cumulative</translation>
+    </message>
+    <message>
+        <source>固有ベクトル</source>
+        <translation>Eigenvectors</translation>
+    </message>
+    <message>
+        <source>主成分得点</source>
+        <translation>Component scores</translation>
+    </message>
+    <message numerus="yes">
+        <source>変数に選んだ列が %n 列です。変数は 2 個以上必要です。</source>
+        <translation>
+            <numerusform>%n column is chosen as a variable. At least 2 variables are needed.</numerusform>
+            <numerusform>%n columns are chosen as variables. At least 2 variables are needed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>数値の列が %n 列です。変数は 2 個以上必要です。</source>
+        <translation>
+            <numerusform>The table has %n numeric column. At least 2 variables are needed.</numerusform>
+            <numerusform>The table has %n numeric columns. At least 2 variables are needed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>サンプルが %n 行です (欠損値のため除いた行 %1 行)。サンプルは 2 行以上必要です。</source>
+        <translation>
+            <numerusform>There is %n sample (rows left out for missing values: %1). At least 2 samples are needed.</numerusform>
+            <numerusform>There are %n samples (rows left out for missing values: %1). At least 2 samples are needed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>サンプルが %n 行です。サンプルは 2 行以上必要です。</source>
+        <translation>
+            <numerusform>There is %n sample. At least 2 samples are needed.</numerusform>
+            <numerusform>There are %n samples. At least 2 samples are needed.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>表のファイルが読んでいる間に変わりました。</source>
+        <translation>The table file changed while it was read.</translation>
+    </message>
+    <message>
+        <source>精度の確認</source>
+        <translation>Accuracy check</translation>
+    </message>
+    <message>
+        <source>%1%2Copyright (C) 2024 Tesmera 開発チーム%2本ソフトウェアは無保証で提供されます。</source>
+        <translation>%1%2Copyright (C) 2024 the Tesmera developers%2This software comes with no warranty.</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the English texts of the context "tesmera" in a Qt Linguist .ts file as the C++ table
 of core/texts.h, for the programs and layers that link no Qt (tesmera-cli, the plain C++ core).
+A text with plurals (numerus="yes") gives its two English forms, singular and plural.
 
 usage: ts_to_table.py TS_FILE OUT_CPP
 """
@@ -35,9 +36,15 @@ def main():
             if translation is None or translation.get("type") in ("unfinished", "obsolete",
                                                                    "vanished"):
                 continue
+            if message.get("numerus") == "yes":
+                forms = [form.text or "" for form in translation.iter("numerusform")]
+                if len(forms) != 2 or not all(forms):
+                    continue
+                pairs[message.findtext("source")] = (forms[0], forms[1])
+                continue
             if not translation.text:
                 continue
-            pairs[message.findtext("source")] = translation.text
+            pairs[message.findtext("source")] = (translation.text, None)
     rows = sorted(pairs.items(), key=lambda item: item[0].encode("utf-8"))
     lines = [
         "// Made by translations/ts_to_table.py from tesmera_en.ts: do not edit.",
@@ -49,10 +56,12 @@ def main():
         "",
         "const TextPair kEnglish[] = {",
     ]
-    for source, translation in rows:
-        lines.append("    {%s,\n     %s}," % (literal(source), literal(translation)))
+    for source, (translation, plural) in rows:
+        lines.append("    {%s,\n     %s,\n     %s}," % (
+            literal(source), literal(translation),
+            literal(plural) if plural is not None else "nullptr"))
     if not rows:
-        lines.append('    {"", ""},')
+        lines.append('    {"", "", nullptr},')
     lines += [
         "};",
         "",

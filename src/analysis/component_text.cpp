@@ -8,7 +8,8 @@
 namespace tesmera {
 
 std::string matrix_kind_name(int16_t matrix_kind) {
-  return matrix_kind == kCorrelation ? "相関行列" : "分散共分散行列";
+  return matrix_kind == kCorrelation ? TESMERA_TR_NOOP("tesmera", "相関行列")
+                                     : TESMERA_TR_NOOP("tesmera", "分散共分散行列");
 }
 
 std::string score_chart_title(int16_t matrix_kind, bool centred) {
@@ -17,28 +18,29 @@ std::string score_chart_title(int16_t matrix_kind, bool centred) {
                  : TESMERA_TR_NOOP("tesmera", "主成分得点 (分散共分散行列, 平均を引かない得点)");
 }
 
-std::string component_heading(int k) { return "主成分" + integer_to_text(k); }
+Message component_heading(int k) {
+  return message(TESMERA_TR_NOOP("tesmera", "主成分%1"), {integer_to_text(k)});
+}
 
-std::string component_ordinal(std::size_t k) {
-  std::string name = prefixed_number("第", static_cast<long long>(k));
-  name += "主成分";
-  return name;
+Message component_ordinal(std::size_t k) {
+  return message(TESMERA_TR_NOOP("tesmera", "第%1主成分"),
+                 {integer_to_text(static_cast<long long>(k))});
 }
 
 double component_percent(const AnalysisState& results, int k) {
   return 100.0 * results.contrib[static_cast<size_t>(k)];
 }
 
-std::string component_title(const AnalysisState& results, int k) {
+Message component_title(const AnalysisState& results, int k) {
   return component_title(k, results.contrib[static_cast<size_t>(k)]);
 }
 
-std::string component_title(int k, double contribution) {
+Message component_title(int k, double contribution) {
   char buffer[400];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, 100.0 * contribution,
                                        std::chars_format::fixed, 1);
   const std::string percent = ec == std::errc() ? std::string(buffer, end) : std::string("?");
-  return fill_text(TESMERA_TR_NOOP("tesmera", "主成分%1 (%2%)"), {integer_to_text(k), percent});
+  return message(TESMERA_TR_NOOP("tesmera", "主成分%1 (%2%)"), {integer_to_text(k), percent});
 }
 
 std::string table_field(std::string_view text) {

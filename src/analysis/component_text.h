@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/analysis_state.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
@@ -18,21 +19,21 @@ std::string matrix_kind_name(int16_t matrix_kind);
 std::string score_chart_title(int16_t matrix_kind, bool centred);
 
 /// "主成分3".
-std::string component_heading(int k);
+Message component_heading(int k);
 
 /// "第3主成分": a component as the exports and the scores file head it.
-std::string component_ordinal(std::size_t k);
+Message component_ordinal(std::size_t k);
 
 /// Component k's contribution in percent: 100 * contrib(k).
 double component_percent(const AnalysisState& results, int k);
 
 /// An axis title: "主成分1 (93.8%)", the percentage with one decimal, rounded as its exact
 /// binary value says.
-std::string component_title(const AnalysisState& results, int k);
+Message component_title(const AnalysisState& results, int k);
 
 /// The same for component k with contribution `contribution` (a fraction): what either
 /// analysis's axes are titled with.
-std::string component_title(int k, double contribution);
+Message component_title(int k, double contribution);
 
 /// `text` as one field of a tab-separated table: a tab, carriage return or line feed inside it
 /// would start another field or row, so each becomes a space.

@@ -43,31 +43,4 @@ std::optional<Interpretation> interpret_components(const EigenSummary& summary,
   return out;
 }
 
-std::string format_interpretation(const AnalysisState& results, const ParallelAnalysisResult& line,
-                                  const Interpretation& interpretation, const DataNames& names) {
-  return format_interpretation(eigen_summary(results), &line, interpretation, names);
-}
-
-std::string format_interpretation(const EigenSummary& summary, const ParallelAnalysisResult* line,
-                                  const Interpretation& interpretation, const DataNames& names) {
-  // Appended piece by piece: GCC 12 takes "\n" + a returned string for an overlapping copy.
-  std::string text = format_loadings_table(summary.matrix_kind, interpretation.loadings, names);
-  if (summary.matrix_kind != kCorrelation) {
-    text += '\n';
-    text += format_loading_correlations(interpretation.loadings, names);
-  }
-  text += '\n';
-  text += format_retention(summary, line);
-  text += "使う主成分の数: ";
-  text += integer_to_text(interpretation.components);
-  text += interpretation.components_given ? " (指定)\n" : " (既定)\n";
-  text += '\n';
-  text += format_communalities(interpretation.loadings, interpretation.components, names);
-  if (interpretation.rotation) {
-    text += '\n';
-    text += format_varimax(*interpretation.rotation, names);
-  }
-  return text;
-}
-
 }  // namespace tesmera

@@ -52,12 +52,4 @@ std::optional<Interpretation> interpret_components(const EigenSummary& summary,
                                                    const ParallelAnalysisResult* line,
                                                    const InterpretationRequest& request = {});
 
-/// Everything as text, UTF-8, tab-separated tables: the loadings (and for the covariance kind
-/// the correlations), the retention counts, the K chosen, the communalities and the rotated
-/// solution.
-std::string format_interpretation(const AnalysisState& results, const ParallelAnalysisResult& line,
-                                  const Interpretation& interpretation, const DataNames& names);
-std::string format_interpretation(const EigenSummary& summary, const ParallelAnalysisResult* line,
-                                  const Interpretation& interpretation, const DataNames& names);
-
 }  // namespace tesmera

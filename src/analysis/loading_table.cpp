@@ -45,7 +45,7 @@ LoadingTable loading_table_for(int kind, const Interpretation& interpretation,
                                      : TESMERA_TR_NOOP("tesmera", "負荷量 (分散共分散行列, 変数との相関, K = %1)"))
                           : (rotated ? TESMERA_TR_NOOP("tesmera", "バリマックス回転後の負荷量 (分散共分散行列, 変数の単位, K = %1)")
                                      : TESMERA_TR_NOOP("tesmera", "負荷量 (分散共分散行列, 変数の単位, K = %1)"));
-  table.title = fill_text(title, {integer_to_text(kept)});
+  table.title = message(title, {integer_to_text(kept)});
 
   const double total = correlations ? static_cast<double>(n) : unrotated.total_variance;
   double largest = 0.0;
@@ -68,10 +68,9 @@ LoadingTable loading_table_for(int kind, const Interpretation& interpretation,
     const double share = total > 0.0 ? table.sums_of_squares[ix(j - 1)] / total : 0.0;
     table.shares.push_back(share);
     const std::string number = integer_to_text(j);
-    table.column_headings.push_back(rotated ? fill_text(TESMERA_TR_NOOP("tesmera", "回転後の主成分%1"), {number})
-                                            : fill_text(TESMERA_TR_NOOP("tesmera", "主成分%1"), {number}));
+    table.column_headings.push_back(rotated ? rotated_heading(j) : component_heading(j));
     table.axis_titles.push_back(
-        fill_text(rotated ? TESMERA_TR_NOOP("tesmera", "回転後の主成分%1 (%2%)") : TESMERA_TR_NOOP("tesmera", "主成分%1 (%2%)"),
+        message(rotated ? TESMERA_TR_NOOP("tesmera", "回転後の主成分%1 (%2%)") : TESMERA_TR_NOOP("tesmera", "主成分%1 (%2%)"),
                   {number, percent_text(share)}));
   }
   table.colour_scale = correlations ? 1.0 : (largest > 0.0 ? largest : 1.0);
@@ -79,14 +78,14 @@ LoadingTable loading_table_for(int kind, const Interpretation& interpretation,
   if (!rotated) {
     for (int k = 1; k <= columns; ++k) {
       if (unrotated.zeroed[ix(k)]) {
-        table.notes.push_back(fill_text(
+        table.notes.push_back(message(
             TESMERA_TR_NOOP("tesmera", "主成分%1 の固有値は丸めの誤差で負になったため、負荷量を 0 としました。"),
             {integer_to_text(k)}));
       }
     }
   } else if (interpretation.rotation->status == VarimaxStatus::iteration_cap) {
     table.notes.push_back(
-        fill_text(TESMERA_TR_NOOP("tesmera", "バリマックス回転は反復の上限 (%1 回) に達し、収束していません。"),
+        message(TESMERA_TR_NOOP("tesmera", "バリマックス回転は反復の上限 (%1 回) に達し、収束していません。"),
                   {integer_to_text(interpretation.rotation->iterations)}));
   }
   return table;
@@ -104,29 +103,32 @@ LoadingTable loading_table(const Interpretation& interpretation, const DataNames
   return loading_table_for(interpretation.matrix_kind, interpretation, names, request);
 }
 
-std::string loading_table_text(const LoadingTable& table) {
+std::string loading_table_text(const LoadingTable& table, const Texts& texts) {
   // Appended piece by piece: GCC 12 takes "\t" + a returned string for an overlapping copy.
-  std::string text = table.title;
-  text += "\n変数";
+  std::string text = texts.rendered(table.title);
+  text += '\n';
+  text += texts.translated(TESMERA_TR_NOOP("tesmera", "変数"));
   const auto field = [&text](const std::string& value) {
     text += '\t';
     text += value;
   };
-  for (const std::string& heading : table.column_headings) field(heading);
-  text += "\t共通性\n";
+  for (const Message& heading : table.column_headings) field(texts.rendered(heading));
+  field(texts.translated(TESMERA_TR_NOOP("tesmera", "共通性")));
+  text += '\n';
   for (size_t r = 0; r < table.values.size(); ++r) {
     text += table_field(table.variable_names[r]);
     for (double value : table.values[r]) field(real_to_text(value));
     field(real_to_text(table.communalities[r]));
     text += '\n';
   }
-  text += "二乗和";
+  text += texts.translated(TESMERA_TR_NOOP("tesmera", "二乗和"));
   for (double ss : table.sums_of_squares) field(real_to_text(ss));
-  text += "\t\n寄与率";
+  text += "\t\n";
+  text += texts.translated(TESMERA_TR_NOOP("tesmera", "寄与率"));
   for (double share : table.shares) field(real_to_text(share));
   text += "\t\n";
-  for (const std::string& note : table.notes) {
-    text += note;
+  for (const Message& note : table.notes) {
+    text += texts.rendered(note);
     text += '\n';
   }
   return text;

@@ -13,6 +13,7 @@
 #include "analysis/interpretation.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
@@ -25,10 +26,10 @@ struct LoadingTable {
   bool rotated = false;
   bool correlations = false;  ///< the values are correlations (-1..1)
   int components = 0;         ///< K, of which the communalities are
-  std::string title;          ///< "負荷量 (相関行列, K = 2)", "バリマックス回転後の負荷量 (...)"
-  std::vector<std::string> variable_names;   ///< one per row
-  std::vector<std::string> column_headings;  ///< "主成分1" or "回転後の主成分1", one per column
-  std::vector<std::string> axis_titles;      ///< the same with the share: "主成分1 (45.2%)"
+  Message title;               ///< "負荷量 (相関行列, K = 2)", "バリマックス回転後の負荷量 (...)"
+  std::vector<std::string> variable_names;  ///< one per row
+  std::vector<Message> column_headings;     ///< "主成分1" or "回転後の主成分1", one per column
+  std::vector<Message> axis_titles;         ///< the same with the share: "主成分1 (45.2%)"
   std::vector<std::vector<double>> values;   ///< [row][column]
   std::vector<double> communalities;         ///< [row]: Σ over the first K columns of value²
   std::vector<double> sums_of_squares;       ///< [column]: Σ over the rows of value²
@@ -37,7 +38,7 @@ struct LoadingTable {
   std::vector<double> shares;
   /// The |value| that takes the strongest colour: 1 for correlations, else the largest |value|.
   double colour_scale = 1.0;
-  std::vector<std::string> notes;  ///< a zeroed component, a rotation stopped at its cap
+  std::vector<Message> notes;  ///< a zeroed component, a rotation stopped at its cap
 };
 
 /// The table of `interpretation` (its K, and its rotation when `request.rotated` and it has
@@ -48,10 +49,11 @@ LoadingTable loading_table(const AnalysisState& results, const Interpretation& i
 LoadingTable loading_table(const Interpretation& interpretation, const DataNames& names,
                            const LoadingTableRequest& request);
 
-/// The table as tab-separated text, UTF-8: the title, a header row (変数, the columns, 共通性),
-/// one row per variable, the rows 二乗和 and 寄与率 (the latter's 共通性 field empty), then the
-/// notes; numbers with up to 15 significant digits, every line ending in "\n".
-std::string loading_table_text(const LoadingTable& table);
+/// The table as tab-separated text, UTF-8, in the language of `texts`: the title, a header row
+/// (変数, the columns, 共通性), one row per variable, the rows 二乗和 and 寄与率 (the latter's
+/// 共通性 field empty), then the notes; numbers with up to 15 significant digits, every line
+/// ending in "\n".
+std::string loading_table_text(const LoadingTable& table, const Texts& texts);
 
 /// A cell's number as the window shows it: fixed decimals, three for a scale below 10, one
 /// fewer for each further power of ten (none from 1000 on).

@@ -89,19 +89,4 @@ Loadings compute_loadings(const EigenSummary& summary);
 /// communality is its variance (1 for the correlation kind).
 ComponentVector communalities(const Loadings& loadings, int components);
 
-/// The loadings as text, UTF-8: a title line naming the kind, a header row (変数, 主成分1, ...)
-/// and one row per variable (named from `names`), fields separated by tabs, each line ending in
-/// "\n"; then a note for each component whose eigenvalue was negative.
-std::string format_loadings_table(const AnalysisState& results, const Loadings& loadings,
-                                  const DataNames& names);
-std::string format_loadings_table(int matrix_kind, const Loadings& loadings, const DataNames& names);
-
-/// The correlations of variables and components (loading / standard deviation) in the same
-/// layout, under the title "変数と主成分の相関 (負荷量 ÷ 標準偏差)".
-std::string format_loading_correlations(const Loadings& loadings, const DataNames& names);
-
-/// The communalities of the first `components` components as text: a title line, a header row
-/// (変数, 共通性) and one row per variable.
-std::string format_communalities(const Loadings& loadings, int components, const DataNames& names);
-
 }  // namespace tesmera

@@ -15,6 +15,9 @@ int var_count_of(const EigenSummary& summary) {
   return std::clamp<int>(summary.var_count, 0, static_cast<int>(summary.eigenvalues.size()) - 1);
 }
 
+
+}  // namespace
+
 std::optional<int> parallel_count(const EigenSummary& summary, const ParallelAnalysisResult& line) {
   const int n = var_count_of(summary);
   if (line.status != AnalysisOutcome::done || line.var_count != n) return std::nullopt;
@@ -22,8 +25,6 @@ std::optional<int> parallel_count(const EigenSummary& summary, const ParallelAna
   while (count < n && summary.eigenvalues[ix(count + 1)] > line.threshold[ix(count + 1)]) ++count;
   return count;
 }
-
-}  // namespace
 
 bool above_kaiser_level(double eigenvalue, double level) {
   return eigenvalue > level * (1.0 + kKaiserTieTolerance);
@@ -81,40 +82,25 @@ int default_components(const RetentionCounts& counts, int var_count, bool rotati
   return std::max(std::min(std::max(chosen, least), var_count), 1);
 }
 
-std::string kaiser_caption(const AnalysisState& results) {
+Message kaiser_caption(const AnalysisState& results) {
   return kaiser_caption(eigen_summary(results));
 }
 
-std::string kaiser_caption(const EigenSummary& summary) {
-  if (summary.matrix_kind == kCorrelation) return "カイザー基準 (固有値 1)";
+Message kaiser_caption(const EigenSummary& summary) {
+  if (summary.matrix_kind == kCorrelation) {
+    return message(TESMERA_TR_NOOP("tesmera", "カイザー基準 (固有値 1)"));
+  }
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, kaiser_level(summary),
                                        std::chars_format::general, 4);
   const std::string level = ec == std::errc() ? std::string(buffer, end) : std::string("?");
-  return "カイザー基準 (固有値の平均 " + level + ")";
+  return message(TESMERA_TR_NOOP("tesmera", "カイザー基準 (固有値の平均 %1)"), {level});
 }
 
-std::string parallel_caption(const ParallelAnalysisResult& line) {
-  return "平行分析 (" + integer_to_text(line.percent) + "パーセンタイル, 乱数 " +
-         integer_to_text(line.draws) + "組, 種 " + std::to_string(line.seed) + ")";
-}
-
-std::string format_retention(const AnalysisState& results, const ParallelAnalysisResult& line) {
-  return format_retention(eigen_summary(results), &line);
-}
-
-std::string format_retention(const EigenSummary& summary, const ParallelAnalysisResult* line) {
-  std::string text = "残す主成分の数\n";
-  text += kaiser_caption(summary) + ": " + integer_to_text(kaiser_count(summary)) + "\n";
-  if (!line) {
-    text += "平行分析: なし (大きな表では計算しません)\n";
-  } else if (const std::optional<int> count = parallel_count(summary, *line)) {
-    text += parallel_caption(*line) + ": " + integer_to_text(*count) + "\n";
-  } else {
-    text += "平行分析: 線を描けませんでした。\n";
-  }
-  text += "累積寄与率 80% 以上: " + integer_to_text(cumulative_count(summary)) + "\n";
-  return text;
+Message parallel_caption(const ParallelAnalysisResult& line) {
+  return message(TESMERA_TR_NOOP("tesmera", "平行分析 (%1パーセンタイル, 乱数 %2組, 種 %3)"),
+                 {integer_to_text(line.percent), integer_to_text(line.draws),
+                  std::to_string(line.seed)});
 }
 
 }  // namespace tesmera

@@ -10,6 +10,7 @@
 #include "analysis/loadings.h"
 #include "analysis/parallel_analysis.h"
 #include "core/analysis_state.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
@@ -54,10 +55,10 @@ RetentionCounts retention_counts(const AnalysisState& results, const ParallelAna
 /// can be drawn for them (the large engine keeps no rows to draw it from).
 double kaiser_level(const EigenSummary& summary);
 int kaiser_count(const EigenSummary& summary);
+std::optional<int> parallel_count(const EigenSummary& summary, const ParallelAnalysisResult& line);
 int cumulative_count(const EigenSummary& summary, double share = kCumulativeShare);
 RetentionCounts retention_counts(const EigenSummary& summary, const ParallelAnalysisResult* line);
-std::string kaiser_caption(const EigenSummary& summary);
-std::string format_retention(const EigenSummary& summary, const ParallelAnalysisResult* line);
+Message kaiser_caption(const EigenSummary& summary);
 
 /// The number of components to interpret when none was asked for: the parallel-analysis count
 /// (the Kaiser count when that line was not drawn), at least 1, at least 2 for a rotation (one
@@ -66,13 +67,9 @@ int default_components(const RetentionCounts& counts, int var_count, bool rotati
 
 /// The legend of the Kaiser line: "カイザー基準 (固有値 1)" or
 /// "カイザー基準 (固有値の平均 0.7125)" (four significant digits).
-std::string kaiser_caption(const AnalysisState& results);
+Message kaiser_caption(const AnalysisState& results);
 
 /// The caption of a parallel-analysis line: percentile, draws and seed.
-std::string parallel_caption(const ParallelAnalysisResult& line);
-
-/// The three counts as text, UTF-8, one "heading: count" line each, each ending in "\n"; the
-/// parallel-analysis line says why there is no count when the line was not drawn.
-std::string format_retention(const AnalysisState& results, const ParallelAnalysisResult& line);
+Message parallel_caption(const ParallelAnalysisResult& line);
 
 }  // namespace tesmera

@@ -33,12 +33,6 @@ TableSingularityVerdict refusal(TableSingularity outcome, const char* id,
 
 }  // namespace
 
-std::string TableSingularityVerdict::message() const {
-  if (outcome == TableSingularity::ok) return "";
-  if (outcome == TableSingularity::not_converged) return message_id;
-  return fill_text(message_id, {names});
-}
-
 Message TableSingularityVerdict::what() const {
   if (outcome == TableSingularity::ok) return {};
   if (outcome == TableSingularity::not_converged) return tesmera::message(message_id);

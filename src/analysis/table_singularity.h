@@ -39,9 +39,7 @@ struct TableSingularityVerdict {
   std::string names;                   ///< the template's %1: the names joined by ", "
   std::vector<double> eigenvalues;     ///< of R, descending (empty when constant)
 
-  /// The filled message, in Japanese; "" when ok.
-  std::string message() const;
-  /// The same as a message, for a front end to render; empty when ok.
+  /// Why, as a message for a front end to render; empty when ok.
   Message what() const;
 };
 

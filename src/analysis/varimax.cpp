@@ -217,40 +217,8 @@ std::vector<VarVector> rotated_scores(const AnalysisState& results, const Varima
   return out;
 }
 
-std::string rotated_heading(int j) { return "回転後の主成分" + integer_to_text(j); }
-
-std::string format_varimax(const VarimaxResult& rotation, const DataNames& names) {
-  if (rotation.status == VarimaxStatus::no_data) {
-    return "バリマックス回転: 回転する主成分がありません (2 個以上が必要です)。\n";
-  }
-  const int k = rotation.component_count;
-  std::string text = "バリマックス回転 (カイザーの正規化、主成分1〜" + integer_to_text(k) + ")\n変数";
-  for (int j = 1; j <= k; ++j) text += '\t' + rotated_heading(j);
-  text += '\n';
-  for (int v = 1; v <= rotation.var_count; ++v) {
-    text += table_field(variable_name(names, v));
-    for (int j = 1; j <= k; ++j) text += '\t' + real_to_text(rotation.rotated.at(v, j));
-    text += '\n';
-  }
-  text += "二乗和";
-  for (int j = 1; j <= k; ++j) text += '\t' + real_to_text(rotation.sums_of_squares[ix(j)]);
-  text += "\n寄与率";
-  for (int j = 1; j <= k; ++j) text += '\t' + real_to_text(rotation.shares[ix(j)]);
-  text += "\n\n回転行列 (行: 主成分、列: 回転後の主成分)\n";
-  for (int j = 1; j <= k; ++j) text += '\t' + rotated_heading(j);
-  text += '\n';
-  for (int r = 1; r <= k; ++r) {
-    text += "主成分" + integer_to_text(r);
-    for (int j = 1; j <= k; ++j) text += '\t' + real_to_text(rotation.rotation[ix(r)][ix(j)]);
-    text += '\n';
-  }
-  if (rotation.status == VarimaxStatus::converged) {
-    text += "反復: " + integer_to_text(rotation.iterations) + " 回で収束しました。\n";
-  } else {
-    text += "反復: 上限の " + integer_to_text(rotation.iterations) +
-            " 回に達しました。収束していません。\n";
-  }
-  return text;
+Message rotated_heading(int j) {
+  return message(TESMERA_TR_NOOP("tesmera", "回転後の主成分%1"), {integer_to_text(j)});
 }
 
 }  // namespace tesmera

@@ -31,6 +31,7 @@
 #include "analysis/loadings.h"
 #include "core/analysis_state.h"
 #include "core/data_names.h"
+#include "core/texts.h"
 
 namespace tesmera {
 
@@ -79,12 +80,7 @@ std::vector<VarVector> standardised_scores(const AnalysisState& results, int com
 /// rotation matrix. Row 0 unused; empty when the rotation has no data.
 std::vector<VarVector> rotated_scores(const AnalysisState& results, const VarimaxResult& rotation);
 
-/// The rotated solution as text, UTF-8, tab-separated: a title line, the rotated loadings
-/// (変数, 回転後の主成分1, ...), the sums of squares and shares, the rotation matrix and a line
-/// with the iterations; a cap reached is said in so many words.
-std::string format_varimax(const VarimaxResult& rotation, const DataNames& names);
-
 /// "回転後の主成分2".
-std::string rotated_heading(int j);
+Message rotated_heading(int j);
 
 }  // namespace tesmera

@@ -20,20 +20,13 @@ namespace {
 constexpr const char* kInformationTitle = "information";
 constexpr const char* kErrorTitle = "error";
 
-LargeRunResult failed(const TableError& e) { return {LargeRunStatus::failed, e.message, e.what}; }
-LargeRunResult refused(Message what) {
-  std::string text = what.japanese();
-  return {LargeRunStatus::refused, std::move(text), std::move(what)};
-}
+LargeRunResult failed(const TableError& e) { return {LargeRunStatus::failed, e.what}; }
+LargeRunResult refused(Message what) { return {LargeRunStatus::refused, std::move(what)}; }
 
 // The reason of a run that did not end in results, in a box of its kind.
 void show_reason(const LargeRunResult& run, UiPorts& ui) {
   const bool refusal = run.status == LargeRunStatus::refused;
-  if (!run.what.empty()) {
-    refusal ? ui.information_box(run.what, kInformationTitle) : ui.error_box(run.what, kErrorTitle);
-  } else {
-    refusal ? ui.information_box(run.message, kInformationTitle) : ui.error_box(run.message, kErrorTitle);
-  }
+  refusal ? ui.information_box(run.what, kInformationTitle) : ui.error_box(run.what, kErrorTitle);
 }
 
 std::string megabytes(std::uint64_t bytes) {
@@ -79,7 +72,7 @@ LargeRunResult run_large(const LargeRequest& request, const LargeProgress& progr
   TableError error;
   switch (large::stream_moments(table, stream, summary, error)) {
     case large::StreamStatus::ok: break;
-    case large::StreamStatus::cancelled: return {LargeRunStatus::cancelled, kLargeCancelledText, {}};
+    case large::StreamStatus::cancelled: return {LargeRunStatus::cancelled, message(kLargeCancelledText)};
     case large::StreamStatus::failed: return failed(error);
   }
 
@@ -99,7 +92,7 @@ LargeRunResult run_large(const LargeRequest& request, const LargeProgress& progr
   }
   switch (large::score_pass(table, stream, data->results, {}, error)) {
     case large::StreamStatus::ok: break;
-    case large::StreamStatus::cancelled: return {LargeRunStatus::cancelled, kLargeCancelledText, {}};
+    case large::StreamStatus::cancelled: return {LargeRunStatus::cancelled, message(kLargeCancelledText)};
     case large::StreamStatus::failed: return failed(error);
   }
   out = std::move(*data);
@@ -180,17 +173,17 @@ std::optional<ImportSummary> large_import_summary(const ImportModel& model,
   if (!import_needs_large_engine(model, origin)) return std::nullopt;
   const std::string variables = std::to_string(model.variables().size());
   const std::string limits[] = {std::to_string(kMaxSamples), std::to_string(kMaxVars)};
-  const std::string text =
+  Message text =
       origin.whole
-          ? fill_text(TESMERA_TR_NOOP("tesmera",
+          ? message(TESMERA_TR_NOOP("tesmera",
                                       "表の行 %1、変数 %2。サンプル %3・変数 %4 を超えるため、OK で"
                                       "大きな表の計算をします(欠損値のある行は除きます)。"),
                       {std::to_string(model.table().rows.size()), variables, limits[0], limits[1]})
-          : fill_text(TESMERA_TR_NOOP("tesmera",
+          : message(TESMERA_TR_NOOP("tesmera",
                                       "ファイル %1 MB、変数 %2。サンプル %3・変数 %4 を超えるため、"
                                       "OK で大きな表の計算をします(欠損値のある行は除きます)。"),
                       {megabytes(origin.size), variables, limits[0], limits[1]});
-  return ImportSummary{text, false, {}};
+  return ImportSummary{{std::move(text)}, false};
 }
 
 LargeRequest large_request_for(const ImportModel& model, const ImportOrigin& origin,

@@ -50,8 +50,7 @@ enum class LargeRunStatus { done, failed, refused, cancelled };
 
 struct LargeRunResult {
   LargeRunStatus status = LargeRunStatus::done;
-  std::string message;  ///< why it failed or was refused (Japanese)
-  Message what;         ///< the same as data, where the reason has a message
+  Message what;  ///< why it failed, was refused or cancelled
 };
 
 /// The passes over the table, for a progress display.

@@ -162,13 +162,19 @@ void cmdHelp_Click(UiPorts& ports) {
   });
 }
 
-std::string version_text() {
-  return std::string(kProgramTitle) + " " + integer_to_text(kVersionMajor) + "." +
-         integer_to_text(kVersionMinor) + integer_to_text(kVersionRevision) + kCrLf +
-         TESMERA_TR_NOOP("tesmera", "Copyright (C) 2024 Tesmera 開発チーム") + kCrLf +
-         TESMERA_TR_NOOP("tesmera", "本ソフトウェアは無保証で提供されます。");
+Message version_message() {
+  const std::string product = std::string(kProgramTitle) + " " + integer_to_text(kVersionMajor) +
+                              "." + integer_to_text(kVersionMinor) +
+                              integer_to_text(kVersionRevision);
+  return message(TESMERA_TR_NOOP("tesmera",
+                                 "%1%2Copyright (C) 2024 Tesmera 開発チーム%2本ソフトウェアは無保証で提供されます。"),
+                 {product, kCrLf});
 }
 
-void cmdVersion_Click(UiPorts& ports) { ports.information_box(version_text(), TESMERA_TR_NOOP("tesmera", "version")); }
+std::string version_text() { return version_message().japanese(); }
+
+void cmdVersion_Click(UiPorts& ports) {
+  ports.information_box(version_message(), TESMERA_TR_NOOP("tesmera", "version"));
+}
 
 }  // namespace tesmera

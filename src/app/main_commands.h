@@ -54,7 +54,10 @@ std::optional<std::string> help_text_of(std::string_view bytes);
 /// window is titled with the name of the file it shows.
 inline constexpr const char* kHelpFileName = "kanvo.txt";
 
-/// The version box text: "Tesmera 1.00", CR LF, and the two-line rights notice.
+/// The version box text: "Tesmera 1.00", CR LF, and the two-line rights notice (the line ends
+/// a value, so that the translation keeps them).
+Message version_message();
+/// The same in Japanese.
 std::string version_text();
 
 /// Arguments given to the companion programs.

@@ -50,11 +50,7 @@ void mnuOpenTable_Click(const AnalysisState& state, UiPorts& ui, TablePorts& tab
   std::string bytes;
   ImportOrigin origin;
   if (const TableError e = read_import_bytes(path, bytes, origin); !e.ok()) {
-    if (e.what.empty()) {
-      ui.error_box(e.message, kErrorTitle);  // a file error: its code's text
-    } else {
-      ui.error_box(e.what, kErrorTitle);
-    }
+    ui.error_box(e.what, kErrorTitle);
     return;
   }
   tables.table_origin(origin);
@@ -102,7 +98,8 @@ void export_results(const Results& results, UiPorts& ui, TablePorts& tables) {
     own = interpret(results, line ? &*line : nullptr, {});
   }
   const Interpretation* interpretation = shown != nullptr ? shown : own ? &*own : nullptr;
-  if (const int code = write_results_export(path, results, {}, interpretation); code != 0) {
+  if (const int code = write_results_export(path, results, {}, interpretation, Texts(ui.language()));
+      code != 0) {
     ui.error_box(file_error_message(code), kErrorTitle);
   }
 }

@@ -24,10 +24,11 @@ class UiPorts {
   virtual std::string prompt(const std::string& prompt_text, const std::string& title,
                              const std::string& default_text) = 0;
 
-  /// A modal message box with the information icon. Line ends in `text` are CR LF.
+  /// A modal message box with the information icon, of a marked text (shown translated). Line
+  /// ends in `text` are CR LF.
   virtual void information_box(const std::string& text, const std::string& title) = 0;
 
-  /// A modal message box with the error icon.
+  /// A modal message box with the error icon, of a marked text.
   virtual void error_box(const std::string& text, const std::string& title) = 0;
 
   /// The same boxes for a message, rendered in the user's language by the window (the script of

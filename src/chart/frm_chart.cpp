@@ -526,7 +526,7 @@ void FrmChart::rebuild_loadings() {
   tblLoadings_->setRowCount(rows + 2);
   tblLoadings_->setColumnCount(columns + 1);
   QStringList headings;
-  for (const std::string& heading : table.column_headings) headings << core_text(heading);
+  for (const Message& heading : table.column_headings) headings << core_text(heading);
   headings << tr("共通性 (K = %1)").arg(table.components);
   tblLoadings_->setHorizontalHeaderLabels(headings);
   QStringList row_names;
@@ -573,7 +573,7 @@ void FrmChart::rebuild_loadings() {
                                  (scrolls ? tblLoadings_->horizontalScrollBar()->sizeHint().height() : 0));
   lblLoadingsTitle_->setText(core_text(table.title));
   QStringList notes;
-  for (const std::string& note : table.notes) notes << core_text(note);
+  for (const Message& note : table.notes) notes << core_text(note);
   lblLoadingNotes_->setText(notes.join(QLatin1Char('\n')));
   lblLoadingNotes_->setVisible(!notes.isEmpty());
 
@@ -608,7 +608,7 @@ void FrmChart::mark_suggested_components() {
 
 QString FrmChart::loadings_text() const {
   if (!table_) return QString();
-  return QString::fromStdString(loading_table_text(*table_));
+  return QString::fromStdString(loading_table_text(*table_, Texts(language_)));
 }
 
 void FrmChart::cmdCopyLoadings_Click() {
@@ -680,7 +680,7 @@ void FrmChart::cmdSave_Click() {
 
 QString FrmChart::scores_text() const {
   if (!results_) return QString();
-  return QString::fromStdString(score_table_text(*results_));
+  return QString::fromStdString(score_table_text(*results_, Texts(language_)));
 }
 
 void FrmChart::cmdCopyScores_Click() {

@@ -16,6 +16,8 @@
 #include <QFutureWatcher>
 #include <QWidget>
 
+#include "core/language.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -68,6 +70,8 @@ class FrmChart : public QWidget {
   /// Shows the results of a successful run of either analysis (for the exact one,
   /// results_from_state gives them), with the names, labels and groups they hold.
   void show_results(const Results& results);
+  /// The language the copied tables are written in: the windows' own.
+  void set_language(Language language) { language_ = language; }
 
   /// Forgets the results: every chart and the accuracy table are emptied and the window says
   /// "解がありません。" (lblNoResults) until show_results() is called again.
@@ -112,6 +116,7 @@ class FrmChart : public QWidget {
   void cmdCopyLoadings_Click();
 
  private:
+  Language language_ = Language::japanese;
   void rebuild_pair_charts();
   void rebuild_loadings();
   void mark_suggested_components();

@@ -7,17 +7,21 @@
 //     which is the text itself to the compiler and a source text to lupdate. All of them share
 //     the one context "tesmera", so a front end can translate any text it is handed without
 //     knowing where it came from.
-//   - A text with numbers or names in it is a template with %1 .. %9, marked the same way and
-//     filled with fill_text, so that the translation can put the values where English wants
-//     them:  fill_text(TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です。"), {count}).
-//   - The layers below return their texts in Japanese, as ever. The front end translates whole
-//     texts just before it shows them: Texts::translated (tesmera-cli), or Qt's translators for
-//     the windows (qt_common/qt_texts.h), which use the same Texts for the context "tesmera".
+//   - A text with numbers or names in it travels as a Message: its marked template (%1 .. %9
+//     for the values) and the values, made into text only where it is shown, by
+//     Texts::rendered (tesmera-cli, the files written in the user's language) or core_text
+//     (the windows). A count that decides the noun's form is the message's count, %n in the
+//     template, marked with TESMERA_TR_N_NOOP so that the translation has its plural forms.
+//   - No filled sentence is ever matched back against the templates: a value may hold line
+//     ends, quotes or a template's own words, and a name that merely looks like a template
+//     stays as it is.
 //
 // Texts holds no state beyond its language: the English texts are a constant table made from
 // tesmera_en.ts at build time.
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +30,9 @@
 
 /// Marks a source text for lupdate (known to it as QT_TRANSLATE_NOOP); the text itself.
 #define TESMERA_TR_NOOP(context, text) text
+/// Marks a source text whose %n is a count (QT_TRANSLATE_N_NOOP to lupdate): the translation
+/// has a form for each plural.
+#define TESMERA_TR_N_NOOP(context, text) text
 
 namespace tesmera {
 
@@ -44,14 +51,22 @@ std::string fill_text(std::string_view text, const std::vector<std::string>& arg
 struct Message {
   std::string_view id;  ///< the template: a marked text of static storage; empty for none
   std::vector<std::string> args;
+  /// The count that picks the plural form, written where the template has %n; none for a
+  /// template marked without plurals.
+  std::optional<std::int64_t> count;
 
   bool empty() const { return id.empty(); }
   /// The text in Japanese, the language of the sources.
-  std::string japanese() const { return fill_text(id, args); }
+  std::string japanese() const;
 };
 
 /// The message of template `id` with `args`.
 Message message(std::string_view id, std::initializer_list<std::string_view> args = {});
+/// The message of a TESMERA_TR_N_NOOP template: %n is `count`, %1 .. the `args`.
+Message counted(std::string_view id, std::int64_t count,
+                std::initializer_list<std::string_view> args = {});
+/// `text` shown as it is in every language (a name, a number, a text read from a file).
+Message verbatim(std::string_view text);
 
 class Texts {
  public:
@@ -59,26 +74,25 @@ class Texts {
 
   Language language() const { return language_; }
 
-  /// `text` in the language: a source text as translated; a text filled from a template, the
-  /// translated template filled with the same values; a text of several lines, the whole text
-  /// if it is a source text, else line by line; anything else (numbers, names, text already
-  /// translated) as it is. In Japanese always `text` itself.
+  /// `text`, a marked source text, in the language; any other text as it is. In Japanese
+  /// always `text` itself.
   std::string translated(std::string_view text) const;
 
-  /// `message` in the language: its template translated as a whole, then filled with its
-  /// values as they are.
+  /// `message` in the language: its template translated as a whole (the plural form its count
+  /// asks for), then filled with its values as they are.
   std::string rendered(const Message& message) const;
+  /// Messages a line each.
+  std::string rendered(const std::vector<Message>& lines) const;
 
  private:
-  std::string translated_line(std::string_view line) const;
-
   Language language_;
 };
 
 /// One source text of the context "tesmera" and its English translation.
 struct TextPair {
   const char* source;
-  const char* translation;
+  const char* translation;  ///< for a text with plurals, its singular form
+  const char* plural;       ///< the plural form of a text with plurals; else nullptr
 };
 
 /// The English table, sorted by the source texts' bytes (made from tesmera_en.ts).

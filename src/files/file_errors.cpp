@@ -86,7 +86,7 @@ int file_error_for_path(int errnum, const std::string& path) {
   return file_error_from_errno(errnum);
 }
 
-std::string file_error_message(int code) {
+Message file_error_message(int code) {
   const char* text = kGeneralText;
   for (const auto& entry : kCodeTexts) {
     if (entry.code == code) {
@@ -94,7 +94,7 @@ std::string file_error_message(int code) {
       break;
     }
   }
-  return fill_text(text, {integer_to_text(code)});
+  return message(text, {integer_to_text(code)});
 }
 
 namespace {
@@ -126,34 +126,28 @@ std::string shown_field(std::string_view bytes) {
   return out;
 }
 
-// The header-row line with each front end's own hint: one sentence to the translation, so that
-// the whole line has one (a hint given as a value would stay Japanese).
-struct HintedLine {
-  std::string_view hint;
-  const char* line;
-};
-constexpr HintedLine kHeaderRowLines[] = {
-    {kTableImportHint,
-     TESMERA_TR_NOOP("tesmera",
-                     "%1行目 %2番目の値 \"%3\" は見出しのようです。見出しのある表は「ファイル」メニューの"
-                     "「表を読み込む」で読み込めます。")},
-    {kBatchTableHint,
-     TESMERA_TR_NOOP("tesmera",
-                     "%1行目 %2番目の値 \"%3\" は見出しのようです。見出しのある表は --table を付けると"
-                     "読み込めます。")},
-};
-
-std::string field_text(const char* text, const FileErrorDetail& d) {
-  return fill_text(text, {integer_to_text(d.line), integer_to_text(d.field), shown_field(d.text)});
+// The header-row line with each front end's own hint: one sentence to the translation.
+const char* header_row_line(TableHint hint) {
+  return hint == TableHint::batch
+             ? TESMERA_TR_NOOP("tesmera",
+                               "%1行目 %2番目の値 \"%3\" は見出しのようです。見出しのある表は --table を付けると"
+                               "読み込めます。")
+             : TESMERA_TR_NOOP("tesmera",
+                               "%1行目 %2番目の値 \"%3\" は見出しのようです。見出しのある表は「ファイル」メニューの"
+                               "「表を読み込む」で読み込めます。");
 }
 
-std::string count_text(const char* text, const FileErrorDetail& d, int high) {
-  return fill_text(text, {integer_to_text(d.line), shown_field(d.text), integer_to_text(high)});
+Message field_text(const char* text, const FileErrorDetail& d) {
+  return message(text, {integer_to_text(d.line), integer_to_text(d.field), shown_field(d.text)});
+}
+
+Message count_text(const char* text, const FileErrorDetail& d, int high) {
+  return message(text, {integer_to_text(d.line), shown_field(d.text), integer_to_text(high)});
 }
 
 }  // namespace
 
-std::string file_error_detail_text(const FileErrorDetail& detail, std::string_view table_hint) {
+Message file_error_detail_text(const FileErrorDetail& detail, TableHint hint) {
   using Kind = FileErrorDetail::Kind;
   switch (detail.kind) {
     case Kind::none:
@@ -162,12 +156,7 @@ std::string file_error_detail_text(const FileErrorDetail& detail, std::string_vi
       return field_text(
           TESMERA_TR_NOOP("tesmera", "%1行目 %2番目の値 \"%3\" は数値ではありません。"), detail);
     case Kind::header_row:
-      for (const HintedLine& hinted : kHeaderRowLines) {
-        if (table_hint == hinted.hint) return field_text(hinted.line, detail);
-      }
-      return field_text(TESMERA_TR_NOOP("tesmera", "%1行目 %2番目の値 \"%3\" は見出しのようです。"),
-                        detail) +
-             std::string(table_hint);
+      return field_text(header_row_line(hint), detail);
     case Kind::sample_count:
       return count_text(
           TESMERA_TR_NOOP("tesmera", "%1行目のサンプル数 %2 は 2～%3 の範囲外です。"), detail,
@@ -176,19 +165,18 @@ std::string file_error_detail_text(const FileErrorDetail& detail, std::string_vi
       return count_text(TESMERA_TR_NOOP("tesmera", "%1行目の変量数 %2 は 2～%3 の範囲外です。"),
                         detail, kMaxVars);
     case Kind::output_is_input:
-      return TESMERA_TR_NOOP("tesmera", "出力先が読み込み中の入力と同じファイルです。");
+      return message(TESMERA_TR_NOOP("tesmera", "出力先が読み込み中の入力と同じファイルです。"));
   }
   return {};
 }
 
-std::string file_error_message(int code, const FileErrorDetail& detail,
-                               std::string_view table_hint) {
-  std::string text = file_error_message(code);
-  if (const std::string more = file_error_detail_text(detail, table_hint); !more.empty()) {
-    text += '\n';
-    text += more;
+std::vector<Message> file_error_message(int code, const FileErrorDetail& detail,
+                                        TableHint hint) {
+  std::vector<Message> lines{file_error_message(code)};
+  if (Message more = file_error_detail_text(detail, hint); !more.empty()) {
+    lines.push_back(std::move(more));
   }
-  return text;
+  return lines;
 }
 
 }  // namespace tesmera

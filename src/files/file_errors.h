@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/texts.h"
 
@@ -40,7 +41,7 @@ int file_error_from_errno(int errnum);
 int file_error_for_path(int errnum, const std::string& path);
 
 /// The message box text: the prefix for `code`, the code as integer text, and ")".
-std::string file_error_message(int code);
+Message file_error_message(int code);
 
 /// Where a read failed and what it found there, as plain data; the code alone says only which
 /// kind of failure it was.
@@ -59,20 +60,17 @@ struct FileErrorDetail {
   std::string text;  ///< the field as the file holds it (its bytes, any encoding)
 };
 
-/// How the program's window reads a table with a header, told with a header-row detail.
-inline constexpr std::string_view kTableImportHint =
-    "見出しのある表は「ファイル」メニューの「表を読み込む」で読み込めます。";
-/// How tesmera-cli reads one.
-inline constexpr std::string_view kBatchTableHint =
-    TESMERA_TR_NOOP("tesmera", "見出しのある表は --table を付けると読み込めます。");
+/// How the front end that shows a header-row detail reads a table with a header: the
+/// window's 表を読み込む, or tesmera-cli's --table.
+enum class TableHint { import_dialog, batch };
 
-/// The second line of the message: where and what, in Japanese; empty for Kind::none. A header
-/// row ends with `table_hint`, how this program reads such a table.
-std::string file_error_detail_text(const FileErrorDetail& detail,
-                                   std::string_view table_hint = kTableImportHint);
+/// The second line of the message: where and what; empty for Kind::none. A header row ends
+/// with how the front end `hint` names reads such a table.
+Message file_error_detail_text(const FileErrorDetail& detail,
+                               TableHint hint = TableHint::import_dialog);
 
-/// file_error_message, then a line end and the detail's line when there is one.
-std::string file_error_message(int code, const FileErrorDetail& detail,
-                               std::string_view table_hint = kTableImportHint);
+/// file_error_message, then the detail's line when there is one.
+std::vector<Message> file_error_message(int code, const FileErrorDetail& detail,
+                                        TableHint hint = TableHint::import_dialog);
 
 }  // namespace tesmera

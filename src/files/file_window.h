@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/texts.h"
+
 #include "core/analysis_state.h"
 
 namespace tesmera {
@@ -52,7 +54,7 @@ class FileWindowPort {
   virtual ~FileWindowPort() = default;
   /// Shows the message of `code`, with `detail` (where and what went wrong; may be empty) as
   /// its second line, and returns when the user has closed it.
-  virtual void show_file_error(int code, const std::string& detail) = 0;
+  virtual void show_file_error(int code, const Message& detail) = 0;
   /// Asks whether a save may replace `name` (the file's name as shown), which is already
   /// there; true for はい. Answers いいえ when the user closes the question.
   virtual bool confirm_overwrite(const std::string& name) = 0;

@@ -140,20 +140,23 @@ TableError ImportModel::choose(TableData& data) const {
 ImportSummary ImportModel::summary() const {
   TableData data;
   if (TableError e = choose(data); !e.ok()) {
-    ImportSummary failed{e.message, true, {}};
-    if (!e.what.empty()) failed.sentences.push_back(e.what);
-    return failed;
+    return ImportSummary{{e.what}, true};
   }
   ImportSummary summary;
   summary.sentences.push_back(message(TESMERA_TR_NOOP("tesmera", "サンプル %1、変数 %2。"),
                                       {std::to_string(data.data.sample_count),
                                        std::to_string(data.variable_columns.size())}));
-  if (!data.names.excluded_rows.empty()) summary.sentences.push_back(excluded_rows_note(data.names));
-  for (const Message& sentence : summary.sentences) {
-    if (!summary.text.empty()) summary.text += ' ';
-    summary.text += sentence.japanese();
-  }
+  if (!data.names.excluded_rows.empty()) summary.sentences.push_back(excluded_rows_message(data.names));
   return summary;
+}
+
+std::string ImportSummary::text() const {
+  std::string joined;
+  for (const Message& sentence : sentences) {
+    if (!joined.empty()) joined += ' ';
+    joined += sentence.japanese();
+  }
+  return joined;
 }
 
 TableError ImportModel::accept(AnalysisState& state, DataNames& names) const {

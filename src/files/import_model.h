@@ -23,10 +23,12 @@ enum class ImportSource {
 
 /// The line under the dialog's lists: what OK would read, or why it cannot.
 struct ImportSummary {
-  std::string text;
-  bool error = false;
-  /// The sentences of `text` (joined by a space), each a message of its own for the translation.
+  /// Each sentence a message of its own, shown joined by a space.
   std::vector<Message> sentences;
+  bool error = false;
+
+  /// The sentences in Japanese, joined by a space.
+  std::string text() const;
 };
 
 class ImportModel {

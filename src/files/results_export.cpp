@@ -22,7 +22,24 @@ namespace tesmera {
 
 namespace {
 
-std::string excluded_text(const Results& r) {
+// The words of the tables in one language.
+class Words {
+ public:
+  explicit Words(const Texts& texts) : texts_(texts) {}
+  std::string operator()(const char* text) const { return texts_.translated(text); }
+  std::string operator()(const Message& message) const { return texts_.rendered(message); }
+  std::string component(std::size_t k) const { return texts_.rendered(component_ordinal(k)); }
+  std::string rotated(std::size_t k) const {
+    return texts_.rendered(message(TESMERA_TR_NOOP("tesmera", "回転後の第%1主成分"),
+                                   {integer_to_text(static_cast<long long>(k))}));
+  }
+  const Texts& texts() const { return texts_; }
+
+ private:
+  const Texts& texts_;
+};
+
+std::string excluded_text(const Results& r, const Words& words) {
   std::string text;
   for (std::uint64_t row : r.excluded_rows) {
     if (!text.empty()) text += ", ";
@@ -30,25 +47,30 @@ std::string excluded_text(const Results& r) {
   }
   // The results keep the first rows only: say how many there were.
   if (r.excluded_count > r.excluded_rows.size()) {
-    text = std::to_string(r.excluded_count) + " 行 (最初の " +
-           std::to_string(r.excluded_rows.size()) + " 行: " + text + ")";
+    text = words(message(TESMERA_TR_NOOP("tesmera", "%1 行 (最初の %2 行: %3)"),
+                         {std::to_string(r.excluded_count),
+                          std::to_string(r.excluded_rows.size()), text}));
   }
   return text;
 }
 
 // The last row of a score table that holds a sample of the rows.
-void add_sample_note(ExportTable& table, const Results& r) {
+void add_sample_note(ExportTable& table, const Results& r, const Words& words) {
   if (r.scores.complete) return;
-  std::string note = sample_note(r);
-  if (!r.scores.streamed_to.empty()) note += "全行の得点は " + r.scores.streamed_to + " にあります。";
-  table.rows.push_back({std::string("注"), note});
+  std::string note = sample_note(r, words.texts());
+  if (!r.scores.streamed_to.empty()) {
+    note += words(message(TESMERA_TR_NOOP("tesmera", "全行の得点は %1 にあります。"),
+                          {r.scores.streamed_to}));
+  }
+  table.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "注")), note});
 }
 
 // A table of the held rows' scores: label, group (with groups), then one column per heading.
 ExportTable score_table(const Results& r, std::string name, std::vector<std::string> headings,
-                        const std::function<double(std::size_t, std::size_t)>& value) {
+                        const std::function<double(std::size_t, std::size_t)>& value,
+                        const Words& words) {
   ExportTable table{std::move(name), {""}, {}};
-  if (r.has_groups) table.header.push_back("グループ");
+  if (r.has_groups) table.header.push_back(words(TESMERA_TR_NOOP("tesmera", "グループ")));
   for (std::string& heading : headings) table.header.push_back(std::move(heading));
   const std::size_t columns = table.header.size() - (r.has_groups ? 2 : 1);
   for (std::size_t i = 0; i < r.scores.size(); ++i) {
@@ -57,17 +79,17 @@ ExportTable score_table(const Results& r, std::string name, std::vector<std::str
     for (std::size_t k = 0; k < columns; ++k) row.emplace_back(value(i, k));
     table.rows.push_back(std::move(row));
   }
-  add_sample_note(table, r);
+  add_sample_note(table, r, words);
   return table;
 }
 
 void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& r,
-                               const Interpretation& interpretation) {
+                               const Interpretation& interpretation, const Words& words) {
   const Loadings& loadings = interpretation.loadings;
   const int n = loadings.var_count;
-  auto loading_table = [&](const std::string& name, const ComponentMatrix& table) {
-    ExportTable out{name, {""}, {}};
-    for (int k = 1; k <= loadings.component_count; ++k) out.header.push_back(component_ordinal(ix(k)));
+  auto loading_table = [&](std::string name, const ComponentMatrix& table) {
+    ExportTable out{std::move(name), {""}, {}};
+    for (int k = 1; k <= loadings.component_count; ++k) out.header.push_back(words.component(ix(k)));
     for (int v = 1; v <= n; ++v) {
       std::vector<ExportCell> row{r.variable_names[ix(v - 1)]};
       for (int k = 1; k <= loadings.component_count; ++k) row.emplace_back(table[ix(v)][ix(k)]);
@@ -75,69 +97,78 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& 
     }
     return out;
   };
-  ExportTable loading = loading_table("負荷量", loadings.value);
+  const std::string note = words(TESMERA_TR_NOOP("tesmera", "注"));
+  ExportTable loading = loading_table(words(TESMERA_TR_NOOP("tesmera", "負荷量")), loadings.value);
   for (int k = 1; k <= loadings.component_count; ++k) {
     if (loadings.zeroed[ix(k)]) {
-      loading.rows.push_back({std::string("注"), component_ordinal(ix(k)) +
-                                                    " の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。"});
+      loading.rows.push_back(
+          {note, words(message(TESMERA_TR_NOOP("tesmera", "第%1主成分 の固有値は負 (丸めの誤差) なので、負荷量を 0 としました。"),
+                               {integer_to_text(k)}))});
     }
   }
   tables.push_back(std::move(loading));
   if (interpretation.matrix_kind != kCorrelation) {
-    tables.push_back(loading_table("変数と主成分の相関", loadings.correlation));
+    tables.push_back(loading_table(words(TESMERA_TR_NOOP("tesmera", "変数と主成分の相関")),
+                                   loadings.correlation));
   }
 
   const int kept = interpretation.components;
-  const std::string span = kept == 1 ? "第1主成分" : "第1〜第" + std::to_string(kept) + "主成分";
-  ExportTable communality{"共通性", {"", "共通性 (" + span + ")"}, {}};
+  const std::string span =
+      kept == 1 ? words(TESMERA_TR_NOOP("tesmera", "共通性 (第1主成分)"))
+                : words(message(TESMERA_TR_NOOP("tesmera", "共通性 (第1〜第%1主成分)"),
+                                {std::to_string(kept)}));
+  ExportTable communality{words(TESMERA_TR_NOOP("tesmera", "共通性")), {"", span}, {}};
   for (int v = 1; v <= n; ++v) {
     communality.rows.push_back({r.variable_names[ix(v - 1)], interpretation.communalities[ix(v)]});
   }
   tables.push_back(std::move(communality));
 
   const RetentionCounts& counts = interpretation.retention;
-  ExportTable retention{"残す主成分の数", {"", "主成分の数"}, {}};
-  retention.rows.push_back({std::string("カイザー基準"), static_cast<double>(counts.kaiser)});
+  ExportTable retention{words(TESMERA_TR_NOOP("tesmera", "残す主成分の数")),
+                        {"", words(TESMERA_TR_NOOP("tesmera", "主成分の数"))},
+                        {}};
+  const std::string parallel = words(TESMERA_TR_NOOP("tesmera", "平行分析"));
+  retention.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "カイザー基準")), static_cast<double>(counts.kaiser)});
   if (counts.parallel) {
-    retention.rows.push_back({std::string("平行分析"), static_cast<double>(*counts.parallel)});
+    retention.rows.push_back({parallel, static_cast<double>(*counts.parallel)});
   } else {
-    retention.rows.push_back({std::string("平行分析"), std::string(interpretation.parallel_unavailable
-                                                                      ? "なし (大きな表では計算しません)"
-                                                                      : "線を描けませんでした")});
+    retention.rows.push_back({parallel, words(interpretation.parallel_unavailable
+                                                  ? TESMERA_TR_NOOP("tesmera", "なし (大きな表では計算しません)")
+                                                  : TESMERA_TR_NOOP("tesmera", "線を描けませんでした"))});
   }
-  retention.rows.push_back({std::string("累積寄与率 80% 以上"), static_cast<double>(counts.cumulative80)});
-  retention.rows.push_back({std::string("使う主成分の数"), static_cast<double>(kept)});
+  retention.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "累積寄与率 80% 以上")), static_cast<double>(counts.cumulative80)});
+  retention.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "使う主成分の数")), static_cast<double>(kept)});
   tables.push_back(std::move(retention));
 
   if (!interpretation.rotation || interpretation.rotation->status == VarimaxStatus::no_data) return;
   const VarimaxResult& rotation = *interpretation.rotation;
   const int k = rotation.component_count;
-  auto rotated_name = [](int j) { return "回転後の" + component_ordinal(ix(j)); };
-  ExportTable rotated{"バリマックス回転", {""}, {}};
-  for (int j = 1; j <= k; ++j) rotated.header.push_back(rotated_name(j));
+  ExportTable rotated{words(TESMERA_TR_NOOP("tesmera", "バリマックス回転")), {""}, {}};
+  for (int j = 1; j <= k; ++j) rotated.header.push_back(words.rotated(ix(j)));
   for (int v = 1; v <= n; ++v) {
     std::vector<ExportCell> row{r.variable_names[ix(v - 1)]};
     for (int j = 1; j <= k; ++j) row.emplace_back(rotation.rotated.at(v, j));
     rotated.rows.push_back(std::move(row));
   }
-  std::vector<ExportCell> squares{std::string("二乗和")};
-  std::vector<ExportCell> shares{std::string("寄与率")};
+  std::vector<ExportCell> squares{words(TESMERA_TR_NOOP("tesmera", "二乗和"))};
+  std::vector<ExportCell> shares{words(TESMERA_TR_NOOP("tesmera", "寄与率"))};
   for (int j = 1; j <= k; ++j) {
     squares.emplace_back(rotation.sums_of_squares[ix(j)]);
     shares.emplace_back(rotation.shares[ix(j)]);
   }
   rotated.rows.push_back(std::move(squares));
   rotated.rows.push_back(std::move(shares));
-  rotated.rows.push_back({std::string("反復回数"), static_cast<double>(rotation.iterations)});
-  rotated.rows.push_back({std::string("収束"), std::string(rotation.status == VarimaxStatus::converged
-                                                               ? "収束しました"
-                                                               : "反復の上限に達しました")});
+  rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "反復回数")), static_cast<double>(rotation.iterations)});
+  rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "収束")),
+                          words(rotation.status == VarimaxStatus::converged
+                                    ? TESMERA_TR_NOOP("tesmera", "収束しました")
+                                    : TESMERA_TR_NOOP("tesmera", "反復の上限に達しました"))});
   tables.push_back(std::move(rotated));
 
-  ExportTable matrix{"回転行列", {""}, {}};
-  for (int j = 1; j <= k; ++j) matrix.header.push_back(rotated_name(j));
+  ExportTable matrix{words(TESMERA_TR_NOOP("tesmera", "回転行列")), {""}, {}};
+  for (int j = 1; j <= k; ++j) matrix.header.push_back(words.rotated(ix(j)));
   for (int row_k = 1; row_k <= k; ++row_k) {
-    std::vector<ExportCell> row{component_ordinal(ix(row_k))};
+    std::vector<ExportCell> row{words.component(ix(row_k))};
     for (int j = 1; j <= k; ++j) row.emplace_back(rotation.rotation[ix(row_k)][ix(j)]);
     matrix.rows.push_back(std::move(row));
   }
@@ -146,29 +177,33 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& 
   // The rotated scores of the rows the results hold (none held: no table).
   if (interpretation.rotated_scores.size() != r.scores.size() || r.scores.size() == 0) return;
   std::vector<std::string> headings;
-  for (int j = 1; j <= k; ++j) headings.push_back(rotated_name(j));
-  tables.push_back(score_table(r, "回転後の主成分得点", std::move(headings),
+  for (int j = 1; j <= k; ++j) headings.push_back(words.rotated(ix(j)));
+  tables.push_back(score_table(r, words(TESMERA_TR_NOOP("tesmera", "回転後の主成分得点")), std::move(headings),
                                [&](std::size_t i, std::size_t j) {
                                  return interpretation.rotated_scores[i][j];
-                               }));
+                               },
+                               words));
 }
 
 }  // namespace
 
-std::vector<ExportTable> results_tables(const Results& r, const Interpretation* interpretation) {
+std::vector<ExportTable> results_tables(const Results& r, const Interpretation* interpretation,
+                                        const Texts& texts) {
+  const Words words(texts);
   const std::size_t n = r.n;
-  const std::string kind = r.correlation ? "相関行列" : "分散共分散行列";
+  const std::string kind = words(r.correlation ? TESMERA_TR_NOOP("tesmera", "相関行列")
+                                               : TESMERA_TR_NOOP("tesmera", "分散共分散行列"));
   std::vector<ExportTable> tables;
 
-  ExportTable summary{"概要", {}, {}};
-  summary.rows.push_back({std::string("行列種別"), kind});
-  summary.rows.push_back({std::string("説明変量"), static_cast<double>(n)});
-  summary.rows.push_back({std::string("サンプル"), static_cast<double>(r.sample_count)});
-  summary.rows.push_back({std::string("行列式"), r.determinant});
-  std::vector<ExportCell> variable_row{std::string("変数名")};
+  ExportTable summary{words(TESMERA_TR_NOOP("tesmera", "概要")), {}, {}};
+  summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "行列種別")), kind});
+  summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "説明変量")), static_cast<double>(n)});
+  summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "サンプル")), static_cast<double>(r.sample_count)});
+  summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "行列式")), r.determinant});
+  std::vector<ExportCell> variable_row{words(TESMERA_TR_NOOP("tesmera", "変数名"))};
   for (const std::string& name : r.variable_names) variable_row.emplace_back(name);
   summary.rows.push_back(std::move(variable_row));
-  summary.rows.push_back({std::string("欠損値で除いた行"), excluded_text(r)});
+  summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "欠損値で除いた行")), excluded_text(r, words)});
   tables.push_back(std::move(summary));
 
   ExportTable matrix{kind, {""}, {}};
@@ -180,15 +215,19 @@ std::vector<ExportTable> results_tables(const Results& r, const Interpretation* 
   }
   tables.push_back(std::move(matrix));
 
-  ExportTable values{"固有値", {"", "固有値", "寄与率", "累積寄与率"}, {}};
+  ExportTable values{words(TESMERA_TR_NOOP("tesmera", "固有値")),
+                     {"", words(TESMERA_TR_NOOP("tesmera", "固有値")),
+                      words(TESMERA_TR_NOOP("tesmera", "寄与率")),
+                      words(TESMERA_TR_NOOP("tesmera", "累積寄与率"))},
+                     {}};
   for (std::size_t k = 0; k < n; ++k) {
-    values.rows.push_back({component_ordinal(k + 1), r.eigenvalues[k], r.contributions[k], r.cumulative[k]});
+    values.rows.push_back({words.component(k + 1), r.eigenvalues[k], r.contributions[k], r.cumulative[k]});
   }
   tables.push_back(std::move(values));
 
   std::vector<std::string> headings;
-  for (std::size_t k = 0; k < n; ++k) headings.push_back(component_ordinal(k + 1));
-  ExportTable vectors{"固有ベクトル", {""}, {}};
+  for (std::size_t k = 0; k < n; ++k) headings.push_back(words.component(k + 1));
+  ExportTable vectors{words(TESMERA_TR_NOOP("tesmera", "固有ベクトル")), {""}, {}};
   for (const std::string& heading : headings) vectors.header.push_back(heading);
   for (std::size_t v = 0; v < n; ++v) {
     std::vector<ExportCell> row{r.variable_names[v]};
@@ -197,9 +236,9 @@ std::vector<ExportTable> results_tables(const Results& r, const Interpretation* 
   }
   tables.push_back(std::move(vectors));
 
-  tables.push_back(score_table(r, "主成分得点", std::move(headings),
-                               [&](std::size_t i, std::size_t k) { return r.score(i, k); }));
-  if (interpretation != nullptr) add_interpretation_tables(tables, r, *interpretation);
+  tables.push_back(score_table(r, words(TESMERA_TR_NOOP("tesmera", "主成分得点")), std::move(headings),
+                               [&](std::size_t i, std::size_t k) { return r.score(i, k); }, words));
+  if (interpretation != nullptr) add_interpretation_tables(tables, r, *interpretation, words);
   return tables;
 }
 
@@ -239,8 +278,9 @@ void append_csv_field(std::string& out, std::string_view field) {
   out += '"';
 }
 
-std::string results_csv_text(const Results& results, const Interpretation* interpretation) {
-  return tables_csv_text(results_tables(results, interpretation));
+std::string results_csv_text(const Results& results, const Interpretation* interpretation,
+                             const Texts& texts) {
+  return tables_csv_text(results_tables(results, interpretation, texts));
 }
 
 std::string tables_csv_text(const std::vector<ExportTable>& tables) {
@@ -284,8 +324,34 @@ class ScratchFolder {
   std::string path_;
 };
 
-bool write_sheet(lxw_workbook* workbook, const ExportTable& table) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, table.name.c_str());
+// A name a workbook takes for a sheet: none of : \ / ? * [ ], at most 31 characters (a
+// translated name may be longer), and not one already taken.
+std::string sheet_name(std::string_view name, const std::vector<std::string>& taken) {
+  constexpr std::size_t kLongest = 31;
+  auto cut = [](std::string_view text, std::size_t characters) {
+    std::string out;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size() && count < characters; ++count) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      std::string_view piece = text.substr(i, length);
+      out += piece.find_first_of(":\\/?*[]") == std::string_view::npos ? std::string(piece) : " ";
+      i += length;
+    }
+    return out;
+  };
+  std::string base = cut(name, kLongest);
+  std::string candidate = base;
+  for (int n = 2; std::find(taken.begin(), taken.end(), candidate) != taken.end(); ++n) {
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    candidate = cut(base, kLongest - suffix.size()) + suffix;
+  }
+  return candidate;
+}
+
+bool write_sheet(lxw_workbook* workbook, const ExportTable& table, std::vector<std::string>& taken) {
+  taken.push_back(sheet_name(table.name, taken));
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, taken.back().c_str());
   if (sheet == nullptr) return false;
   lxw_row_t row = 0;
   if (!table.header.empty()) {
@@ -328,8 +394,9 @@ int write_tables_xlsx(const std::string& path, const std::vector<ExportTable>& t
   lxw_workbook* workbook = workbook_new_opt(built.c_str(), &options);
   if (workbook == nullptr) return kErrGeneral;
   bool sheets_ok = true;
+  std::vector<std::string> taken;
   for (const ExportTable& table : tables) {
-    if (!write_sheet(workbook, table)) {
+    if (!write_sheet(workbook, table, taken)) {
       sheets_ok = false;
       break;
     }
@@ -348,13 +415,15 @@ int write_tables_xlsx(const std::string& path, const std::vector<ExportTable>& t
 }  // namespace
 
 int write_results_xlsx(const std::string& path, const Results& results,
-                       const SaveOptions& options, const Interpretation* interpretation) {
-  return write_tables_xlsx(path, results_tables(results, interpretation), options);
+                       const SaveOptions& options, const Interpretation* interpretation,
+                       const Texts& texts) {
+  return write_tables_xlsx(path, results_tables(results, interpretation, texts), options);
 }
 
 int write_results_export(const std::string& path, const Results& results,
-                         const SaveOptions& options, const Interpretation* interpretation) {
-  return write_tables_export(path, results_tables(results, interpretation), options);
+                         const SaveOptions& options, const Interpretation* interpretation,
+                         const Texts& texts) {
+  return write_tables_export(path, results_tables(results, interpretation, texts), options);
 }
 
 int write_tables_export(const std::string& path, const std::vector<ExportTable>& tables,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/interpretation.h"
+#include "core/texts.h"
 #include "files/atomic_file.h"
 #include "results/results.h"
 
@@ -35,14 +36,17 @@ struct ExportTable {
 /// the correlations), the communalities, the retention counts and, when rotated, the rotated
 /// loadings, the rotation matrix and the rotated scores. A score table of a sample ends in a
 /// note row saying so.
+/// Names, headings and notes in the language of `texts`.
 std::vector<ExportTable> results_tables(const Results& results,
-                                        const Interpretation* interpretation = nullptr);
+                                        const Interpretation* interpretation = nullptr,
+                                        const Texts& texts = Texts());
 
 /// The CSV text: a UTF-8 byte order mark, then each table's name, its header and rows, a blank
 /// line between tables; fields quoted when they hold a comma, a quote or a line end; CR LF line
 /// ends; numbers in the shortest form that reads back to the same double.
 std::string results_csv_text(const Results& results,
-                             const Interpretation* interpretation = nullptr);
+                             const Interpretation* interpretation = nullptr,
+                             const Texts& texts = Texts());
 
 /// Appends `field` to a CSV line: as it is, or quoted (inner quotes doubled) when it holds a
 /// comma, a quote or a line end.
@@ -63,13 +67,15 @@ int write_tables_export(const std::string& path, const std::vector<ExportTable>&
 /// saved through the atomic save; 0 or the file error code (5 when it could not be built).
 int write_results_xlsx(const std::string& path, const Results& results,
                        const SaveOptions& options = {},
-                       const Interpretation* interpretation = nullptr);
+                       const Interpretation* interpretation = nullptr,
+                       const Texts& texts = Texts());
 
 /// The export the name's ending asks for, ".xlsx" (a workbook built in a private temporary
 /// folder) or ".csv" (any case), saved through the atomic save; 0 or the file error code: 52
 /// (a bad file name) for any other ending, 5 when the workbook could not be built.
 int write_results_export(const std::string& path, const Results& results,
                          const SaveOptions& options = {},
-                         const Interpretation* interpretation = nullptr);
+                         const Interpretation* interpretation = nullptr,
+                         const Texts& texts = Texts());
 
 }  // namespace tesmera

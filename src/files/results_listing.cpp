@@ -107,19 +107,25 @@ std::string sample_note(const Results& r, const Texts& texts) {
               {count(r.sample_count), count(r.scores.seed), count(r.scores.size())});
 }
 
-std::string excluded_rows_message(const Results& r) {
-  if (r.excluded_count == 0) return {};
+template <typename Row>
+Message excluded_rows_message(std::uint64_t count, const std::vector<Row>& first_rows) {
+  if (count == 0) return {};
   constexpr std::size_t kShown = 20;
   std::string rows;
-  for (std::size_t i = 0; i < r.excluded_rows.size() && i < kShown; ++i) {
+  for (std::size_t i = 0; i < first_rows.size() && i < kShown; ++i) {
     if (i > 0) rows += ", ";
-    rows += std::to_string(r.excluded_rows[i]);
+    rows += std::to_string(first_rows[i]);
   }
-  if (r.excluded_count <= kShown) {
-    return fill_text(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1"), {rows});
-  }
-  return fill_text(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1 行 (最初の %2 行: %3)"),
-                   {std::to_string(r.excluded_count), std::to_string(kShown), rows});
+  if (count <= kShown) return message(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1"), {rows});
+  return message(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1 行 (最初の %2 行: %3)"),
+                 {std::to_string(count), std::to_string(kShown), rows});
+}
+
+template Message excluded_rows_message(std::uint64_t, const std::vector<int>&);
+template Message excluded_rows_message(std::uint64_t, const std::vector<std::uint64_t>&);
+
+Message excluded_rows_message(const Results& r) {
+  return excluded_rows_message(r.excluded_count, r.excluded_rows);
 }
 
 

@@ -23,8 +23,11 @@ std::string results_listing_text(const Results& results, const Texts& texts = Te
 /// 得点です。"; empty when every row is held.
 std::string sample_note(const Results& results, const Texts& texts = Texts());
 
-/// The rows left out, for a message: the reader's line when few, else their count and the
-/// first of them; empty when none was.
-std::string excluded_rows_message(const Results& results);
+/// The rows left out, for a message: "欠損値のため除いた行: 2, 3, 5" when few, else their
+/// count and the first of them; empty when none was. `first_rows` holds the first of the
+/// `count` rows (all of them when few).
+template <typename Row>
+Message excluded_rows_message(std::uint64_t count, const std::vector<Row>& first_rows);
+Message excluded_rows_message(const Results& results);
 
 }  // namespace tesmera

@@ -8,12 +8,12 @@
 
 namespace tesmera {
 
-std::string score_table_text(const Results& r) {
+std::string score_table_text(const Results& r, const Texts& texts) {
   const std::size_t n = r.n;
-  std::string text = "サンプル";
+  std::string text = texts.translated(TESMERA_TR_NOOP("tesmera", "サンプル"));
   for (std::size_t k = 1; k <= n; ++k) {
     text += '\t';
-    text += component_heading(static_cast<int>(k));
+    text += texts.rendered(component_heading(static_cast<int>(k)));
   }
   text += '\n';
   for (std::size_t s = 0; s < r.scores.size(); ++s) {
@@ -25,15 +25,17 @@ std::string score_table_text(const Results& r) {
     text += '\n';
   }
   if (!r.scores.complete) {
-    text += "注\t";
-    text += sample_note(r);
+    text += texts.translated(TESMERA_TR_NOOP("tesmera", "注"));
+    text += '\t';
+    text += sample_note(r, texts);
     text += '\n';
   }
   return text;
 }
 
-std::string score_table_text(const AnalysisState& state, const DataNames& names) {
-  return score_table_text(results_from_state(state, JacobiDiagnostics{}, names));
+std::string score_table_text(const AnalysisState& state, const DataNames& names,
+                             const Texts& texts) {
+  return score_table_text(results_from_state(state, JacobiDiagnostics{}, names), texts);
 }
 
 }  // namespace tesmera

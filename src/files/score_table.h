@@ -14,10 +14,11 @@ namespace tesmera {
 /// Every component's scores of the rows `results` hold, each line ending in "\n"; numbers as
 /// the listings write them (up to 15 significant digits), labels with any tab or line end made
 /// a space.
-std::string score_table_text(const Results& results);
+std::string score_table_text(const Results& results, const Texts& texts = Texts());
 
 /// The same for the results in `state` (data_state 2) with the labels of `names`, for callers
 /// that hold the state only.
-std::string score_table_text(const AnalysisState& state, const DataNames& names);
+std::string score_table_text(const AnalysisState& state, const DataNames& names,
+                             const Texts& texts = Texts());
 
 }  // namespace tesmera

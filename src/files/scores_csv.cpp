@@ -6,13 +6,16 @@
 
 namespace tesmera {
 
-std::string scores_csv_header(const Results& r) {
+std::string scores_csv_header(const Results& r, const Texts& texts) {
   std::string out = "\xEF\xBB\xBF";
-  out += "サンプル";
-  if (r.has_groups) out += ",グループ";
+  append_csv_field(out, texts.translated(TESMERA_TR_NOOP("tesmera", "サンプル")));
+  if (r.has_groups) {
+    out += ',';
+    append_csv_field(out, texts.translated(TESMERA_TR_NOOP("tesmera", "グループ")));
+  }
   for (std::size_t k = 1; k <= r.n; ++k) {
     out += ',';
-    out += component_ordinal(k);
+    append_csv_field(out, texts.rendered(component_ordinal(k)));
   }
   out += "\r\n";
   return out;

@@ -13,7 +13,7 @@
 namespace tesmera {
 
 /// The byte order mark and the header line.
-std::string scores_csv_header(const Results& results);
+std::string scores_csv_header(const Results& results, const Texts& texts = Texts());
 
 /// Appends one row's line: its label, its group (with groups) and its scores.
 void append_scores_csv_row(std::string& out, const Results& results, std::string_view label,

@@ -66,19 +66,19 @@ TableError repeated_column_error(std::string_view column) {
 TableError too_few_columns_error(std::size_t count, bool chosen) {
   return table_error(
       TableErrorCode::too_few_columns,
-      message(chosen ? TESMERA_TR_NOOP("tesmera", "変数に選んだ列が %1 列です。変数は 2 個以上必要です。")
-                       : TESMERA_TR_NOOP("tesmera", "数値の列が %1 列です。変数は 2 個以上必要です。"),
-                {number(count)}),
+      counted(chosen ? TESMERA_TR_N_NOOP("tesmera", "変数に選んだ列が %n 列です。変数は 2 個以上必要です。")
+                       : TESMERA_TR_N_NOOP("tesmera", "数値の列が %n 列です。変数は 2 個以上必要です。"),
+              static_cast<std::int64_t>(count)),
       chosen);
 }
 
 TableError too_few_rows_error(std::uint64_t kept, std::uint64_t excluded) {
   return table_error(
       TableErrorCode::too_few_rows,
-      message(excluded > 0 ? TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です (欠損値のため除いた行 %2 行)。"
-                                                          "サンプルは 2 行以上必要です。")
-                             : TESMERA_TR_NOOP("tesmera", "サンプルが %1 行です。サンプルは 2 行以上必要です。"),
-                {number(kept), number(excluded)}));
+      counted(excluded > 0 ? TESMERA_TR_N_NOOP("tesmera", "サンプルが %n 行です (欠損値のため除いた行 %1 行)。"
+                                                            "サンプルは 2 行以上必要です。")
+                             : TESMERA_TR_N_NOOP("tesmera", "サンプルが %n 行です。サンプルは 2 行以上必要です。"),
+              static_cast<std::int64_t>(kept), {number(excluded)}));
 }
 
 }  // namespace tesmera

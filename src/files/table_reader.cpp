@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/texts.h"
 #include "files/cp932.h"
+#include "files/results_listing.h"
 #include "files/file_errors.h"
 #include "files/table_errors.h"
 
@@ -330,18 +331,8 @@ void commit_table(const TableData& data, AnalysisState& state, DataNames& names)
   names = data.names;
 }
 
-std::string excluded_rows_message(const DataNames& names) {
-  if (names.excluded_rows.empty()) return {};
-  return excluded_rows_note(names).japanese();
-}
-
-Message excluded_rows_note(const DataNames& names) {
-  std::string rows;
-  for (std::size_t i = 0; i < names.excluded_rows.size(); ++i) {
-    if (i > 0) rows += ", ";
-    rows += std::to_string(names.excluded_rows[i]);
-  }
-  return message(TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1"), {rows});
+Message excluded_rows_message(const DataNames& names) {
+  return excluded_rows_message(names.excluded_rows.size(), names.excluded_rows);
 }
 
 TableError read_table_text(std::string_view bytes, const TableFormatChoice& forced,

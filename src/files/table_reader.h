@@ -48,10 +48,10 @@ enum class TableErrorCode {
 /// the choice rather than of the file (the batch program's exit code 2).
 struct TableError {
   TableErrorCode code = TableErrorCode::none;
-  std::string message;  ///< in Japanese
+  std::string message;  ///< `what` in Japanese, as logs and tests read it
   bool usage = false;
   int file_code = 0;  ///< for read_failed
-  Message what;       ///< the message as data, for the front ends to render; empty: `message` alone
+  Message what;       ///< why, as data, for the front ends to render
 
   bool ok() const { return code == TableErrorCode::none; }
 };
@@ -60,22 +60,18 @@ struct TableError {
 TableError table_read_failure(int code);
 
 /// A failure of `code` with its message; `usage` when the command line is at fault.
-inline TableError table_error(TableErrorCode code, std::string message, bool usage = false) {
+inline TableError table_error(TableErrorCode code, Message what, bool usage = false) {
   TableError e;
   e.code = code;
-  e.message = std::move(message);
-  e.usage = usage;
-  return e;
-}
-inline TableError table_error(TableErrorCode code, Message what, bool usage = false) {
-  TableError e = table_error(code, what.japanese(), usage);
+  e.message = what.japanese();
   e.what = std::move(what);
+  e.usage = usage;
   return e;
 }
 
 /// The error's text in the language of `texts`, rendered from its message where it has one.
 inline std::string table_error_text(const TableError& e, const Texts& texts) {
-  return e.what.empty() ? texts.translated(e.message) : texts.rendered(e.what);
+  return texts.rendered(e.what);
 }
 
 enum class ColumnKind {
@@ -167,9 +163,7 @@ void commit_table(const TableData& data, AnalysisState& state, DataNames& names)
 
 /// The line that lists the data rows left out, "欠損値のため除いた行: 2, 3, 5" (for the
 /// dialog's summary and the batch program's standard error); empty when none was.
-std::string excluded_rows_message(const DataNames& names);
-/// The same line as a message, for a front end to render.
-Message excluded_rows_note(const DataNames& names);
+Message excluded_rows_message(const DataNames& names);
 
 /// parse_table, choose_columns and commit_table on bytes; on failure nothing changes.
 TableError read_table_text(std::string_view bytes, const TableFormatChoice& forced,

@@ -44,7 +44,7 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
                                  : verdict.outcome == TableSingularity::nearly_dependent
                                      ? LargeOutcome::nearly_dependent
                                      : LargeOutcome::not_converged;
-    return {outcome, verdict.message(), verdict.what()};
+    return {outcome, verdict.what()};
   }
   r.sd.resize(n);
   for (std::size_t i = 0; i < n; ++i) r.sd[i] = std::sqrt(variance[i]);
@@ -74,7 +74,7 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   r.solver.max_relative_off_diagonal = eigen.max_relative_off_diagonal;
   r.solver.threshold = eigen.threshold;
   if (!eigen.converged) {
-    return {LargeOutcome::not_converged, kNotConvergedText, message(kNotConvergedText)};
+    return {LargeOutcome::not_converged, message(kNotConvergedText)};
   }
   r.eigenvalues = std::move(eigen.values);
   r.eigenvectors = std::move(eigen.vectors);

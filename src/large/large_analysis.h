@@ -23,8 +23,7 @@ enum class LargeOutcome { done, constant_variable, nearly_dependent, not_converg
 
 struct LargeRun {
   LargeOutcome outcome = LargeOutcome::done;
-  std::string message;  ///< the refusal, in Japanese
-  Message what;         ///< the same as data
+  Message what;  ///< the refusal
 };
 
 /// The analysis of `summary`'s moments; `names` are the variables' names. Fills everything of

@@ -127,7 +127,8 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
         return true;
       });
   if (status == StreamStatus::failed && !sink_failed) {
-    error = table_error(TableErrorCode::read_failed, "表のファイルが読んでいる間に変わりました。");
+    error = table_error(TableErrorCode::read_failed,
+                        message(TESMERA_TR_NOOP("tesmera", "表のファイルが読んでいる間に変わりました。")));
   }
   return status;
 }

@@ -3,8 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
-#include <cstring>
+#include <QStringList>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
+
+#include "core/number_text.h"
 
 namespace tesmera {
 
@@ -15,27 +20,43 @@ QString core_text(std::string_view text) {
 
 QString core_text(const Message& message) {
   const std::string id(message.id);
-  const std::string translated = QCoreApplication::translate(kTextContext, id.c_str()).toStdString();
+  // Qt takes the count as an int; a larger one picks the form of the largest int, whose digits
+  // in the template (before any value is filled in) can only have come from %n.
+  constexpr std::int64_t kLargest = std::numeric_limits<int>::max();
+  const int n = !message.count ? -1 : static_cast<int>(std::min(*message.count, kLargest));
+  std::string translated =
+      QCoreApplication::translate(kTextContext, id.c_str(), nullptr, n).toStdString();
+  if (message.count && *message.count > kLargest) {
+    const std::string shown = integer_to_text(kLargest);
+    for (std::size_t at = translated.find(shown); at != std::string::npos;
+         at = translated.find(shown, at)) {
+      const std::string count = integer_to_text(*message.count);
+      translated.replace(at, shown.size(), count);
+      at += count.size();
+    }
+  }
+  // The values go in as they are, in one pass.
   return QString::fromStdString(fill_text(translated, message.args));
 }
 
-QString CoreTextTranslator::translate(const char* context, const char* source_text,
-                                      const char* /*disambiguation*/, int /*n*/) const {
-  if (context == nullptr || source_text == nullptr || std::strcmp(context, kTextContext) != 0) {
-    return {};
-  }
-  const std::string translated = texts_.translated(source_text);
-  if (translated == source_text) return {};  // not ours: the next translator may know it
-  return QString::fromStdString(translated);
+QString core_text(const std::vector<Message>& lines) {
+  QStringList texts;
+  for (const Message& line : lines) texts << core_text(line);
+  return texts.join(QLatin1Char('\n'));
 }
 
 QString translations_folder() {
-  return QDir(QCoreApplication::applicationDirPath())
-      .absoluteFilePath(QStringLiteral("../share/tesmera/translations"));
+  // bin/ of the build tree or the installation; the companions and helpers live one level
+  // deeper, in libexec/tesmera.
+  const QDir here(QCoreApplication::applicationDirPath());
+  for (const QString relative : {QStringLiteral("../share/tesmera/translations"),
+                                 QStringLiteral("../../share/tesmera/translations")}) {
+    if (QDir(here.absoluteFilePath(relative)).exists()) return here.absoluteFilePath(relative);
+  }
+  return here.absoluteFilePath(QStringLiteral("../share/tesmera/translations"));
 }
 
-Translations::Translations(Language language, const QString& folder)
-    : language_(language), core_(language) {
+Translations::Translations(Language language, const QString& folder) : language_(language) {
   // Without its .qm the program speaks Japanese throughout rather than half in English.
   if (language == Language::english && !program_.load(QStringLiteral("tesmera_en"), folder)) {
     language_ = Language::japanese;
@@ -49,12 +70,9 @@ Translations::Translations(Language language, const QString& folder)
     return;
   }
   QCoreApplication::installTranslator(&program_);
-  // Last installed, first asked: the templates of the plain C++ layers before the .qm.
-  QCoreApplication::installTranslator(&core_);
 }
 
 Translations::~Translations() {
-  QCoreApplication::removeTranslator(&core_);
   QCoreApplication::removeTranslator(&program_);
   QCoreApplication::removeTranslator(&qt_);
 }

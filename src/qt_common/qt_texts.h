@@ -3,39 +3,31 @@
 // code are tr() texts; the texts handed up by the plain C++ layers are shown through core_text.
 // Which language is spoken is settled once, by the program's main, with Translations: for
 // Japanese only Qt's own Japanese texts (the standard buttons) are loaded and every text stays
-// as written; for English the program's tesmera_en.qm and a translator of the texts of the
-// plain C++ layers (templates included), and none of Qt's, whose own texts are English.
+// as written; for English the program's tesmera_en.qm, which holds the texts of the plain C++
+// layers too (context "tesmera"), and none of Qt's, whose own texts are English.
 
 #include <QString>
 #include <QTranslator>
 #include <string_view>
+#include <vector>
 
 #include "core/language.h"
 #include "core/texts.h"
 
 namespace tesmera {
 
-/// A text of the plain C++ layers (Japanese, UTF-8) as the user reads it.
+/// A marked text of the plain C++ layers (Japanese, UTF-8) as the user reads it; any other
+/// text as it is.
 QString core_text(std::string_view text);
-/// A message of the plain C++ layers as the user reads it: its template translated as a whole,
-/// then filled with its values as they are (never parsed back from a filled sentence).
+/// A message of the plain C++ layers as the user reads it: its template translated as a whole
+/// (the plural form of its count), then filled with its values as they are.
 QString core_text(const Message& message);
+/// Messages a line each.
+QString core_text(const std::vector<Message>& lines);
 
-/// Translates the context "tesmera" with Texts, so that a text filled from a template is
-/// translated too, which a .qm file cannot do.
-class CoreTextTranslator : public QTranslator {
- public:
-  explicit CoreTextTranslator(Language language) : texts_(language) {}
-  QString translate(const char* context, const char* source_text,
-                    const char* disambiguation = nullptr, int n = -1) const override;
-  bool isEmpty() const override { return texts_.language() == Language::japanese; }
-
- private:
-  Texts texts_;
-};
-
-/// The folder of tesmera_en.qm: share/tesmera/translations beside the program's folder, where
-/// both the installation and the build tree have it.
+/// The folder of tesmera_en.qm: share/tesmera/translations beside the program's folder (or
+/// beside its parent, for the helpers in libexec/tesmera), where both the installation and the
+/// build tree have it.
 QString translations_folder();
 
 /// The translators of one language, installed while this lives.
@@ -56,7 +48,6 @@ class Translations {
   bool complete_ = true;
   QTranslator qt_;
   QTranslator program_;
-  CoreTextTranslator core_;
 };
 
 }  // namespace tesmera

@@ -76,45 +76,49 @@ AccuracyReport check_accuracy(const AnalysisState& state, const JacobiDiagnostic
 
 std::vector<AccuracyRow> accuracy_rows(const AccuracyReport& r) {
   std::vector<AccuracyRow> rows;
-  rows.push_back({TESMERA_TR_NOOP("tesmera", "行列"), r.matrix_kind == kCorrelation ? TESMERA_TR_NOOP("tesmera", "相関行列")
-                                                         : TESMERA_TR_NOOP("tesmera", "分散共分散行列")});
-  rows.push_back({TESMERA_TR_NOOP("tesmera", "データ"),
-                  fill_text(TESMERA_TR_NOOP("tesmera", "%1 サンプル × %2 変量"),
+  rows.push_back({message(TESMERA_TR_NOOP("tesmera", "行列")),
+                  message(r.matrix_kind == kCorrelation ? TESMERA_TR_NOOP("tesmera", "相関行列")
+                                                        : TESMERA_TR_NOOP("tesmera", "分散共分散行列"))});
+  rows.push_back({message(TESMERA_TR_NOOP("tesmera", "データ")),
+                  message(TESMERA_TR_NOOP("tesmera", "%1 サンプル × %2 変量"),
                             {count_text(r.sample_count), count_text(r.var_count)})});
   for (std::size_t k = 0; k < r.residual.size(); ++k) {
-    rows.push_back({fill_text(TESMERA_TR_NOOP("tesmera", "主成分%1の残差 max|Sv-λv|/max|S|"), {count_text(k + 1)}),
-                    error_text(r.residual[k])});
+    rows.push_back({message(TESMERA_TR_NOOP("tesmera", "主成分%1の残差 max|Sv-λv|/max|S|"), {count_text(k + 1)}),
+                    verbatim(error_text(r.residual[k]))});
   }
-  rows.push_back({TESMERA_TR_NOOP("tesmera", "固有ベクトルの直交性 max|V^T V-I|"), error_text(r.orthogonality)});
-  rows.push_back({TESMERA_TR_NOOP("tesmera", "対角和 trace S"), real_to_text(r.trace)});
-  rows.push_back({TESMERA_TR_NOOP("tesmera", "固有値の和 Σλ"), real_to_text(r.eigen_sum)});
-  rows.push_back({TESMERA_TR_NOOP("tesmera", "固有値の和と対角和の差 |Σλ-trace S|"), error_text(r.trace_error)});
+  rows.push_back({message(TESMERA_TR_NOOP("tesmera", "固有ベクトルの直交性 max|V^T V-I|")), verbatim(error_text(r.orthogonality))});
+  rows.push_back({message(TESMERA_TR_NOOP("tesmera", "対角和 trace S")), verbatim(real_to_text(r.trace))});
+  rows.push_back({message(TESMERA_TR_NOOP("tesmera", "固有値の和 Σλ")), verbatim(real_to_text(r.eigen_sum))});
+  rows.push_back({message(TESMERA_TR_NOOP("tesmera", "固有値の和と対角和の差 |Σλ-trace S|")), verbatim(error_text(r.trace_error))});
   const bool cyclic = r.solver.method == ResultsEngine::large;
   if (cyclic) {
-    rows.push_back({TESMERA_TR_NOOP("tesmera", "ヤコビ法 (巡回) の掃引数"),
-                    fill_text(TESMERA_TR_NOOP("tesmera", "%1 (回転 %2)"),
+    rows.push_back({message(TESMERA_TR_NOOP("tesmera", "ヤコビ法 (巡回) の掃引数")),
+                    message(TESMERA_TR_NOOP("tesmera", "%1 (回転 %2)"),
                               {integer_to_text(r.solver.sweeps), integer_to_text(r.solver.rotations)})});
   } else {
-    rows.push_back({TESMERA_TR_NOOP("tesmera", "ヤコビ法の回転数"),
-                    fill_text(TESMERA_TR_NOOP("tesmera", "%1 (上限 %2)"),
+    rows.push_back({message(TESMERA_TR_NOOP("tesmera", "ヤコビ法の回転数")),
+                    message(TESMERA_TR_NOOP("tesmera", "%1 (上限 %2)"),
                               {integer_to_text(r.solver.rotations), integer_to_text(r.solver.rotation_cap)})});
   }
-  rows.push_back({TESMERA_TR_NOOP("tesmera", "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|"),
-                  fill_text(TESMERA_TR_NOOP("tesmera", "%1 (収束の閾値 %2)"),
+  rows.push_back({message(TESMERA_TR_NOOP("tesmera", "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|")),
+                  message(TESMERA_TR_NOOP("tesmera", "%1 (収束の閾値 %2)"),
                             {error_text(r.solver.max_relative_off_diagonal), error_text(r.solver.threshold)})});
   // The expansion has no range check: a sum that left the range of a double is no value to
   // print, and the run was not refused for it.
-  rows.push_back({cyclic ? TESMERA_TR_NOOP("tesmera", "行列式 (固有値の積)") : TESMERA_TR_NOOP("tesmera", "行列式"),
-                  std::isfinite(r.determinant) ? real_to_text(r.determinant) : std::string(kOverflowText)});
+  rows.push_back({message(cyclic ? TESMERA_TR_NOOP("tesmera", "行列式 (固有値の積)")
+                                 : TESMERA_TR_NOOP("tesmera", "行列式")),
+                  std::isfinite(r.determinant) ? verbatim(real_to_text(r.determinant))
+                                               : message(kOverflowText)});
   return rows;
 }
 
-std::string format_accuracy_table(const AccuracyReport& report) {
-  std::string text = "精度の確認\n";
+std::string format_accuracy_table(const AccuracyReport& report, const Texts& texts) {
+  std::string text = texts.translated(TESMERA_TR_NOOP("tesmera", "精度の確認"));
+  text += '\n';
   for (const AccuracyRow& row : accuracy_rows(report)) {
-    text += row.label;
+    text += texts.rendered(row.label);
     text += ": ";
-    text += row.value;
+    text += texts.rendered(row.value);
     text += '\n';
   }
   return text;

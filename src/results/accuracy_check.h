@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "core/texts.h"
 #include "matrix/jacobi_diagnostics.h"
 #include "results/results.h"
 
@@ -44,16 +45,17 @@ AccuracyReport check_accuracy(const AnalysisState& state, const JacobiDiagnostic
 
 /// One line of the accuracy table: a heading and its value as text.
 struct AccuracyRow {
-  std::string label;
-  std::string value;
+  Message label;
+  Message value;
 };
 
-/// The table, row by row, with Japanese headings (the window shows these rows as they are):
+/// The table, row by row, as messages for the front end to show in its language:
 /// 行列, データ, one residual per component, the orthogonality, the trace, the eigenvalue sum
 /// and its difference, the solver's count, what it left, the determinant.
 std::vector<AccuracyRow> accuracy_rows(const AccuracyReport& report);
 
-/// The table as text, a title line then one "heading: value" line per row, each ending in "\n".
-std::string format_accuracy_table(const AccuracyReport& report);
+/// The table as text in the language of `texts`, a title line then one "heading: value" line
+/// per row, each ending in "\n".
+std::string format_accuracy_table(const AccuracyReport& report, const Texts& texts);
 
 }  // namespace tesmera

@@ -101,7 +101,7 @@ BiplotData biplot_data(const Results& results, int pc_x, int pc_y) {
   return biplot_data(results, compute_loadings(eigen_summary(results)), pc_x, pc_y);
 }
 
-std::string component_title(const Results& results, int k) {
+Message component_title(const Results& results, int k) {
   const double contribution =
       k >= 1 && ix(k) <= results.contributions.size() ? results.contributions[ix(k - 1)] : 0.0;
   return component_title(k, contribution);

@@ -77,6 +77,6 @@ BiplotData biplot_data(const Results& results, const Loadings& loadings, int pc_
 BiplotData biplot_data(const Results& results, int pc_x, int pc_y);
 
 /// Component k's axis title (1..n): "主成分1 (93.8%)".
-std::string component_title(const Results& results, int k);
+Message component_title(const Results& results, int k);
 
 }  // namespace tesmera

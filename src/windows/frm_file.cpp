@@ -76,7 +76,7 @@ class IndentDelegate : public QStyledItemDelegate {
 class MessageBoxPort : public FileWindowPort {
  public:
   explicit MessageBoxPort(QWidget* parent) : parent_(parent) {}
-  void show_file_error(int code, const std::string& detail) override {
+  void show_file_error(int code, const Message& detail) override {
     QString text = core_text(file_error_message(code));
     if (!detail.empty()) text += QLatin1Char('\n') + core_text(detail);
     QMessageBox box(QMessageBox::Critical, core_text(TESMERA_TR_NOOP("tesmera", "error")), text,

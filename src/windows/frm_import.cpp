@@ -214,8 +214,7 @@ void FrmImport::refresh() {
   const ImportSummary summary = large_summary ? *large_summary : model_.summary();
   QStringList sentences;
   for (const Message& sentence : summary.sentences) sentences << core_text(sentence);
-  lblSummary_->setText(sentences.isEmpty() ? core_text(summary.text)
-                                           : sentences.join(QLatin1Char(' ')));
+  lblSummary_->setText(sentences.join(QLatin1Char(' ')));
   lblSummary_->setStyleSheet(summary.error ? QStringLiteral("color: red;") : QString());
   cmdOK_->setEnabled(!summary.error);
   refreshing_ = false;
@@ -227,15 +226,16 @@ void FrmImport::accept() {
     if (large_.run(model_, outcome)) {
       QDialog::accept();
     } else {
-      lblSummary_->setText(outcome.sentences.empty() ? core_text(outcome.text)
-                                                     : core_text(outcome.sentences.front()));
+      QStringList sentences;
+      for (const Message& sentence : outcome.sentences) sentences << core_text(sentence);
+      lblSummary_->setText(sentences.join(QLatin1Char(' ')));
       lblSummary_->setStyleSheet(outcome.error ? QStringLiteral("color: red;") : QString());
     }
     return;
   }
   const TableError e = model_.accept(state_, names_);
   if (!e.ok()) {
-    lblSummary_->setText(e.what.empty() ? core_text(e.message) : core_text(e.what));
+    lblSummary_->setText(core_text(e.what));
     lblSummary_->setStyleSheet(QStringLiteral("color: red;"));
     return;
   }

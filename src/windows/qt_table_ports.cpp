@@ -57,8 +57,7 @@ bool QtTablePorts::import_table(std::string bytes, ImportSource source) {
       auto data = std::make_unique<LargeData>();
       const LargeRunResult run = large_runner_->run(request, *data);
       if (run.status != LargeRunStatus::done) {
-        outcome = {run.message, run.status != LargeRunStatus::cancelled, {}};
-        if (!run.what.empty()) outcome.sentences.push_back(run.what);
+        outcome = ImportSummary{{run.what}, run.status != LargeRunStatus::cancelled};
         return false;
       }
       large_session_->set_pending(std::move(data));
@@ -69,7 +68,7 @@ bool QtTablePorts::import_table(std::string bytes, ImportSource source) {
     // Only the first part of the file is at hand: without the large engine, nothing to read.
     LargeImportHooks hooks;
     hooks.summary = [](const ImportModel&) {
-      return std::optional<ImportSummary>(ImportSummary{kTooLargeText, true, {}});
+      return std::optional<ImportSummary>(ImportSummary{{message(kTooLargeText)}, true});
     };
     dialog.set_large_hooks(std::move(hooks));
   }

@@ -54,6 +54,7 @@ int main(int argc, char* argv[]) {
   // The chart window shows the latest results and, while open, follows every successful run;
   // what the eigen solver reported for that run is kept here beside the state.
   tesmera::FrmChart chart_window;
+  chart_window.set_language(translations.language());
   tesmera::JacobiDiagnostics last_diagnostics;
   main_window.set_chart_window(
       [&] {

@@ -98,13 +98,13 @@ TEST(AccuracyCheck, TableText) {
   const AccuracyReport& report = analysed.report;
   const std::vector<AccuracyRow> rows = accuracy_rows(report);
   ASSERT_EQ(rows.size(), 2u + 2u + 7u);
-  EXPECT_EQ(rows[0].label, "行列");
-  EXPECT_EQ(rows[0].value, "分散共分散行列");
-  EXPECT_EQ(rows[1].value, "4 サンプル × 2 変量");
-  EXPECT_EQ(rows[2].label, "主成分1の残差 max|Sv-λv|/max|S|");
-  EXPECT_EQ(rows[3].label, "主成分2の残差 max|Sv-λv|/max|S|");
+  EXPECT_EQ(rows[0].label.japanese(), "行列");
+  EXPECT_EQ(rows[0].value.japanese(), "分散共分散行列");
+  EXPECT_EQ(rows[1].value.japanese(), "4 サンプル × 2 変量");
+  EXPECT_EQ(rows[2].label.japanese(), "主成分1の残差 max|Sv-λv|/max|S|");
+  EXPECT_EQ(rows[3].label.japanese(), "主成分2の残差 max|Sv-λv|/max|S|");
 
-  const std::string text = format_accuracy_table(report);
+  const std::string text = format_accuracy_table(report, Texts());
   EXPECT_EQ(text.rfind("精度の確認\n", 0), 0u);
   EXPECT_NE(text.find("\n対角和 trace S: 4.75\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n行列式: 1.3125\n"), std::string::npos) << text;
@@ -118,15 +118,15 @@ TEST(AccuracyCheck, TableText) {
   EXPECT_EQ(text.back(), '\n');
 
   // The solver's own measure of convergence, relative to each element's diagonals.
-  EXPECT_EQ(rows[rows.size() - 2].label,
+  EXPECT_EQ(rows[rows.size() - 2].label.japanese(),
             "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|");
   EXPECT_EQ(report.solver.threshold, 1e-15);
   EXPECT_LE(report.solver.max_relative_off_diagonal, 1e-15);
-  EXPECT_EQ(rows[rows.size() - 2].value.find(" (収束の閾値 1.00e-15)"),
-            rows[rows.size() - 2].value.size() - std::string(" (収束の閾値 1.00e-15)").size());
+  EXPECT_EQ(rows[rows.size() - 2].value.japanese().find(" (収束の閾値 1.00e-15)"),
+            rows[rows.size() - 2].value.japanese().size() - std::string(" (収束の閾値 1.00e-15)").size());
 
   state->matrix_kind = kCorrelation;
-  EXPECT_EQ(accuracy_rows(check_accuracy(*state, diagnostics))[0].value, "相関行列");
+  EXPECT_EQ(accuracy_rows(check_accuracy(*state, diagnostics))[0].value.japanese(), "相関行列");
 }
 
 // A determinant that left the range of a double is shown as an overflow, not as "nan" or "inf";
@@ -146,7 +146,7 @@ TEST(AccuracyCheck, OverflowedDeterminantIsShownAsSuch) {
   diagnostics = analysed.solver;
   ASSERT_EQ(analysed.outcome, AnalysisOutcome::done);
   ASSERT_FALSE(std::isfinite(state->det_val));
-  EXPECT_EQ(accuracy_rows(check_accuracy(*state, diagnostics)).back().value,
+  EXPECT_EQ(accuracy_rows(check_accuracy(*state, diagnostics)).back().value.japanese(),
             "オーバーフロー (overflow)");
 
   struct Case {
@@ -164,8 +164,8 @@ TEST(AccuracyCheck, OverflowedDeterminantIsShownAsSuch) {
   for (const Case& c : cases) {
     state->det_val = c.determinant;
     const std::vector<AccuracyRow> rows = accuracy_rows(check_accuracy(*state, diagnostics));
-    EXPECT_EQ(rows.back().label, "行列式");
-    EXPECT_EQ(rows.back().value, c.text) << c.determinant;
+    EXPECT_EQ(rows.back().label.japanese(), "行列式");
+    EXPECT_EQ(rows.back().value.japanese(), c.text) << c.determinant;
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "files/interpretation_listing.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -392,7 +394,7 @@ TEST(ChartData, NegativeEigenvalueGivesZeroLoadingsAndANote) {
   for (int v = 1; v <= 3; ++v) EXPECT_EQ(loadings.at(v, 3), 0.0) << v;
   EXPECT_EQ(loadings.at(1, 1), 2.0);  // sqrt(4) exactly
   EXPECT_EQ(loadings.at(2, 2), 1.0);
-  const std::string text = format_loadings_table(*state, loadings, default_names(2, 3));
+  const std::string text = loadings_listing(state->matrix_kind, loadings, default_names(2, 3), Texts());
   EXPECT_NE(text.find("主成分3 の固有値は負"), std::string::npos) << text;
   EXPECT_EQ(text.find("nan"), std::string::npos) << text;
   EXPECT_EQ(text.find("主成分2 の固有値は負"), std::string::npos) << text;
@@ -410,7 +412,7 @@ TEST(ChartData, LoadingsTableNamesTheVariablesAndReadsBack) {
   state->eig_vec[2][2] = -r;
   DataNames names = default_names(2, 2);
   names.variable_names = {"身長", "体重\n(kg)"};
-  const std::string text = format_loadings_table(*state, compute_loadings(*state), names);
+  const std::string text = loadings_listing(state->matrix_kind, compute_loadings(*state), names, Texts());
   std::stringstream lines(text);
   std::string line;
   std::vector<std::string> got;
@@ -466,7 +468,7 @@ TEST(ChartData, RetentionCounts) {
       for (size_t k = 0; k < row.line.size(); ++k) line.threshold[k + 1] = row.line[k];
     }
     EXPECT_EQ(parallel_count(*state, line), row.parallel);
-    const std::string text = format_retention(*state, line);
+    const std::string text = retention_listing(eigen_summary(*state), &line, Texts());
     EXPECT_NE(text.find("カイザー基準"), std::string::npos);
     EXPECT_NE(text.find(": " + std::to_string(row.kaiser) + "\n"), std::string::npos) << text;
   }
@@ -504,7 +506,7 @@ TEST(ChartData, CumulativeCountAndTheDefaultNumberOfComponents) {
       state->cum_contrib[ix(k)] = state->cum_contrib[ix(k - 1)] + state->contrib[ix(k)];
     }
     EXPECT_EQ(cumulative_count(*state), row.cumulative);
-    EXPECT_NE(format_retention(*state, {}).find("累積寄与率 80% 以上: " + std::to_string(row.cumulative) + "\n"),
+    EXPECT_NE(retention_listing(eigen_summary(*state), nullptr, Texts()).find("累積寄与率 80% 以上: " + std::to_string(row.cumulative) + "\n"),
               std::string::npos);
     const RetentionCounts counts = retention_counts(*state, {});
     EXPECT_EQ(counts.cumulative80, row.cumulative);
@@ -552,7 +554,7 @@ TEST(ChartData, ParallelCountOfRealLine) {
   }
   EXPECT_GE(*count, 1);
   EXPECT_LT(*count, 6);
-  EXPECT_NE(format_retention(*state, line).find(parallel_caption(line) + ": " + std::to_string(*count)),
+  EXPECT_NE(retention_listing(eigen_summary(*state), &line, Texts()).find(parallel_caption(line).japanese() + ": " + std::to_string(*count)),
             std::string::npos);
 }
 
@@ -570,7 +572,7 @@ TEST(ChartData, CaptionsAndTitles) {
   for (const Title& t : titles) {
     AnalysisState state;
     state.contrib[1] = t.contrib;
-    EXPECT_EQ(component_title(state, 1), t.expected) << t.contrib;
+    EXPECT_EQ(component_title(state, 1).japanese(), t.expected) << t.contrib;
   }
   struct Kaiser {
     int16_t kind;
@@ -589,13 +591,13 @@ TEST(ChartData, CaptionsAndTitles) {
     state.matrix_kind = k.kind;
     state.var_count = static_cast<int16_t>(k.n);
     state.eig_val[0] = k.sum;
-    EXPECT_EQ(kaiser_caption(state), k.expected);
+    EXPECT_EQ(kaiser_caption(state).japanese(), k.expected);
   }
   ParallelAnalysisResult line;
   line.percent = 95;
   line.draws = 1000;
   line.seed = 18446744073709551615ull;
-  EXPECT_EQ(parallel_caption(line), "平行分析 (95パーセンタイル, 乱数 1000組, 種 18446744073709551615)");
+  EXPECT_EQ(parallel_caption(line).japanese(), "平行分析 (95パーセンタイル, 乱数 1000組, 種 18446744073709551615)");
   EXPECT_EQ(matrix_kind_name(kCorrelation), "相関行列");
   EXPECT_EQ(matrix_kind_name(kCovariance), "分散共分散行列");
 

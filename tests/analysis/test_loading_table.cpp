@@ -72,7 +72,7 @@ TEST(LoadingTable, UnrotatedTableIsTheLoadingsAndTheirCommunalities) {
           EXPECT_EQ(table.components, k_given);
           ASSERT_EQ(table.values.size(), ix(n));
           ASSERT_EQ(table.column_headings.size(), ix(n));
-          EXPECT_EQ(table.column_headings[0], "主成分1");
+          EXPECT_EQ(table.column_headings[0].japanese(), "主成分1");
           EXPECT_EQ(table.variable_names[ix(n - 1)], variable_name(names, n));
           EXPECT_EQ(table.variable_names[0], "x1");
           long double largest = 0.0L;
@@ -129,8 +129,8 @@ TEST(LoadingTable, RotatedTableTurnsTheFirstKAndKeepsTheCommunalities) {
           const LoadingTable plain = loading_table(s, *interpretation, names, {false, correlations});
           EXPECT_TRUE(table.rotated);
           ASSERT_EQ(table.column_headings.size(), ix(k_given));
-          EXPECT_EQ(table.column_headings[0], "回転後の主成分1");
-          EXPECT_EQ(table.title.rfind("バリマックス回転後の負荷量 (", 0), 0u) << table.title;
+          EXPECT_EQ(table.column_headings[0].japanese(), "回転後の主成分1");
+          EXPECT_EQ(table.title.japanese().rfind("バリマックス回転後の負荷量 (", 0), 0u) << table.title.japanese();
           const bool as_correlations = correlations || correlation;
           long double kept = 0.0L, turned = 0.0L;
           for (int v = 1; v <= n; ++v) {
@@ -178,7 +178,7 @@ TEST(LoadingTable, TextHasAHeaderARowPerVariableAndTheSums) {
   DataNames names = default_names(a.state->sample_count, 4);
   names.variable_names = {"殺人", "暴行\t件数", "都市人口", "強姦"};
   const LoadingTable table = loading_table(*a.state, *interpretation, names, {});
-  std::istringstream in(loading_table_text(table));
+  std::istringstream in(loading_table_text(table, Texts()));
   std::vector<std::vector<std::string>> lines;
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> fields;

@@ -150,7 +150,7 @@ TEST(TableSingularity, OrdinaryDataInMixedUnitsPass) {
     for (double& value : x[v]) value = scale * (value + 50.0);
   }
   const TableSingularityVerdict verdict = verdict_on(x);
-  EXPECT_EQ(verdict.outcome, TableSingularity::ok) << verdict.message();
+  EXPECT_EQ(verdict.outcome, TableSingularity::ok) << verdict.what().japanese();
   EXPECT_TRUE(verdict.variables.empty());
   ASSERT_EQ(verdict.eigenvalues.size(), n);
   // Independent columns: the smallest eigenvalue near Marchenko-Pastur's lower edge
@@ -166,7 +166,7 @@ TEST(TableSingularity, MessagesAreTemplatesWithTheNames) {
   TableSingularityVerdict verdict = verdict_on(x);
   EXPECT_STREQ(verdict.message_id, "変量 %1 がほぼ一次従属です。");
   EXPECT_EQ(verdict.names, "x1, x5");
-  EXPECT_EQ(verdict.message(), "変量 x1, x5 がほぼ一次従属です。");
+  EXPECT_EQ(verdict.what().japanese(), "変量 x1, x5 がほぼ一次従属です。");
 
   x = normal_columns(5, 50, 3);
   x[1].assign(50, 2.0);
@@ -175,12 +175,12 @@ TEST(TableSingularity, MessagesAreTemplatesWithTheNames) {
   verdict = table_singularity(5, s, {"身長", "体重", "年齢", "握力", "視力"});
   EXPECT_EQ(verdict.outcome, TableSingularity::constant_variables);
   EXPECT_STREQ(verdict.message_id, "変量 %1 は値が一定です。");
-  EXPECT_EQ(verdict.message(), "変量 体重, 握力 は値が一定です。");
+  EXPECT_EQ(verdict.what().japanese(), "変量 体重, 握力 は値が一定です。");
 
   x = normal_columns(5, 50, 3);
   verdict = verdict_on(x);
   EXPECT_EQ(verdict.outcome, TableSingularity::ok);
-  EXPECT_EQ(verdict.message(), "");
+  EXPECT_EQ(verdict.what().japanese(), "");
 }
 
 TEST(TableSingularity, ToleranceIsOfTheOrderOfRounding) {

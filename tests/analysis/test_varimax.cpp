@@ -19,6 +19,7 @@
 #include "analysis/parallel_analysis.h"
 #include "analysis/retention.h"
 #include "analysis/varimax.h"
+#include "files/interpretation_listing.h"
 #include "core/data_names.h"
 #include "core/number_text.h"
 #include "core/table_index.h"
@@ -490,7 +491,7 @@ TEST(Varimax, RefusesWhatItCannotRotate) {
     EXPECT_EQ(got.status, VarimaxStatus::no_data);
     EXPECT_EQ(got.iterations, 0);
     EXPECT_EQ(got.rotated.component_count, 0);
-    EXPECT_NE(format_varimax(got, default_names(3, 3)).find("回転する主成分がありません"), std::string::npos);
+    EXPECT_NE(varimax_listing(got, default_names(3, 3), Texts()).find("回転する主成分がありません"), std::string::npos);
     AnalysisState state;
     state.sample_count = 3;
     EXPECT_TRUE(rotated_scores(state, got).empty());
@@ -508,7 +509,7 @@ TEST(Varimax, ACapReachedIsReportedNeverHidden) {
   const VarimaxResult got = varimax(compute_loadings(*state), 3, two_steps);
   EXPECT_EQ(got.status, VarimaxStatus::iteration_cap);
   EXPECT_EQ(got.iterations, 2);
-  const std::string text = format_varimax(got, default_names(150, 4));
+  const std::string text = varimax_listing(got, default_names(150, 4), Texts());
   EXPECT_NE(text.find("反復: 上限の 2 回に達しました。収束していません。\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("収束しました"), std::string::npos) << text;
   for (int a = 1; a <= 3; ++a) {
@@ -524,7 +525,7 @@ TEST(Varimax, ACapReachedIsReportedNeverHidden) {
   const VarimaxResult full = varimax(compute_loadings(*state), 3);
   EXPECT_EQ(full.status, VarimaxStatus::converged);
   EXPECT_GT(full.iterations, 2);
-  EXPECT_NE(format_varimax(full, default_names(150, 4)).find("反復: " + std::to_string(full.iterations) + " 回で収束しました。\n"),
+  EXPECT_NE(varimax_listing(full, default_names(150, 4), Texts()).find("反復: " + std::to_string(full.iterations) + " 回で収束しました。\n"),
             std::string::npos);
 }
 
@@ -560,7 +561,7 @@ TEST(Varimax, TextTableReadsBack) {
   ASSERT_EQ(got.status, VarimaxStatus::converged);
   DataNames names = default_names(5, 3);
   names.variable_names = {"身長", "体重\t(kg)", "年齢"};
-  const std::string text = format_varimax(got, names);
+  const std::string text = varimax_listing(got, names, Texts());
   std::vector<std::string> lines;
   for (size_t begin = 0, end; begin < text.size(); begin = end + 1) {
     end = text.find('\n', begin);

@@ -113,7 +113,7 @@ TEST(LargeRun, FileAndPasteGiveTheOraclesEigenvalues) {
       if (pasted) request.bytes = text;
       LargeData data;
       const LargeRunResult run = run_large(request, {}, nullptr, data);
-      ASSERT_EQ(run.status, LargeRunStatus::done) << run.message;
+      ASSERT_EQ(run.status, LargeRunStatus::done) << run.what.japanese();
       const Results& r = data.results;
       EXPECT_EQ(r.sample_count, c.rows);
       ASSERT_EQ(r.n, c.vars);
@@ -153,7 +153,7 @@ TEST(LargeRun, CancelStopsTheRunAndLeavesTheOutput) {
     LargeData data;
     const LargeRunResult run = runner.run(request, data);
     EXPECT_EQ(run.status, LargeRunStatus::cancelled);
-    EXPECT_EQ(run.message, kLargeCancelledText);
+    EXPECT_EQ(run.what.japanese(), kLargeCancelledText);
     EXPECT_EQ(data.results.n, 0u);
     EXPECT_EQ(data.results.scores.size(), 0u);
   }
@@ -202,8 +202,8 @@ TEST(LargeRun, FailuresAndRefusalsSayWhy) {
     LargeData data;
     const LargeRunResult run = run_large(request, {}, nullptr, data);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_FALSE(run.message.empty());
-    EXPECT_NE(run.message.find(c.in_message), std::string::npos) << run.message;
+    EXPECT_FALSE(run.what.empty());
+    EXPECT_NE(run.what.japanese().find(c.in_message), std::string::npos) << run.what.japanese();
     EXPECT_EQ(data.results.n, 0u);
   }
 }
@@ -373,9 +373,9 @@ TEST(LargeImport, WhenTheLargeEngineReadsTheDialogsChoice) {
     EXPECT_EQ(summary.has_value(), c.large);
     if (summary) {
       EXPECT_FALSE(summary->error);
-      EXPECT_NE(summary->text.find("大きな表の計算"), std::string::npos);
-      EXPECT_NE(summary->text.find(c.whole ? "表の行 " : "ファイル 117.7 MB"), std::string::npos)
-          << summary->text;
+      EXPECT_NE(summary->text().find("大きな表の計算"), std::string::npos);
+      EXPECT_NE(summary->text().find(c.whole ? "表の行 " : "ファイル 117.7 MB"), std::string::npos)
+          << summary->text();
     }
   }
 }

@@ -87,7 +87,7 @@ TEST(TableCommands, OpenTable) {
     const auto errors = f.ui.of_kind("error");
     ASSERT_EQ(errors.size(), c.errors.size());
     for (std::size_t i = 0; i < errors.size(); ++i) {
-      EXPECT_EQ(errors[i].text, file_error_message(c.errors[i]));
+      EXPECT_EQ(errors[i].text, file_error_message(c.errors[i]).japanese());
     }
     EXPECT_EQ(f.names.variable_names, c.variable_names);
     EXPECT_EQ(f.state->data_state, c.followed.empty() ? kNoData : kHasData);
@@ -208,7 +208,7 @@ TEST(TableCommands, ExportResults) {
     const auto errors = f.ui.of_kind("error");
     ASSERT_EQ(errors.size(), c.error_code != 0 ? 1u : 0u);
     if (c.error_code > 0) {
-      EXPECT_EQ(errors[0].text, file_error_message(c.error_code));
+      EXPECT_EQ(errors[0].text, file_error_message(c.error_code).japanese());
     }
   }
 }

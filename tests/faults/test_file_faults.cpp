@@ -174,11 +174,11 @@ TEST(FileFaults, UnusablePathsGiveTheirCodesAndChangeNothing) {
 }
 
 TEST(FileFaults, CodesOfTheseFaultsHaveTheirOwnMessages) {
-  EXPECT_EQ(file_error_message(kErrDiskFull), "ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ 61)");
-  EXPECT_EQ(file_error_message(kErrPathNotFound), "ﾊﾟｽが見つかりません。(ｺｰﾄﾞ 76)");
-  EXPECT_EQ(file_error_message(kErrPathAccess), "ﾊﾟｽが無効です。(ｺｰﾄﾞ 75)");
-  EXPECT_EQ(file_error_message(kErrPastEnd), "ﾌｧｲﾙにこれ以上ﾃﾞｰﾀがありません。(ｺｰﾄﾞ 62)");
-  EXPECT_EQ(file_error_message(kErrFileNotFound), "ﾌｧｲﾙが見つかりません。(ｺｰﾄﾞ 53)");
+  EXPECT_EQ(file_error_message(kErrDiskFull).japanese(), "ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ 61)");
+  EXPECT_EQ(file_error_message(kErrPathNotFound).japanese(), "ﾊﾟｽが見つかりません。(ｺｰﾄﾞ 76)");
+  EXPECT_EQ(file_error_message(kErrPathAccess).japanese(), "ﾊﾟｽが無効です。(ｺｰﾄﾞ 75)");
+  EXPECT_EQ(file_error_message(kErrPastEnd).japanese(), "ﾌｧｲﾙにこれ以上ﾃﾞｰﾀがありません。(ｺｰﾄﾞ 62)");
+  EXPECT_EQ(file_error_message(kErrFileNotFound).japanese(), "ﾌｧｲﾙが見つかりません。(ｺｰﾄﾞ 53)");
 }
 
 // The file window's OK after the data file changed behind the user's back.

@@ -125,34 +125,34 @@ TEST(CliArgs, UsageErrors) {
 
 TEST(CliArgs, PlotAndCheck) {
   auto parsed = parse_args({"--correlation", "--plot", "biplot", "--pc", "1,3", "-o", "b.svg", "d.csv"});
-  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error.japanese();
   EXPECT_EQ(parsed.options.output, Output::plot);
   EXPECT_EQ(parsed.options.chart, ChartKind::biplot);
   EXPECT_EQ(parsed.options.components, (std::pair<int, int>{1, 3}));
   EXPECT_TRUE(parsed.options.correlation);
 
   parsed = parse_args({"--plot=scores", "-o", "s.png", "d.csv"});
-  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error.japanese();
   EXPECT_EQ(parsed.options.chart, ChartKind::scores);
   EXPECT_EQ(parsed.options.components, (std::pair<int, int>{1, 2}));  // the default pair
 
   parsed = parse_args({"--check", "d.csv"});
-  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error.japanese();
   EXPECT_EQ(parsed.options.output, Output::check);
 
   parsed = parse_args({"--loadings", "--correlation", "-o", "l.txt", "d.csv"});
-  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error.japanese();
   EXPECT_EQ(parsed.options.output, Output::loadings);
   EXPECT_EQ(cli::output_encoding(parsed.options), TextEncoding::utf8);
 
   parsed = parse_args({"--plot", "scree", "-o", "-", "d.csv"});
-  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error.japanese();
   EXPECT_EQ(parsed.options.output_file, "-");
 }
 
 TEST(CliArgs, ComponentsAndRotation) {
   auto parsed = parse_args({"--loadings", "d.csv"});
-  ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+  ASSERT_EQ(parsed.action, Action::run) << parsed.error.japanese();
   EXPECT_EQ(parsed.options.interpret_components, std::nullopt);
   EXPECT_FALSE(parsed.options.rotate);
   const struct {
@@ -170,7 +170,7 @@ TEST(CliArgs, ComponentsAndRotation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     parsed = parse_args(c.args);
-    ASSERT_EQ(parsed.action, Action::run) << parsed.error;
+    ASSERT_EQ(parsed.action, Action::run) << parsed.error.japanese();
     EXPECT_EQ(parsed.options.output, c.output);
     EXPECT_EQ(parsed.options.interpret_components, c.k);
     EXPECT_EQ(parsed.options.rotate, c.rotate);
@@ -322,23 +322,23 @@ TEST(CliProcess, FileErrors) {
 
   run = run_cli({fixture("cut_short_3x2.csv")});
   EXPECT_EQ(run.status, cli::kExitFileError);
-  EXPECT_EQ(run.err, file_error_message(kErrPastEnd) + "\n");
+  EXPECT_EQ(run.err, file_error_message(kErrPastEnd).japanese() + "\n");
 
   // The coded line as it was, then where and what.
   run = run_cli({fixture("one_variable.csv")});
   EXPECT_EQ(run.status, cli::kExitFileError);
-  EXPECT_EQ(run.err, file_error_message(kErrNoSuchOption) +
+  EXPECT_EQ(run.err, file_error_message(kErrNoSuchOption).japanese() +
                          "\n1行目の変量数 1 は 2～10 の範囲外です。\n");
 
   run = run_cli({fixture("value_not_a_number.csv")});
   EXPECT_EQ(run.status, cli::kExitFileError);
-  EXPECT_EQ(run.err, file_error_message(kErrTypeMismatch) +
+  EXPECT_EQ(run.err, file_error_message(kErrTypeMismatch).japanese() +
                          "\n2行目 2番目の値 \"x\" は数値ではありません。\n");
 
   // A table with a header row: this program reads it with --table.
   run = run_cli({fixture("header_row.csv")});
   EXPECT_EQ(run.status, cli::kExitFileError);
-  EXPECT_EQ(run.err, file_error_message(kErrTypeMismatch) +
+  EXPECT_EQ(run.err, file_error_message(kErrTypeMismatch).japanese() +
                          "\n1行目 1番目の値 \"身長\" は見出しのようです。"
                          "見出しのある表は --table を付けると読み込めます。\n");
   run = run_cli({"--table", fixture("header_row.csv")});
@@ -347,7 +347,7 @@ TEST(CliProcess, FileErrors) {
   if (::access("/dev/full", W_OK) == 0) {
     run = run_cli({"-o", "/dev/full", fixture("four_samples.csv")});
     EXPECT_EQ(run.status, cli::kExitFileError);
-    EXPECT_EQ(run.err, file_error_message(kErrDiskFull) + "\n");
+    EXPECT_EQ(run.err, file_error_message(kErrDiskFull).japanese() + "\n");
   }
 }
 
@@ -382,7 +382,7 @@ TEST(CliProcess, PlotWritesTheChartFile) {
       {"refused analysis", {"--plot", "scree", "-o", folder.file("x.svg"), fixture("singular.csv")},
        cli::kExitRefused, "行列式の値が[0]です。"},
       {"missing folder", {"--plot", "scree", "-o", folder.file("no/such/x.svg"), data},
-       cli::kExitFileError, file_error_message(kErrPathNotFound)},
+       cli::kExitFileError, file_error_message(kErrPathNotFound).japanese()},
       {"no image ending", {"--plot", "scree", "-o", folder.file("x.pdf"), data}, cli::kExitUsage,
        ".svg か .png"},
   };

@@ -13,22 +13,22 @@ namespace {
 const std::string kGeneral = "ｴﾗｰが発生しました。(ｺｰﾄﾞ ";
 
 TEST(FileErrors, MessageIsPrefixCodeAndParenthesis) {
-  EXPECT_EQ(file_error_message(53), "ﾌｧｲﾙが見つかりません。(ｺｰﾄﾞ 53)");
-  EXPECT_EQ(file_error_message(62), "ﾌｧｲﾙにこれ以上ﾃﾞｰﾀがありません。(ｺｰﾄﾞ 62)");
-  EXPECT_EQ(file_error_message(61), "ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ 61)");
-  EXPECT_EQ(file_error_message(340), kGeneral + "340)");
-  EXPECT_EQ(file_error_message(6), kGeneral + "6)");
+  EXPECT_EQ(file_error_message(53).japanese(), "ﾌｧｲﾙが見つかりません。(ｺｰﾄﾞ 53)");
+  EXPECT_EQ(file_error_message(62).japanese(), "ﾌｧｲﾙにこれ以上ﾃﾞｰﾀがありません。(ｺｰﾄﾞ 62)");
+  EXPECT_EQ(file_error_message(61).japanese(), "ﾃﾞｨｽｸの空き容量が不足しています。(ｺｰﾄﾞ 61)");
+  EXPECT_EQ(file_error_message(340).japanese(), kGeneral + "340)");
+  EXPECT_EQ(file_error_message(6).japanese(), kGeneral + "6)");
 }
 
 TEST(FileErrors, CodesWithATextOfTheirOwn) {
   for (int code : {52, 53, 54, 55, 57, 58, 61, 62, 67, 68, 70, 71, 74, 75, 76}) {
-    std::string message = file_error_message(code);
+    std::string message = file_error_message(code).japanese();
     EXPECT_NE(message.substr(0, kGeneral.size()), kGeneral) << code;
     EXPECT_EQ(message.substr(message.size() - std::to_string(code).size() - 1),
               std::to_string(code) + ")");
   }
   for (int code : {56, 59, 60, 63, 64, 65, 66, 69, 72, 73, 5, 9, 13, 1022}) {
-    EXPECT_EQ(file_error_message(code), kGeneral + std::to_string(code) + ")") << code;
+    EXPECT_EQ(file_error_message(code).japanese(), kGeneral + std::to_string(code) + ")") << code;
   }
 }
 
@@ -44,7 +44,7 @@ TEST(FileErrors, ErrnoTable) {
       {ENODEV, 68}, {EXDEV, 74},   {EBADF, 52},  {EINVAL, kErrOsBase + EINVAL},
   };
   for (const auto& c : cases) EXPECT_EQ(file_error_from_errno(c.errnum), c.code) << c.errnum;
-  EXPECT_EQ(file_error_message(file_error_from_errno(EINVAL)),
+  EXPECT_EQ(file_error_message(file_error_from_errno(EINVAL)).japanese(),
             kGeneral + std::to_string(1000 + EINVAL) + ")");
 }
 
@@ -70,28 +70,28 @@ TEST(FileErrors, SecondLineSaysWhereAndWhat) {
       {{Kind::output_is_input, 0, 0, ""}, "出力先が読み込み中の入力と同じファイルです。"},
       {{Kind::none, 0, 0, ""}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(file_error_detail_text(c.detail), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(file_error_detail_text(c.detail).japanese(), c.text) << c.text;
 
-  // Another program names its own way to read a table.
-  EXPECT_EQ(file_error_detail_text({Kind::header_row, 1, 1, "x"}, "--table で読めます。"),
-            "1行目 1番目の値 \"x\" は見出しのようです。--table で読めます。");
+  // tesmera-cli names its own way to read a table, in the same sentence.
+  EXPECT_EQ(file_error_detail_text({Kind::header_row, 1, 1, "x"}, TableHint::batch).japanese(),
+            "1行目 1番目の値 \"x\" は見出しのようです。見出しのある表は --table を付けると読み込めます。");
 }
 
 TEST(FileErrors, LongFieldIsCutInTheMessage) {
   const FileErrorDetail detail{FileErrorDetail::Kind::not_a_number, 2, 2,
                                std::string(38, 'a') + "ｱｲｳｴ"};
-  EXPECT_EQ(file_error_detail_text(detail),
+  EXPECT_EQ(file_error_detail_text(detail).japanese(),
             "2行目 2番目の値 \"" + std::string(38, 'a') + "ｱｲ…\" は数値ではありません。");
   const FileErrorDetail exact{FileErrorDetail::Kind::not_a_number, 2, 2, std::string(40, 'b')};
-  EXPECT_EQ(file_error_detail_text(exact),
+  EXPECT_EQ(file_error_detail_text(exact).japanese(),
             "2行目 2番目の値 \"" + std::string(40, 'b') + "\" は数値ではありません。");
 }
 
 TEST(FileErrors, FirstLineStaysAsItIs) {
   const FileErrorDetail detail{FileErrorDetail::Kind::var_count, 1, 2, "1"};
-  EXPECT_EQ(file_error_message(kErrNoSuchOption, detail),
+  EXPECT_EQ(Texts().rendered(file_error_message(kErrNoSuchOption, detail)),
             kGeneral + "340)\n1行目の変量数 1 は 2～10 の範囲外です。");
-  EXPECT_EQ(file_error_message(kErrPastEnd, FileErrorDetail{}), file_error_message(kErrPastEnd));
+  EXPECT_EQ(Texts().rendered(file_error_message(kErrPastEnd, FileErrorDetail{})), file_error_message(kErrPastEnd).japanese());
 }
 
 TEST(TextForDisplay, Utf8ThenCp932ThenReplacement) {

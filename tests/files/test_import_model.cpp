@@ -100,8 +100,8 @@ TEST(ImportModel, LoadShowsWhatWasFoundAndOkReadsTheTwin) {
     EXPECT_EQ(model.group_column(), std::nullopt);
     EXPECT_EQ(model.variables(), c.variables);
     const ImportSummary summary = model.summary();
-    EXPECT_FALSE(summary.error) << summary.text;
-    EXPECT_EQ(summary.text, "サンプル " + std::to_string(c.sample_labels.size()) + "、変数 " +
+    EXPECT_FALSE(summary.error) << summary.text();
+    EXPECT_EQ(summary.text(), "サンプル " + std::to_string(c.sample_labels.size()) + "、変数 " +
                                 std::to_string(c.variables.size()) + "。");
 
     auto state = std::make_unique<AnalysisState>();
@@ -184,10 +184,10 @@ TEST(ImportModel, ChangesShowInTheSummary) {
     model.load(kPeople, ImportSource::file);
     c.change(model);
     const ImportSummary summary = model.summary();
-    EXPECT_EQ(summary.error, c.error) << summary.text;
-    EXPECT_FALSE(summary.text.empty());
+    EXPECT_EQ(summary.error, c.error) << summary.text();
+    EXPECT_FALSE(summary.text().empty());
     for (const std::string& piece : c.in_summary) {
-      EXPECT_NE(summary.text.find(piece), std::string::npos) << piece << " in " << summary.text;
+      EXPECT_NE(summary.text().find(piece), std::string::npos) << piece << " in " << summary.text();
     }
     auto state = std::make_unique<AnalysisState>();
     state->sample_count = 7;
@@ -195,7 +195,7 @@ TEST(ImportModel, ChangesShowInTheSummary) {
     const TableError e = model.accept(*state, names);
     EXPECT_EQ(e.ok(), !c.error);
     if (c.error) {
-      EXPECT_EQ(e.message, summary.text);
+      EXPECT_EQ(e.message, summary.text());
       EXPECT_EQ(state->sample_count, 7);  // nothing changed
       EXPECT_EQ(names.sample_labels.size(), 7u);
       continue;
@@ -224,7 +224,7 @@ TEST(ImportModel, FormatChangesParseAgain) {
   model.set_decimal_mark(DecimalMark::comma);  // "171.5" is no number then
   EXPECT_TRUE(model.summary().error);
   model.set_decimal_mark(DecimalMark::point);
-  EXPECT_FALSE(model.summary().error) << model.summary().text;
+  EXPECT_FALSE(model.summary().error) << model.summary().text();
 }
 
 // The preview holds the first rows only, their cells as written.
@@ -237,7 +237,7 @@ TEST(ImportModel, PreviewOfTheFirstRows) {
   ASSERT_EQ(rows.size(), ImportModel::kPreviewRows);
   EXPECT_EQ(rows.front(), (Strings{"1", "1"}));
   EXPECT_EQ(rows.back(), (Strings{"20", "400"}));
-  EXPECT_EQ(model.summary().text, "サンプル 25、変数 2。");
+  EXPECT_EQ(model.summary().text(), "サンプル 25、変数 2。");
 }
 
 // Nothing loaded, or nothing that parses: an error, and OK reads nothing.

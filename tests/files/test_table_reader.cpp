@@ -117,9 +117,9 @@ TEST_P(FixtureRead, GivesTheVariablesFileStateAndTheNames) {
   EXPECT_EQ(names.excluded_rows, c.excluded_rows);
   EXPECT_TRUE(names_fit(names, from_table->sample_count, from_table->var_count));
   if (!c.excluded_rows.empty()) {
-    EXPECT_EQ(excluded_rows_message(names), "欠損値のため除いた行: 2, 3, 5");
+    EXPECT_EQ(excluded_rows_message(names).japanese(), "欠損値のため除いた行: 2, 3, 5");
   } else {
-    EXPECT_EQ(excluded_rows_message(names), "");
+    EXPECT_EQ(excluded_rows_message(names).japanese(), "");
   }
 }
 
@@ -194,7 +194,7 @@ TEST(TableChoose, DefaultsTakeEveryNumericColumnAndTheFirstDistinctTextColumn) {
   EXPECT_EQ(*data.label_column, 1u);  // "team" repeats a value: it cannot label
   EXPECT_EQ(data.names.sample_labels, (Strings{"Ann", "Cy", "Di"}));
   EXPECT_EQ(data.names.excluded_rows, (std::vector<int>{2}));
-  EXPECT_EQ(excluded_rows_message(data.names), "欠損値のため除いた行: 2");
+  EXPECT_EQ(excluded_rows_message(data.names).japanese(), "欠損値のため除いた行: 2");
   EXPECT_EQ(data.data.sample_count, 3);
   EXPECT_EQ(data.data.var_count, 3);
   EXPECT_EQ(data.data.values, (std::vector<double>{101, 160.5, 50, 103, 180.25, 80, 104, 150, 45}));
@@ -671,7 +671,7 @@ TEST(TableFile, OnlyARegularFileIsRead) {
     TableError e = read_table_bytes(path, bytes);
     EXPECT_EQ(e.code, TableErrorCode::read_failed);
     EXPECT_EQ(e.file_code, code);
-    EXPECT_EQ(e.message, file_error_message(code));
+    EXPECT_EQ(e.message, file_error_message(code).japanese());
     EXPECT_EQ(bytes, "kept");
   }
   ::close(sock);

@@ -87,7 +87,7 @@ TEST(LargeAnalysis, AgreesWithTheExactEngineWithinItsLimits) {
       rank_and_sign(n, values, vectors);  // the exact engine's vectors under the same sign rule
 
       const Analysed large = analyse(bytes, correlation, 1000, 3);
-      ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
+      ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.what.japanese();
       const Results& r = large.results;
       ASSERT_EQ(r.n, n);
       EXPECT_EQ(r.sample_count, d.m);
@@ -135,7 +135,7 @@ TEST(LargeAnalysis, InterpretsAsTheExactEngineWithinItsLimits) {
       const std::unique_ptr<AnalysisState> state = exact_analysis(bytes, correlation);
       ASSERT_NE(state, nullptr);
       const Analysed large = analyse(bytes, correlation, 1000, 3);
-      ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
+      ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.what.japanese();
       const int n = static_cast<int>(d.n);
 
       // The large engine draws no parallel-analysis line: the exact one without it (a line of
@@ -216,7 +216,7 @@ TEST(LargeAnalysis, InterpretsTablesWiderThanTheExactEngines) {
   for (bool correlation : {false, true}) {
     SCOPED_TRACE(correlation ? "correlation" : "covariance");
     const Analysed large = analyse(bytes, correlation, 4096, 4);
-    ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
+    ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.what.japanese();
     const Results& r = large.results;
     InterpretationRequest all;
     all.components = kMaxVars;
@@ -303,7 +303,7 @@ TEST(LargeAnalysis, EigenvaluesWithinOneBillionthOfTheQuadOracle) {
       const oracle::QuadEigen expected = oracle::quad_jacobi(quad_dispersion(rows, correlation));
       ASSERT_TRUE(expected.converged);
       const Analysed large = analyse(bytes, correlation, 2048, 4);
-      ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.message;
+      ASSERT_EQ(large.run.outcome, LargeOutcome::done) << large.run.what.japanese();
       for (std::size_t k = 0; k < 6; ++k) {
         const double truth = oracle::to_double(expected.values[k]);
         EXPECT_NEAR(large.results.eigenvalues[k], truth, 1e-9 * std::fabs(truth))
@@ -412,7 +412,7 @@ TEST(LargeAnalysis, RefusalsNameTheVariables) {
     SCOPED_TRACE(c.what);
     const Analysed a = analyse(c.bytes, c.correlation, 64, 2);
     EXPECT_EQ(a.run.outcome, c.outcome);
-    EXPECT_EQ(a.run.message, c.message);
+    EXPECT_EQ(a.run.what.japanese(), c.message);
   }
 }
 
@@ -566,18 +566,18 @@ TEST(LargeOutput, AccuracyRowsOfTheCyclicSolver) {
   EXPECT_LT(report.trace_error, 1e-11 * trace);
   const std::vector<AccuracyRow> rows = accuracy_rows(report);
   ASSERT_EQ(rows.size(), 2 + n + 7);
-  EXPECT_EQ(rows[1].value, "1500 サンプル × 14 変量");
+  EXPECT_EQ(rows[1].value.japanese(), "1500 サンプル × 14 変量");
   const AccuracyRow& solver = rows[rows.size() - 3];
-  EXPECT_EQ(solver.label, "ヤコビ法 (巡回) の掃引数");
-  EXPECT_EQ(solver.value, std::to_string(r.solver.sweeps) + " (回転 " +
+  EXPECT_EQ(solver.label.japanese(), "ヤコビ法 (巡回) の掃引数");
+  EXPECT_EQ(solver.value.japanese(), std::to_string(r.solver.sweeps) + " (回転 " +
                               std::to_string(r.solver.rotations) + ")");
   EXPECT_GT(r.solver.sweeps, 0);
   double product = 1.0;
   for (double value : r.eigenvalues) product *= value;
-  EXPECT_EQ(rows.back().label, "行列式 (固有値の積)");
+  EXPECT_EQ(rows.back().label.japanese(), "行列式 (固有値の積)");
   double shown = 0.0;
-  ASSERT_EQ(std::from_chars(rows.back().value.data(), rows.back().value.data() + rows.back().value.size(),
-                            shown).ec, std::errc());
+  const std::string value = rows.back().value.japanese();
+  ASSERT_EQ(std::from_chars(value.data(), value.data() + value.size(), shown).ec, std::errc());
   EXPECT_NEAR(shown, product, 1e-12 * std::fabs(product));
 }
 

@@ -348,8 +348,8 @@ TEST(FrmChart, AccuracyTableOfTheFourSampleExample) {
   for (int r = 0; r < table->rowCount(); ++r) {
     const QString label = table->item(r, 0)->text();
     const QString value = table->item(r, 1)->text();
-    EXPECT_EQ(label.toStdString(), rows[ix(r)].label);
-    EXPECT_EQ(value.toStdString(), rows[ix(r)].value);
+    EXPECT_EQ(label.toStdString(), rows[ix(r)].label.japanese());
+    EXPECT_EQ(value.toStdString(), rows[ix(r)].value.japanese());
     if (label.contains(QStringLiteral("の残差"))) {
       ++residual_rows;
       bool ok = false;
@@ -499,7 +499,7 @@ TEST(FrmChart, SaveButtonAsksForTheFileName) {
   window.set_ports(ports);
   window.findChild<QPushButton*>("cmdSave")->click();
   ASSERT_EQ(errors.size(), 1);
-  EXPECT_EQ(errors[0].toStdString(), file_error_message(kErrPathNotFound));
+  EXPECT_EQ(errors[0].toStdString(), file_error_message(kErrPathNotFound).japanese());
   waits_for_line(window);
 }
 
@@ -1513,7 +1513,7 @@ TEST(RenderChart, SvgTextIsOneRunPerLine) {
       }
       EXPECT_TRUE(texts.contains(title)) << title.toStdString();
       if (kind == ChartKind::scree) {
-        EXPECT_TRUE(texts.contains(QString::fromStdString(kaiser_caption(*run.state))));
+        EXPECT_TRUE(texts.contains(QString::fromStdString(kaiser_caption(*run.state).japanese())));
         EXPECT_TRUE(texts.contains(parallel_line_caption(parallel_analysis(*run.state))));
       }
     }

@@ -418,7 +418,7 @@ TEST_F(FrmFileTest, VanishedFolderShowsCode76AndTheListsStay) {
     click_item(dir(), QStringLiteral("vanishing"), /*twice=*/true);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].title, QStringLiteral("error"));
-    EXPECT_EQ(boxes.seen[0].text, QString::fromStdString(file_error_message(kErrPathNotFound)));
+    EXPECT_EQ(boxes.seen[0].text, QString::fromStdString(file_error_message(kErrPathNotFound).japanese()));
   }
   EXPECT_EQ(win_->folder(), base_);
   EXPECT_TRUE(texts(fil()).contains(QStringLiteral("ff_four_vars.csv")));
@@ -437,7 +437,7 @@ TEST_F(FrmFileTest, FolderWithoutPermissionShowsCode70) {
   click_item(dir(), QStringLiteral("locked"), /*twice=*/true);
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   ASSERT_EQ(boxes.seen.size(), 1u);
-  EXPECT_EQ(boxes.seen[0].text, QString::fromStdString(file_error_message(kErrPermissionDenied)));
+  EXPECT_EQ(boxes.seen[0].text, QString::fromStdString(file_error_message(kErrPermissionDenied).japanese()));
   EXPECT_EQ(win_->folder(), base_);
 }
 

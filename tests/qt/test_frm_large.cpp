@@ -184,7 +184,7 @@ TEST(FrmLargeProgress, RunsToTheEnd) {
   LargeData out;
   const LargeRunResult result = dialog.run(request, out);
   EXPECT_TRUE(held_ok);
-  ASSERT_EQ(result.status, LargeRunStatus::done) << result.message;
+  ASSERT_EQ(result.status, LargeRunStatus::done) << result.what.japanese();
   EXPECT_EQ(out.results.n, 12u);
   EXPECT_EQ(out.results.sample_count, 3000u);
   EXPECT_FALSE(dialog.isVisible());

@@ -20,9 +20,9 @@ class ScriptedFileWindow : public FileWindowPort {
   std::vector<std::string> details;  ///< its second line ("" for none)
   std::vector<std::string> asked;    ///< the name in each overwrite question
 
-  void show_file_error(int code, const std::string& detail) override {
+  void show_file_error(int code, const Message& detail) override {
     codes.push_back(code);
-    details.push_back(detail);
+    details.push_back(detail.japanese());
   }
   bool confirm_overwrite(const std::string& name) override {
     asked.push_back(name);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <filesystem>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,13 @@
 #include "files/file_errors.h"
 #include "files/file_window.h"
 #include "files/import_model.h"
+#include "analysis/loading_table.h"
+#include "analysis/table_analysis.h"
+#include "files/results_export.h"
+#include "files/score_table.h"
+#include "files/table_errors.h"
+#include "results/parallel_line.h"
+#include "results/results_from_state.h"
 #include "files/table_reader.h"
 #include "temp_folder.h"
 
@@ -99,50 +108,93 @@ TEST(Texts, JapaneseIsTheTextItself) {
   }
 }
 
-TEST(Texts, EnglishOfSourcesTemplatesAndLines) {
+// A marked text is translated whole; any other text, a sentence filled from a template
+// included, stays exactly as it is: nothing is matched back against the templates, so a name
+// that looks like one keeps its words.
+TEST(Texts, OnlyMarkedTextsAreTranslated) {
   struct Case {
     std::string text;
     std::string expected;
   };
   const Case cases[] = {
       {"変量がありません。", "No data."},
-      {"不明なオプションです: --frob", "Unknown option: --frob"},
-      // The values stay as they are, Japanese names too, and go where English puts them.
-      {"3行目の列 身長 の値 \"abc\" は数値ではありません。",
-       "Row 3, column 身長: the value \"abc\" is not a number."},
-      // The template with the most of its own text wins over one that fits as well.
-      {"数値の列が 1 列です。変数は 2 個以上必要です。",
-       "The table has 1 numeric columns. At least 2 variables are needed."},
-      {"変数に選んだ列が 1 列です。変数は 2 個以上必要です。",
-       "1 columns are chosen as variables. At least 2 variables are needed."},
-      // Line by line, the line ends kept as they were.
-      {"変量がありません。\r\n解がありません。\n", "No data.\r\nNo results.\n"},
-      // Not a text of the program: as it is.
+      {"主成分分析", "主成分分析"},
+      {"体重 (上限 100kg)", "体重 (上限 100kg)"},
+      {"不明なオプションです: --frob", "不明なオプションです: --frob"},
       {"Tesmera 1.00", "Tesmera 1.00"},
-      {"まったく別の文", "まったく別の文"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(kEnglish.translated(c.text), c.expected) << c.text;
 }
 
-// Every text in the table: the source gives its translation, and a template filled with values
-// gives its translation filled with the same values, not another template's.
-TEST(Texts, EveryTextOfTheTableComesBack) {
+// Every text of the English table, as a message: the translation filled with the values as
+// they are, whatever they hold; Japanese the source filled the same way. A text with plurals
+// takes its singular form for a count of 1 only, and %n is the count.
+TEST(Texts, EveryMessageInBothLanguages) {
   const TextTable table = english_text_table();
   ASSERT_GT(table.count, 50u);
+  const std::vector<std::string> hostile = {"Height\n(cm)", "\"q\"", "%2", "主成分%1 (%2%)",
+                                            "v5", "v6", "v7", "v8", "v9"};
+  std::size_t plurals = 0;
   for (std::size_t i = 0; i < table.count; ++i) {
-    const std::string source = table.pairs[i].source;
-    const std::string translation = table.pairs[i].translation;
-    EXPECT_FALSE(translation.empty()) << source;
-    const std::initializer_list<std::string_view> values = {"v1", "v2", "v3", "v4", "v5",
-                                                            "v6", "v7", "v8", "v9"};
-    EXPECT_EQ(kEnglish.translated(fill_text(source, values)), fill_text(translation, values))
-        << source;
+    const TextPair& pair = table.pairs[i];
+    const std::string source = pair.source;
+    EXPECT_FALSE(std::string(pair.translation).empty()) << source;
+    if (i > 0) EXPECT_LT(std::string(table.pairs[i - 1].source), source) << "table not sorted";
     EXPECT_EQ(kJapanese.translated(source), source);
-    if (i > 0) {
-      EXPECT_LT(std::string(table.pairs[i - 1].source), source) << "table not sorted";
+    Message m;
+    m.id = pair.source;
+    m.args = hostile;
+    if (pair.plural == nullptr) {
+      EXPECT_EQ(kEnglish.rendered(m), fill_text(pair.translation, hostile)) << source;
+      EXPECT_EQ(kJapanese.rendered(m), fill_text(source, hostile)) << source;
+      continue;
+    }
+    ++plurals;
+    for (std::int64_t count : {0, 1, 2}) {
+      m.count = count;
+      const std::string n = std::to_string(count);
+      auto with_count = [&](std::string text) {
+        for (std::size_t at = text.find("%n"); at != std::string::npos; at = text.find("%n", at)) {
+          text.replace(at, 2, n);
+        }
+        return fill_text(text, hostile);
+      };
+      EXPECT_EQ(kEnglish.rendered(m), with_count(count == 1 ? pair.translation : pair.plural))
+          << source << " " << count;
+      EXPECT_EQ(kJapanese.rendered(m), with_count(source)) << source;
     }
   }
+  EXPECT_GE(plurals, 4u);
+}
+
+// The counted messages read as English does: one column, two columns, no samples.
+TEST(Texts, CountsTakeTheirPluralForms) {
+  struct Case {
+    std::size_t columns;
+    const char* english;
+  };
+  const Case cases[] = {
+      {0, "The table has 0 numeric columns. At least 2 variables are needed."},
+      {1, "The table has 1 numeric column. At least 2 variables are needed."},
+  };
+  for (const Case& c : cases) {
+    std::string table = "a,b\n";
+    for (int r = 0; r < 3; ++r) table += c.columns == 0 ? "x,y\n" : "x,1\n";
+    auto state = std::make_unique<AnalysisState>();
+    DataNames names;
+    const TableError e = read_table_text(table, {}, {}, *state, names);
+    ASSERT_EQ(e.code, TableErrorCode::too_few_columns) << e.message;
+    EXPECT_EQ(table_error_text(e, kEnglish), c.english);
+    EXPECT_EQ(table_error_text(e, kJapanese),
+              "数値の列が " + std::to_string(c.columns) + " 列です。変数は 2 個以上必要です。");
+  }
+  EXPECT_EQ(kEnglish.rendered(too_few_rows_error(1, 0).what),
+            "There is 1 sample. At least 2 samples are needed.");
+  EXPECT_EQ(kEnglish.rendered(too_few_rows_error(0, 3).what),
+            "There are 0 samples (rows left out for missing values: 3). At least 2 samples are needed.");
+  EXPECT_EQ(kJapanese.rendered(too_few_rows_error(1, 0).what),
+            "サンプルが 1 行です。サンプルは 2 行以上必要です。");
 }
 
 // Each usage error of tesmera-cli, by way of the whole run, in English: no Japanese left.
@@ -204,6 +256,109 @@ bool has_japanese(std::string_view text) {
     if ((b0 >= 0xE3 && b0 <= 0xE9) || (b0 == 0xEF && b1 >= 0xBC)) return true;
   }
   return false;
+}
+
+// The texts of an SVG a reader sees: the content of its elements, not the attributes (the
+// font family list names the Japanese faces in every language).
+std::string svg_texts(const std::string& svg) {
+  std::string texts;
+  bool in_tag = false;
+  for (char c : svg) {
+    if (c == '<') in_tag = true;
+    if (!in_tag) texts += c;
+    if (c == '>') in_tag = false;
+  }
+  return texts;
+}
+
+// Every output of a table of the exact size and of a large one, under English: the exports
+// (CSV; the workbook holds the same tables), the scores file, each chart the drawing helper
+// draws, the loadings, the accuracy table, the listing and the tables the chart window copies.
+// Not one Japanese character, but in the names and labels the table itself has.
+TEST(Texts, NoJapaneseInAnyOutputUnderEnglish) {
+  testing::TempFolder folder;
+  std::string small = "name,a,b,c,g\n";
+  for (int r = 0; r < 30; ++r) {
+    small += "s" + std::to_string(r) + "," + std::to_string(r % 7) + "," +
+             std::to_string((r * 3) % 11) + "," + std::to_string((r * 5) % 13 + r % 2) + "," +
+             (r % 2 ? "A" : "B") + "\n";
+  }
+  std::string large = "a,b,c,d,e,f,g,h,i,j,k,l\n";
+  for (int r = 0; r < 3000; ++r) {
+    for (int v = 0; v < 12; ++v) {
+      if (v > 0) large += ',';
+      large += std::to_string((r * (v + 3) + v * v) % (17 + v) + (v < 6 ? r % 5 : 0));
+    }
+    large += "\n";
+  }
+  for (const auto& [what, table, group] :
+       {std::tuple{"small", small, true}, std::tuple{"large", large, false}}) {
+    SCOPED_TRACE(what);
+    const std::string data = folder.write(std::string(what) + ".csv", table);
+    const std::vector<std::string> group_args =
+        group ? std::vector<std::string>{"--group", "g"} : std::vector<std::string>{};
+    const auto run_to = [&](std::vector<std::string> args, const std::string& out_name) {
+      args.insert(args.begin(), "--table");
+      args.insert(args.end(), group_args.begin(), group_args.end());
+      args.push_back(data);
+      std::string messages;
+      const std::string out = folder.file(out_name);
+      const int status = cli::run(args, -1, messages, cli::render_with_own_helper, kEnglish);
+      EXPECT_EQ(status, 0) << messages;
+      EXPECT_FALSE(has_japanese(messages)) << messages;
+      return out;
+    };
+    const std::string prefix = std::string(what) + "_";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> files = {
+        {{"--export", folder.file(prefix + "export.csv"), "--rotate", "varimax", "--components", "2"},
+         prefix + "export.csv"},
+        {{"--scores", folder.file(prefix + "scores.csv"), "--json", "-o", folder.file(prefix + "r.json")},
+         prefix + "scores.csv"},
+        {{"--loadings", "--rotate", "varimax", "--components", "2", "-o", folder.file(prefix + "loadings.txt")},
+         prefix + "loadings.txt"},
+        {{"--check", "-o", folder.file(prefix + "check.txt")}, prefix + "check.txt"},
+        {{"--plot", "scree", "-o", folder.file(prefix + "scree.svg")}, prefix + "scree.svg"},
+        {{"--plot", "scores", "-o", folder.file(prefix + "scores.svg")}, prefix + "scores.svg"},
+        {{"--plot", "biplot", "-o", folder.file(prefix + "biplot.svg")}, prefix + "biplot.svg"},
+    };
+    for (const auto& [args, name] : files) {
+      SCOPED_TRACE(name);
+      run_to(args, name);
+      // The exact analysis writes no scores file (its scores are in the JSON).
+      if (name == "small_scores.csv" && !std::filesystem::exists(folder.file(name))) continue;
+      std::string text = testing::read_bytes(folder.file(name));
+      ASSERT_FALSE(text.empty());
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".svg") text = svg_texts(text);
+      EXPECT_FALSE(has_japanese(text)) << text.substr(0, 2000);
+    }
+    // The scores file of a table the exact analysis takes is written only by a large run.
+    if (std::string(what) == "large") {
+      const std::string head = testing::read_bytes(folder.file(prefix + "scores.csv")).substr(0, 60);
+      EXPECT_EQ(head.rfind("\xEF\xBB\xBFSample,PC1,PC2", 0), 0u) << head;
+    }
+  }
+  // The tables the chart window copies and the loading tab shows.
+  auto state = std::make_unique<AnalysisState>();
+  DataNames names;
+  ASSERT_TRUE(read_table_text(small, {}, {}, *state, names).ok());
+  const TableAnalysisRun run = run_table_analysis(*state, false, names.variable_names);
+  ASSERT_EQ(run.run.outcome, AnalysisOutcome::done);
+  const Results results = results_from_state(*state, run.run.solver, names);
+  EXPECT_FALSE(has_japanese(score_table_text(results, kEnglish)));
+  const std::optional<ParallelAnalysisResult> line = parallel_line_for(results);
+  InterpretationRequest request;
+  request.rotate = true;
+  request.components = 2;
+  const std::optional<Interpretation> interpretation =
+      interpret(results, line ? &*line : nullptr, request);
+  ASSERT_TRUE(interpretation);
+  for (bool rotated : {false, true}) {
+    const LoadingTable table = loading_table(*interpretation, results_names(results), {rotated, false});
+    EXPECT_FALSE(has_japanese(loading_table_text(table, kEnglish))) << loading_table_text(table, kEnglish);
+  }
+  for (const ExportTable& table : results_tables(results, &*interpretation, kEnglish)) {
+    EXPECT_FALSE(has_japanese(table.name)) << table.name;
+  }
 }
 
 // The listing of a table's results, in the window's text area and from tesmera-cli, is in the
@@ -269,13 +424,13 @@ TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
   for (const auto& args : bad_lines) {
     const cli::ParsedArgs parsed = cli::parse_args(args);
     ASSERT_EQ(parsed.action, cli::Action::usage_error) << ::testing::PrintToString(args);
-    errors.insert(parsed.error);
+    errors.insert(parsed.error.japanese());
     std::string messages;
     EXPECT_EQ(cli::run(args, -1, messages, nullptr, kEnglish), cli::kExitUsage);
     EXPECT_TRUE(is_ascii(messages)) << messages;
     std::string japanese;
     cli::run(args, -1, japanese, nullptr, kJapanese);
-    EXPECT_EQ(japanese, "tesmera-cli: " + parsed.error +
+    EXPECT_EQ(japanese, "tesmera-cli: " + parsed.error.japanese() +
                             "\n詳しくは tesmera-cli --help を見てください。\n");
   }
   EXPECT_GE(errors.size(), 26u);  // the lines above reach that many different errors
@@ -320,7 +475,7 @@ TEST(Texts, EveryTableMessageInEnglish) {
     }
     ASSERT_FALSE(e.ok()) << text;
     codes.insert(e.code);
-    EXPECT_TRUE(is_ascii(kEnglish.translated(e.message))) << e.message;
+    EXPECT_TRUE(is_ascii(table_error_text(e, kEnglish))) << e.message;
   }
   EXPECT_GE(codes.size(), 9u);
 
@@ -330,22 +485,22 @@ TEST(Texts, EveryTableMessageInEnglish) {
   for (const char* name : {"a", "zzz"}) {
     const TableError e = find_column(table, name, index);
     ASSERT_FALSE(e.ok());
-    EXPECT_TRUE(is_ascii(kEnglish.translated(e.message))) << e.message;
+    EXPECT_TRUE(is_ascii(table_error_text(e, kEnglish))) << e.message;
   }
   TableData data;
   ColumnChoice twice;
   twice.variables = std::vector<std::size_t>{0, 0};
   TableError e = choose_columns(table, twice, data);
-  EXPECT_EQ(kEnglish.translated(e.message), "Column a is chosen twice.");
+  EXPECT_EQ(table_error_text(e, kEnglish), "Column a is chosen twice.");
   ColumnChoice missing_column;
   missing_column.group_column = 7;
   e = choose_columns(table, missing_column, data);
-  EXPECT_EQ(kEnglish.translated(e.message), "There is no column 8.");
+  EXPECT_EQ(table_error_text(e, kEnglish), "There is no column 8.");
 
   ImportModel model;
   model.load("a,b\n1,2\nNA,3\n4,5\n", ImportSource::file);
   const ImportSummary summary = model.summary();
-  ASSERT_FALSE(summary.error) << summary.text;
+  ASSERT_FALSE(summary.error) << summary.text();
   ASSERT_EQ(summary.sentences.size(), 2u);
   EXPECT_EQ(kEnglish.rendered(summary.sentences[0]), "Samples 2, variables 2.");
   EXPECT_EQ(kEnglish.rendered(summary.sentences[1]), "Rows left out for missing values: 2");
@@ -365,11 +520,11 @@ TEST(Texts, EveryFileErrorAndWindowTextInEnglish) {
   for (int code = 50; code < 80; ++code) codes.insert(code);
   for (const int code : codes) {
     SCOPED_TRACE(code);
-    const std::string english = kEnglish.translated(file_error_message(code));
+    const std::string english = kEnglish.rendered(file_error_message(code));
     EXPECT_TRUE(is_ascii(english)) << english;
     EXPECT_NE(english.find("(code " + std::to_string(code) + ")"), std::string::npos) << english;
   }
-  EXPECT_EQ(kEnglish.translated(file_error_message(kErrFileNotFound)), "File not found. (code 53)");
+  EXPECT_EQ(kEnglish.rendered(file_error_message(kErrFileNotFound)), "File not found. (code 53)");
   using Kind = FileErrorDetail::Kind;
   const struct {
     FileErrorDetail detail;
@@ -386,12 +541,10 @@ TEST(Texts, EveryFileErrorAndWindowTextInEnglish) {
       {{Kind::not_a_number, 4, 1, "身長"}, "Line 4, value 1 \"身長\" is not a number."},
   };
   for (const auto& d : details) {
-    EXPECT_EQ(kEnglish.translated(file_error_detail_text(d.detail)), d.english);
-    // The message and its detail, a line each, translated line by line.
-    EXPECT_EQ(kEnglish.translated(file_error_message(kErrTypeMismatch, d.detail)),
+    EXPECT_EQ(kEnglish.rendered(file_error_detail_text(d.detail)), d.english);
+    // The message and its detail, a line each.
+    EXPECT_EQ(kEnglish.rendered(file_error_message(kErrTypeMismatch, d.detail)),
               "An error occurred. (code 13)\n" + std::string(d.english));
-    EXPECT_EQ(kJapanese.translated(file_error_detail_text(d.detail)),
-              file_error_detail_text(d.detail));
   }
   // tesmera-cli's own hint, in a whole run: the line in English, the file's field as it is.
   const std::vector<std::string> headed{std::string(TESMERA_TEST_DATA) + "/header_row.csv"};
@@ -408,7 +561,7 @@ TEST(Texts, EveryFileErrorAndWindowTextInEnglish) {
   EXPECT_EQ(kEnglish.translated(file_window_title(0)), "Load or Save File");
   EXPECT_EQ(kEnglish.translated(kNoClipboardTableText), "The clipboard holds no table.");
   // The version box: the product's line as it is, the notice in English, CR LF kept.
-  const std::string version = kEnglish.translated(version_text());
+  const std::string version = kEnglish.rendered(version_message());
   EXPECT_TRUE(is_ascii(version)) << version;
   const std::string product_line = version_text().substr(0, version_text().find("\r\n"));
   EXPECT_EQ(version.substr(0, version.find("\r\n")), product_line);

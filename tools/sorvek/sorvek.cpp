@@ -78,8 +78,8 @@ std::string suite_version() {
 }
 
 // One line on `out` in the user's language.
-void say(std::FILE* out, const tesmera::Texts& texts, const std::string& line) {
-  std::fprintf(out, "%s\n", texts.translated(line).c_str());
+void say(std::FILE* out, const tesmera::Texts& texts, const tesmera::Message& line) {
+  std::fprintf(out, "%s\n", texts.rendered(line).c_str());
 }
 
 }  // namespace
@@ -88,9 +88,9 @@ int main(int argc, char* argv[]) {
   const tesmera::Texts texts(tesmera::language_from_environment());
   const std::string suite = std::string(tesmera::kProgramTitle) + " " + suite_version();
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    say(stdout, texts, kUsageLine);
+    say(stdout, texts, tesmera::message(kUsageLine));
     say(stdout, texts,
-        tesmera::fill_text(TESMERA_TR_NOOP("tesmera",
+        tesmera::message(TESMERA_TR_NOOP("tesmera",
                                            "製品名と版がこのスイート (%1) と一致すれば 0、"
                                            "一致しなければ 1、引数の形が正しくなければ 2 で終了します。"),
                            {suite}));
@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
       argc == 3 ? product_of(argv[1]) : std::nullopt;
   const std::optional<Version> version = argc == 3 ? version_of(argv[2]) : std::nullopt;
   if (!product || !version) {
-    say(stderr, texts, kUsageLine);
+    say(stderr, texts, tesmera::message(kUsageLine));
     return kUsage;
   }
   const bool same_product = *product == tesmera::kProgramTitle;
@@ -109,12 +109,12 @@ int main(int argc, char* argv[]) {
   const std::string given = std::string(argv[1]) + " " + argv[2];
   if (!same_product) {
     say(stdout, texts,
-        tesmera::fill_text(TESMERA_TR_NOOP("tesmera", "%1: このスイート (%2) の製品ではありません。"),
+        tesmera::message(TESMERA_TR_NOOP("tesmera", "%1: このスイート (%2) の製品ではありません。"),
                            {given, suite}));
     return kMismatch;
   }
   say(stdout, texts,
-      tesmera::fill_text(same_version
+      tesmera::message(same_version
                              ? TESMERA_TR_NOOP("tesmera", "%1: スイートの版 %2 と一致します。")
                              : TESMERA_TR_NOOP("tesmera", "%1: スイートの版 %2 と一致しません。"),
                          {given, suite_version()}));
