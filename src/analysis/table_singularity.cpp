@@ -35,13 +35,17 @@ TableSingularityVerdict refusal(TableSingularity outcome, const char* id,
 
 std::string TableSingularityVerdict::message() const {
   if (outcome == TableSingularity::ok) return "";
-  if (outcome == TableSingularity::not_converged) return message_id;
+  if (outcome == TableSingularity::not_converged || outcome == TableSingularity::out_of_range) {
+    return message_id;
+  }
   return fill_text(message_id, {names});
 }
 
 Message TableSingularityVerdict::what() const {
   if (outcome == TableSingularity::ok) return {};
-  if (outcome == TableSingularity::not_converged) return tesmera::message(message_id);
+  if (outcome == TableSingularity::not_converged || outcome == TableSingularity::out_of_range) {
+    return tesmera::message(message_id);
+  }
   return tesmera::message(message_id, {names});
 }
 
