@@ -867,6 +867,18 @@ with 0 as soon as that program ends, without waiting for the marker.
         <source>全 %1 行のうち、固定の種 %2 で選んだ %3 行の得点です。</source>
         <translation>The scores of %3 of the %1 rows, chosen with the fixed seed %2.</translation>
     </message>
+    <message>
+        <source>グラフを描くプログラム tesmera-plot が時間内に終わらないので止めました。出力ファイルはそのままです。</source>
+        <translation>The chart program tesmera-plot did not finish in time and was stopped. The output file is unchanged.</translation>
+    </message>
+    <message>
+        <source>グラフを描くプログラム tesmera-plot の出力が画像ではありません。出力ファイルはそのままです。</source>
+        <translation>The chart program tesmera-plot did not write an image. The output file is unchanged.</translation>
+    </message>
+    <message>
+        <source>値が大きすぎるか小さすぎるため、分散共分散行列では計算できません。相関行列なら計算できます。</source>
+        <translation>The values are too large or too small for the covariance matrix. The correlation matrix works.</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::BusyWindow</name>
