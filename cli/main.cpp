@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "cli/terminal_text.h"
 #include "core/language.h"
 #include "core/texts.h"
 #include "files/atomic_file.h"
@@ -18,6 +20,12 @@ int main(int argc, char** argv) {
   const tesmera::Texts texts(tesmera::language_from_environment());
   int status = tesmera::cli::run(args, STDOUT_FILENO, messages, tesmera::cli::render_with_own_helper,
                                  texts, STDERR_FILENO);
-  if (!messages.empty()) (void)tesmera::write_all(STDERR_FILENO, messages, tesmera::FileOps{});
+  if (!messages.empty()) {
+    // Here and only here: what a cell of the file put into a message is shown, not obeyed.
+    const tesmera::cli::MessageEncoding encoding = tesmera::cli::message_encoding_for_locale(
+        std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    (void)tesmera::write_all(STDERR_FILENO, tesmera::cli::terminal_text(messages, encoding),
+                             tesmera::FileOps{});
+  }
   return status;
 }

@@ -1130,6 +1130,18 @@ with 0 as soon as that program ends, without waiting for the marker.
         <translation>Accuracy check</translation>
     </message>
     <message>
+        <source>グラフを描くプログラム tesmera-plot が時間内に終わらないので止めました。出力ファイルはそのままです。</source>
+        <translation>The chart program tesmera-plot did not finish in time and was stopped. The output file is unchanged.</translation>
+    </message>
+    <message>
+        <source>グラフを描くプログラム tesmera-plot の出力が画像ではありません。出力ファイルはそのままです。</source>
+        <translation>The chart program tesmera-plot did not write an image. The output file is unchanged.</translation>
+    </message>
+    <message>
+        <source>値が大きすぎるか小さすぎるため、分散共分散行列では計算できません。相関行列なら計算できます。</source>
+        <translation>The values are too large or too small for the covariance matrix. The correlation matrix works.</translation>
+    </message>
+    <message>
         <source>%1%2Copyright (C) 2024 Tesmera 開発チーム%2本ソフトウェアは無保証で提供されます。</source>
         <translation>%1%2Copyright (C) 2024 the Tesmera developers%2This software comes with no warranty.</translation>
     </message>

@@ -61,6 +61,10 @@ std::string render_result_text(RenderResult result) {
       return TESMERA_TR_NOOP("tesmera", "グラフを描けませんでした。");
     case RenderResult::no_renderer:
       return TESMERA_TR_NOOP("tesmera", "グラフを描くプログラム tesmera-plot が見つかりません。");
+    case RenderResult::timed_out:
+      return TESMERA_TR_NOOP("tesmera", "グラフを描くプログラム tesmera-plot が時間内に終わらないので止めました。出力ファイルはそのままです。");
+    case RenderResult::not_an_image:
+      return TESMERA_TR_NOOP("tesmera", "グラフを描くプログラム tesmera-plot の出力が画像ではありません。出力ファイルはそのままです。");
   }
   return TESMERA_TR_NOOP("tesmera", "グラフを描けません。");
 }

@@ -34,6 +34,9 @@ enum class RenderResult {
   no_gui = 5,          ///< a non-GUI Qt application is already running
   draw_failed = 6,     ///< the drawing came out empty, or the drawing program failed
   no_renderer = 7,     ///< no program to draw charts with was found
+  // Never a helper's exit status (those end at no_renderer): what the caller finds.
+  timed_out = 8,       ///< the drawing program did not finish within its time
+  not_an_image = 9,    ///< what the drawing program wrote is no image of the format asked
 };
 
 /// True for the results that mean the request itself was wrong (a usage error).

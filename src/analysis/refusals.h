@@ -16,6 +16,11 @@ inline constexpr const char* kSingularText =
     TESMERA_TR_NOOP("tesmera", "行列式の値が[0]です。");
 inline constexpr const char* kNotConvergedText =
     TESMERA_TR_NOOP("tesmera", "固有値が収束しませんでした。");
+/// The covariance of data near the ends of the doubles' range (values near 1e170, or 1e-170)
+/// is itself beyond it; their correlation is not.
+inline constexpr const char* kCovarianceOutOfRangeText = TESMERA_TR_NOOP(
+    "tesmera",
+    "値が大きすぎるか小さすぎるため、分散共分散行列では計算できません。相関行列なら計算できます。");
 
 /// The refusal for an outcome; "" for one that was done or cancelled (a run is never cancelled).
 constexpr const char* analysis_refusal_text(AnalysisOutcome outcome) {

@@ -35,7 +35,9 @@ TableSingularityVerdict refusal(TableSingularity outcome, const char* id,
 
 Message TableSingularityVerdict::what() const {
   if (outcome == TableSingularity::ok) return {};
-  if (outcome == TableSingularity::not_converged) return tesmera::message(message_id);
+  if (outcome == TableSingularity::not_converged || outcome == TableSingularity::out_of_range) {
+    return tesmera::message(message_id);
+  }
   return tesmera::message(message_id, {names});
 }
 

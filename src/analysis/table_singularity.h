@@ -30,7 +30,14 @@
 
 namespace tesmera {
 
-enum class TableSingularity { ok, constant_variables, nearly_dependent, not_converged };
+enum class TableSingularity {
+  ok,
+  constant_variables,
+  nearly_dependent,
+  not_converged,
+  /// the covariance kind's results do not fit a double (a verdict of the table analysis)
+  out_of_range
+};
 
 struct TableSingularityVerdict {
   TableSingularity outcome = TableSingularity::ok;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/xml_text.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
 #include "qt_common/qt_look.h"
@@ -157,7 +158,11 @@ QByteArray widget_image(QWidget* widget, ImageFormat format, const QString& titl
     if (!painter.begin(&generator)) return {};
     widget->render(&painter);
     painter.end();
-    return svg_with_whole_text_runs(bytes, widget->logicalDpiY());
+    // Labels and names come from the data: a control character in one would leave a document
+    // that no XML reader takes (the runs below could not be read either).
+    const std::string allowed = xml_allowed_text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return svg_with_whole_text_runs(QByteArray(allowed.data(), static_cast<qsizetype>(allowed.size())),
+                                    widget->logicalDpiY());
   }
   // Twice the screen size, for a sharp picture in documents.
   const qreal ratio = 2.0;

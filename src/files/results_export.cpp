@@ -265,12 +265,29 @@ void append_csv_number(std::string& out, double value) {
   out.append(buf.data(), end);
 }
 
+bool csv_text_starts_formula(std::string_view field) {
+  if (field.empty() || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) {
+    return false;
+  }
+  // A text that is a number as it stands ("-3", "+1.5e3") is read as that number, not run.
+  double value = 0.0;
+  const char* end = field.data() + field.size();
+  const auto [ptr, ec] = std::from_chars(field.data() + (field.front() == '+' ? 1 : 0), end, value);
+  return !(ec == std::errc{} && ptr == end && field.size() > 1 && field[1] != '-' &&
+           field[1] != '+');
+}
+
 void append_csv_field(std::string& out, std::string_view field) {
+  // A spreadsheet runs a cell that starts like a formula (=HYPERLINK(...), +cmd|..., @SUM(...));
+  // a leading apostrophe makes it the text it is, as the spreadsheets themselves write it.
+  const bool neutralised = csv_text_starts_formula(field);
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (neutralised) out += '\'';
     out += field;
     return;
   }
   out += '"';
+  if (neutralised) out += '\'';
   for (char c : field) {
     if (c == '"') out += '"';
     out += c;

@@ -49,8 +49,12 @@ std::string results_csv_text(const Results& results,
                              const Texts& texts = Texts());
 
 /// Appends `field` to a CSV line: as it is, or quoted (inner quotes doubled) when it holds a
-/// comma, a quote or a line end.
+/// comma, a quote or a line end; a text that would start a formula in a spreadsheet (=, +, -,
+/// @, a tab or a carriage return first, and not a number as it stands) gets a leading '.
 void append_csv_field(std::string& out, std::string_view field);
+
+/// True when `field` would start a formula in a spreadsheet (see append_csv_field).
+bool csv_text_starts_formula(std::string_view field);
 
 /// Appends `value` in the shortest form that reads back to the same double; nothing when it is
 /// not finite.

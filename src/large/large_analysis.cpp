@@ -30,6 +30,9 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   const double count = static_cast<double>(m.count);
   r.divisor = count;
 
+  // The moments are kept scaled variable by variable (large_table.h); the table test and the
+  // correlation are free of the units and take the scaled values as they are, so data near
+  // 1e170 or 1e-170 are judged as data near 1.
   std::vector<double> variance(n);
   for (std::size_t i = 0; i < n; ++i) variance[i] = m.comoment[i * n + i] / count;
   // The table test, on the covariance: constant variables and near-null directions of the
@@ -47,12 +50,38 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
     return {outcome, verdict.what()};
   }
   r.sd.resize(n);
-  for (std::size_t i = 0; i < n; ++i) r.sd[i] = std::sqrt(variance[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    r.sd[i] = std::ldexp(std::sqrt(variance[i]), moment_exponent(m, i));
+  }
+
+  // The covariance kind in the data's units, where those fit a double (each entry, and every
+  // variance an ordinary number); the solver then runs on it scaled by one power of two when
+  // it lies near either end of the range, and its eigenvalues are scaled back.
+  int common = 0;
+  if (!correlation) {
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const double s = std::ldexp(covariance[i * n + j], moment_exponent(m, i) +
+                                                              moment_exponent(m, j));
+        if (!std::isfinite(s) || (i == j && !std::isnormal(s))) {
+          return {LargeOutcome::out_of_range, message(kCovarianceOutOfRangeText)};
+        }
+      }
+    }
+    int low = moment_exponent(m, 0);
+    int high = low;
+    for (std::size_t i = 0; i < n; ++i) {
+      low = std::min(low, moment_exponent(m, i));
+      high = std::max(high, moment_exponent(m, i));
+    }
+    if (high > kOrdinaryExponent || low < -kOrdinaryExponent) common = (low + high) / 2;
+  }
 
   r.dispersion.assign(n * n, 0.0);
+  std::vector<double> solved(n * n);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i; j < n; ++j) {
-      double s = m.comoment[i * n + j] / count;
+      double s = covariance[i * n + j];
       if (correlation) {
         if (i == j) {
           s = 1.0;
@@ -60,21 +89,35 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
           // As the exact engine: the roots taken apart only where the product of the variances
           // leaves the range of a double.
           const double product = variance[i] * variance[j];
-          s /= std::isnormal(product) ? std::sqrt(product) : r.sd[i] * r.sd[j];
+          s /= std::isnormal(product) ? std::sqrt(product)
+                                      : std::sqrt(variance[i]) * std::sqrt(variance[j]);
         }
+        solved[i * n + j] = solved[j * n + i] = s;
+      } else {
+        const int e = moment_exponent(m, i) + moment_exponent(m, j);
+        solved[i * n + j] = solved[j * n + i] = std::ldexp(s, e - 2 * common);
+        s = std::ldexp(s, e);
       }
       r.dispersion[i * n + j] = s;
       r.dispersion[j * n + i] = s;
     }
   }
 
-  SymmetricEigen eigen = jacobi_cyclic(n, r.dispersion, threads);
+  SymmetricEigen eigen = jacobi_cyclic(n, solved, threads);
+  if (common != 0) {
+    for (double& value : eigen.values) value = std::ldexp(value, 2 * common);
+  }
   r.solver.sweeps = eigen.sweeps;
   r.solver.rotations = eigen.rotations;
   r.solver.max_relative_off_diagonal = eigen.max_relative_off_diagonal;
   r.solver.threshold = eigen.threshold;
   if (!eigen.converged) {
     return {LargeOutcome::not_converged, message(kNotConvergedText)};
+  }
+  for (double value : eigen.values) {
+    if (!std::isfinite(value)) {
+      return {LargeOutcome::out_of_range, message(kCovarianceOutOfRangeText)};
+    }
   }
   r.eigenvalues = std::move(eigen.values);
   r.eigenvectors = std::move(eigen.vectors);
@@ -112,6 +155,13 @@ ScoreBasis score_basis(const Results& results) {
   if (results.correlation) {
     basis.shift = results.mean;
     basis.scale = results.sd;
+    // Each variable scaled, as its moments were, by the power of two of its largest magnitude
+    // (which the mean and the deviation do not pass by more than twice): exact, and x - mean
+    // cannot overflow.
+    basis.exponent.resize(n);
+    for (std::size_t v = 0; v < n; ++v) {
+      basis.exponent[v] = scale_exponent(std::max(std::fabs(results.mean[v]), results.sd[v]));
+    }
   } else {
     basis.shift.assign(n, 0.0);
     basis.scale.assign(n, 1.0);

@@ -19,7 +19,14 @@ namespace tesmera::large {
 
 /// The most variables the large engine takes.
 inline constexpr std::size_t kMaxLargeVariables = 500;
-enum class LargeOutcome { done, constant_variable, nearly_dependent, not_converged };
+enum class LargeOutcome {
+  done,
+  constant_variable,
+  nearly_dependent,
+  not_converged,
+  /// the covariance kind's values do not fit a double (the correlation kind's do)
+  out_of_range
+};
 
 struct LargeRun {
   LargeOutcome outcome = LargeOutcome::done;

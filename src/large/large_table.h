@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/power_scale.h"
 #include "files/table_reader.h"
 
 namespace tesmera::large {
@@ -109,21 +110,38 @@ struct LargeTable {
 /// unknown column, ...); fewer than 2 variables is an error, more than 10 is not.
 TableError open_large_table(TableSource source, const TableChoice& choice, LargeTable& out);
 
-/// Count, means and co-moment matrix (sum of products of deviations from the means). The
-/// stream's result carries the true means; a block's are of its shifted values.
+/// Count, means and co-moment matrix (sum of products of deviations from the means). Each
+/// variable v is kept scaled by 2^-exponent[v], a power of two that brings its largest value
+/// below 1: the sums of products then neither overflow (values near 1e153 and beyond) nor sink
+/// into the subnormals (near 1e-160), whatever the data's unit. Scaling by a power of two is
+/// exact, so where nothing left the range before, every sum has the bits of the unscaled one
+/// times that power. comoment(i, j) is in units of 2^(exponent[i] + exponent[j]); the stream's
+/// result carries the true means; a block's means are of its shifted values, in its units.
 struct Moments {
   std::size_t n = 0;
   std::uint64_t count = 0;
   std::vector<double> mean;      ///< n
-  std::vector<double> comoment;  ///< n x n row-major, symmetric
+  std::vector<double> comoment;  ///< n x n row-major, symmetric, scaled
+  std::vector<int> exponent;     ///< n; empty means all 0
 };
 
+/// The co-moment (i, j) in the data's own units: infinite or 0 where it leaves the range.
+double comoment_value(const Moments& m, std::size_t i, std::size_t j);
+
+/// The exponent of variable i (0 when none were set).
+inline int moment_exponent(const Moments& m, std::size_t i) {
+  return m.exponent.empty() ? 0 : m.exponent[i];
+}
+
 /// Adds `b` to `a` (Chan, Golub and LeVeque's pairwise update): exact in exact arithmetic, and
-/// stable, as neither needs the sums of squares.
+/// stable, as neither needs the sums of squares. The sum takes, variable by variable, the
+/// larger of the two exponents; the other side is brought to it exactly (by a power of two).
 void merge_moments(Moments& a, const Moments& b);
 
-/// The moments of `rows` rows of n values (row-major), centred on their own means first.
-void block_moments(const double* values, std::size_t rows, std::size_t n, Moments& out);
+/// The moments of `rows` rows of n values (row-major), centred on their own means first; the
+/// values are those already scaled by `exponent` (empty: unscaled).
+void block_moments(const double* values, std::size_t rows, std::size_t n, Moments& out,
+                   const std::vector<int>& exponent = {});
 
 struct StreamSummary {
   Moments moments;
@@ -149,12 +167,15 @@ struct ScoredRow {
 };
 
 /// What the second pass computes: for each kept row x, the scores
-/// sum_v (x_v - shift_v) / scale_v * vectors(v, k) for every component k.
+/// sum_v (x_v - shift_v) / scale_v * vectors(v, k) for every component k; each of x_v,
+/// shift_v and scale_v first scaled by 2^-exponent[v] (exact), so that the difference cannot
+/// overflow for values near the largest double.
 struct ScoreBasis {
   std::size_t components = 0;
   std::vector<double> shift;    ///< n
   std::vector<double> scale;    ///< n
   std::vector<double> vectors;  ///< n x components row-major
+  std::vector<int> exponent;    ///< n; empty means all 0
 };
 
 /// Receives the scored rows of one block, block after block in file order.

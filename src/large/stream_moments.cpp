@@ -1,5 +1,8 @@
 #include "large/large_table.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "files/csv_records.h"
 #include "files/table_errors.h"
 #include "large/large_blocks.h"
@@ -79,9 +82,29 @@ void read_moment_block(const LargeTable& table, std::string_view raw, MomentBloc
       if (out.excluded_rows.size() < kListedExcludedRows) out.excluded_rows.push_back(data_row);
       continue;
     }
-    for (std::size_t v = 0; v < n; ++v) local.values.push_back(x[v] - table.shift[v]);
+    for (std::size_t v = 0; v < n; ++v) local.values.push_back(x[v]);
   }
-  block_moments(local.values.data(), n == 0 ? 0 : local.values.size() / n, n, out.moments);
+  const std::size_t rows = n == 0 ? 0 : local.values.size() / n;
+  // Each variable scaled by the power of two that brings its largest magnitude (the shift's
+  // included) below 1, before the shift is taken off: x - shift cannot overflow then, and
+  // neither can the products of the deviations.
+  std::vector<double> largest(n, 0.0);
+  for (std::size_t v = 0; v < n; ++v) largest[v] = std::fabs(table.shift[v]);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const double* row = &local.values[r * n];
+    for (std::size_t v = 0; v < n; ++v) largest[v] = std::max(largest[v], std::fabs(row[v]));
+  }
+  std::vector<int> exponent(n);
+  std::vector<double> shift(n);
+  for (std::size_t v = 0; v < n; ++v) {
+    exponent[v] = scale_exponent(largest[v]);
+    shift[v] = std::ldexp(table.shift[v], -exponent[v]);
+  }
+  for (std::size_t r = 0; r < rows; ++r) {
+    double* row = &local.values[r * n];
+    for (std::size_t v = 0; v < n; ++v) row[v] = std::ldexp(row[v], -exponent[v]) - shift[v];
+  }
+  block_moments(local.values.data(), rows, n, out.moments, exponent);
 }
 
 TableError text_fault_error(TextFault fault, const LargeTable& table) {
@@ -186,7 +209,17 @@ StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
     faults.open_quote_row = static_cast<std::uint64_t>(table.first_row) + records;
   }
   summary.moments.n = n;
-  for (std::size_t i = 0; i < n; ++i) summary.moments.mean[i] += table.shift[i];
+  for (std::size_t i = 0; i < n; ++i) {
+    // Back to the data's units: the shifted mean first, as before the scaling; only when that
+    // sum overflows (a shift and a mean of opposite signs near the largest double) in the
+    // scaled units, where the mean itself always fits.
+    const int e = moment_exponent(summary.moments, i);
+    const double scaled = summary.moments.mean[i];
+    summary.moments.mean[i] = std::ldexp(scaled, e) + table.shift[i];
+    if (!std::isfinite(summary.moments.mean[i])) {
+      summary.moments.mean[i] = std::ldexp(scaled + std::ldexp(table.shift[i], -e), e);
+    }
+  }
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       summary.moments.comoment[i * n + j] = summary.moments.comoment[j * n + i];

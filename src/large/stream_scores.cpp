@@ -1,5 +1,7 @@
 #include "large/large_table.h"
 
+#include <cmath>
+
 #include "files/csv_records.h"
 #include "large/large_blocks.h"
 #include "large/ordered_blocks.h"
@@ -96,7 +98,17 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
           if (table.label_column) row.label = std::string(trim(fields[*table.label_column]));
           slot.data_row.push_back(data_row);
           if (table.group_column) row.group = std::string(trim(fields[*table.group_column]));
-          for (std::size_t v = 0; v < n; ++v) local.z[v] = (x[v] - basis.shift[v]) / basis.scale[v];
+          if (basis.exponent.empty()) {
+            for (std::size_t v = 0; v < n; ++v) {
+              local.z[v] = (x[v] - basis.shift[v]) / basis.scale[v];
+            }
+          } else {
+            for (std::size_t v = 0; v < n; ++v) {
+              const int e = -basis.exponent[v];
+              local.z[v] = (std::ldexp(x[v], e) - std::ldexp(basis.shift[v], e)) /
+                           std::ldexp(basis.scale[v], e);
+            }
+          }
           row.scores.assign(components, 0.0);
           for (std::size_t v = 0; v < n; ++v) {
             const double zv = local.z[v];

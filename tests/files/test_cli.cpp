@@ -25,6 +25,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/plot_client.h"
+#include "cli/terminal_text.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
@@ -739,6 +740,80 @@ TEST(CliProcess, MessagesFollowTheLocaleAndTheResultsDoNot) {
     run = run_cli({"--listing", fixture("four_samples.csv")}, "/dev/null", "", "", c.env);
     EXPECT_EQ(run.out, japanese_listing.out) << locale;
   }
+}
+
+TEST(CliProcess, MessagesShowControlCharactersEscapedInTheLocalesEncoding) {
+  TempFolder folder;
+  // A cell that is no number, holding an escape sequence that retitles a terminal and a bell.
+  const std::string table = folder.file("t.csv");
+  testing::write_bytes(table, "a,b\n1,2\n\x1b]0;owned\x07,3\n4,5\n");
+  const CliResult run = run_cli({"--table", table}, "/dev/null", "", "", {"LC_ALL=ja_JP.UTF-8"});
+  EXPECT_EQ(run.status, cli::kExitFileError);
+  EXPECT_NE(run.err.find("\"\\x1b]0;owned\\x07\""), std::string::npos) << run.err;
+  for (char c : run.err) {
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << static_cast<int>(c);
+  }
+
+  struct Case {
+    const char* locale;
+    std::string err;  // bytes as Python's own codecs write them
+  };
+  const Case cases[] = {
+      {"LC_ALL=ja_JP.eucJP",
+       "tesmera-cli: \xc9\xd4\xcc\xc0\xa4\xca\xa5\xaa\xa5\xd7\xa5\xb7\xa5\xe7\xa5\xf3\xa4\xc7\xa4"
+       "\xb9: --frob\n\xbe\xdc\xa4\xb7\xa4\xaf\xa4\xcf tesmera-cli --help \xa4\xf2\xb8\xab\xa4\xc6"
+       "\xa4\xaf\xa4\xc0\xa4\xb5\xa4\xa4\xa1\xa3\n"},
+      {"LC_ALL=ja_JP.SJIS",
+       "tesmera-cli: \x95s\x96\xbe\x82\xc8\x83I\x83v\x83V\x83\x87\x83\x93\x82\xc5\x82\xb7: --frob\n"
+       "\x8f\xda\x82\xb5\x82\xad\x82\xcd tesmera-cli --help \x82\xf0\x8c\xa9\x82\xc4\x82\xad\x82"
+       "\xbe\x82\xb3\x82\xa2\x81" "B\n"},
+      {"LC_ALL=ja_JP.UTF-8",
+       "tesmera-cli: 不明なオプションです: --frob\n詳しくは tesmera-cli --help を見てください。\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const CliResult frob = run_cli({"--frob"}, "/dev/null", "", "", {c.locale});
+    EXPECT_EQ(frob.status, cli::kExitUsage);
+    EXPECT_EQ(frob.err, c.err);
+  }
+}
+
+TEST(CliTerminalText, ControlCharactersAndTheLocalesCodeset) {
+  struct Escape {
+    std::string in, out;
+  };
+  const Escape escapes[] = {
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},
+      {std::string("n\0m", 3), "n\\x00m"},
+      {"\r\x7f\x01", "\\x0d\\x7f\\x01"},
+      {"\xc2\x9b" "31m", "\\u009b31m"},
+      {"行\tです\n", "行\tです\n"},
+      {"\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},
+  };
+  for (const Escape& e : escapes) EXPECT_EQ(cli::escaped_controls(e.in), e.out) << e.in;
+
+  struct Locale {
+    const char *lc_all, *lc_ctype, *lang;
+    cli::MessageEncoding encoding;
+  };
+  const Locale locales[] = {
+      {nullptr, nullptr, nullptr, cli::MessageEncoding::utf8},
+      {"", "", "ja_JP.eucJP", cli::MessageEncoding::euc_jp},
+      {"", "ja_JP.SJIS", "ja_JP.UTF-8", cli::MessageEncoding::cp932},
+      {"ja_JP.UTF-8", "ja_JP.SJIS", "", cli::MessageEncoding::utf8},
+      {"ja_JP.EUC-JP@x", nullptr, nullptr, cli::MessageEncoding::euc_jp},
+      {"ja_JP.ujis", nullptr, nullptr, cli::MessageEncoding::euc_jp},
+      {"ja_JP.Shift_JIS", nullptr, nullptr, cli::MessageEncoding::cp932},
+      {"C", nullptr, nullptr, cli::MessageEncoding::utf8},
+  };
+  for (const Locale& l : locales) {
+    EXPECT_EQ(cli::message_encoding_for_locale(l.lc_all, l.lc_ctype, l.lang), l.encoding)
+        << (l.lc_all ? l.lc_all : "-") << " " << (l.lc_ctype ? l.lc_ctype : "-") << " "
+        << (l.lang ? l.lang : "-");
+  }
+  // A character EUC-JP lacks is shown as "?", the rest converted.
+  EXPECT_EQ(cli::terminal_text("a\xe2\x91\xa0" "b", cli::MessageEncoding::euc_jp), "a?b");
+  EXPECT_EQ(cli::terminal_text("a\xe2\x91\xa0" "b", cli::MessageEncoding::cp932), "a\x87\x40" "b");
 }
 
 }  // namespace

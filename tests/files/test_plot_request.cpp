@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/plot_client.h"
 #include "cli/plot_request.h"
+#include "temp_folder.h"
 
 namespace tesmera::cli {
 namespace {
@@ -180,6 +187,100 @@ TEST(PlotRequest, RefusesFieldsThatDoNotFit) {
   const std::optional<Results> without = decode_plot_results(encode_plot_results(stray));
   ASSERT_TRUE(without.has_value());  // the sender leaves the groups out
   EXPECT_TRUE(without->scores.groups.empty());
+}
+
+std::string png_bytes(std::uint32_t width, std::uint32_t height, std::size_t body) {
+  std::string b("\x89PNG\r\n\x1a\n", 8);
+  b += std::string("\0\0\0\x0dIHDR", 8);
+  for (std::uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xFF);
+  }
+  b += std::string(body, 'x');
+  b += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  return b;
+}
+
+TEST(PlotHelper, OnlyAnImageOfTheFormatAskedIsTaken) {
+  const std::string svg_body(100, ' ');
+  struct ImageCase {
+    const char* what;
+    std::string bytes;
+    ImageFormat format;
+    bool image;
+  };
+  const ImageCase cases[] = {
+      {"svg with a declaration", "<?xml version=\"1.0\"?>\n<svg>" + svg_body + "</svg>\n",
+       ImageFormat::svg, true},
+      {"svg element first", "<svg xmlns=\"x\">" + svg_body + "</svg>", ImageFormat::svg, true},
+      {"svg cut short", "<?xml version=\"1.0\"?>\n<svg>" + svg_body, ImageFormat::svg, false},
+      {"garbage", "garbage garbage garbage garbage garbage garbage garbage garbage garbage",
+       ImageFormat::svg, false},
+      {"too short", "<svg></svg>", ImageFormat::svg, false},
+      {"png as svg", png_bytes(800, 600, 100), ImageFormat::svg, false},
+      {"png", png_bytes(1600, 1200, 100), ImageFormat::png, true},
+      {"png without its end", png_bytes(1600, 1200, 100).substr(0, 130), ImageFormat::png, false},
+      {"png of no width", png_bytes(0, 1200, 100), ImageFormat::png, false},
+      {"svg as png", "<svg>" + svg_body + "</svg>", ImageFormat::png, false},
+  };
+  for (const ImageCase& c : cases) {
+    EXPECT_EQ(looks_like_image(c.bytes, c.format), c.image) << c.what;
+  }
+}
+
+// A helper program written as a shell script into `folder`.
+std::string fake_helper(const testing::TempFolder& folder, const std::string& name,
+                        const std::string& body) {
+  const std::string path = folder.file(name);
+  testing::write_bytes(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+Results small_results() {
+  Results r;
+  r.n = 2;
+  r.sample_count = 3;
+  r.variable_names = {"a", "b"};
+  r.eigenvalues = {2.0, 1.0};
+  r.contributions = {2.0 / 3, 1.0 / 3};
+  r.cumulative = {2.0 / 3, 1.0};
+  r.eigenvectors = {1.0, 0.0, 0.0, 1.0};
+  return r;
+}
+
+TEST(PlotHelper, AHelperThatHangsOrWritesGarbageGivesItsOwnResult) {
+  testing::TempFolder folder;
+  const std::string pad(80, ' ');
+  struct HelperCase {
+    const char* what;
+    std::string script;
+    RenderResult result;
+  };
+  const HelperCase cases[] = {
+      // Neither reads its input nor writes: ended at the limit.
+      {"hangs", "exec sleep 600\n", RenderResult::timed_out},
+      // Reads, then keeps its output open for ever.
+      {"hangs after reading", "cat >/dev/null\nexec sleep 600\n", RenderResult::timed_out},
+      {"garbage", "cat >/dev/null\nprintf 'garbage %s' '" + pad + "'\n", RenderResult::not_an_image},
+      {"an svg", "cat >/dev/null\nprintf '<svg>%s</svg>' '" + pad + "'\n", RenderResult::ok},
+      // The user's platform is never the helper's.
+      {"platform", "cat >/dev/null\n[ \"$QT_QPA_PLATFORM\" = offscreen ] || exit 6\n"
+                   "printf '<svg>%s</svg>' '" + pad + "'\n", RenderResult::ok},
+  };
+  ::setenv("QT_QPA_PLATFORM", "vnc", 1);
+  int k = 0;
+  for (const HelperCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string helper = fake_helper(folder, "helper" + std::to_string(k++), c.script);
+    std::string image = "former";
+    const RenderResult result = render_with_helper(helper, ChartRequest{}, small_results(), image,
+                                                   std::chrono::milliseconds(300));
+    EXPECT_EQ(result, c.result);
+    if (result != RenderResult::ok) {
+      EXPECT_TRUE(image.empty());
+    }
+  }
+  ::unsetenv("QT_QPA_PLATFORM");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "analysis/interpretation.h"
 #include "core/table_index.h"
 #include "files/file_errors.h"
+#include "files/scores_csv.h"
 #include "files/table_reader.h"
 #include "files_support.h"
 #include "results/results_from_state.h"
@@ -223,7 +224,8 @@ void expect_sheets(const Json& got, const std::vector<Sheet>& expected, bool exa
         if (std::holds_alternative<std::monostate>(want)) {
           EXPECT_TRUE(cell.is_null() || cell == "") << cell.dump();
         } else if (const auto* text = std::get_if<std::string>(&want)) {
-          EXPECT_EQ(cell, *text);
+          // The CSV file neutralises the one formula-like label of the fixture, "=1+1".
+          EXPECT_EQ(cell, exact && *text == "=1+1" ? "'" + *text : *text);
         } else {
           const double value = std::get<double>(want);
           double read = std::nan("");
@@ -418,6 +420,46 @@ TEST(ResultsExport, WithoutGroupsTheScoresHaveNoGroupColumn) {
   ASSERT_EQ(scores.rows.size(), 4u);
   EXPECT_EQ(scores.rows[0].size(), 4u);
   EXPECT_EQ(std::get<std::string>(scores.rows[3][0]), "佐藤");
+}
+
+TEST(ResultsExport, CsvCellsThatWouldStartAFormulaAreNeutralised) {
+  struct Case {
+    const char* field;
+    const char* csv;
+  };
+  const Case cases[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"=1,2", "\"'=1,2\""},
+      {"-", "'-"},
+      // Numbers as they stand, and texts that only contain a sign later, are left alone.
+      {"-3", "-3"},
+      {"+1.5e3", "+1.5e3"},
+      {"-0.25", "-0.25"},
+      {"a=b", "a=b"},
+      {"佐藤", "佐藤"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string out;
+    append_csv_field(out, c.field);
+    EXPECT_EQ(out, c.csv);
+  }
+}
+
+TEST(ResultsExport, ScoresFileNeutralisesLabelsAndGroupsButNotNumbers) {
+  Results r;
+  r.n = 2;
+  r.has_groups = true;
+  std::string out;
+  const double scores[] = {-1.5, 2.0};
+  append_scores_csv_row(out, r, "=HYPERLINK(\"x\")", "@g", scores);
+  EXPECT_EQ(out, "\"'=HYPERLINK(\"\"x\"\")\",'@g,-1.5,2\r\n");
 }
 
 }  // namespace

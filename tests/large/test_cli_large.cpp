@@ -569,5 +569,31 @@ TEST(CliLarge, ChartsDrawAFixedSampleAndSaySo) {
   EXPECT_EQ(beyond.status, cli::kExitUsage);
 }
 
+TEST(CliLarge, ControlCharactersOfLabelsNeverReachTheSvgRaw) {
+#ifndef TESMERA_CLI_CHARTS
+  GTEST_SKIP() << "this build has no chart layer";
+#endif
+  testing::TempFolder folder;
+  // Labels with an escape sequence that retitles a terminal, a bell and a form feed.
+  const std::string path = folder.write(
+      "c.csv",
+      "name,a,b,c\n\x1b]0;x\x07,1,2,3.5\nb\x0c,2,1,4\n\x01c,3,5,1\nd,4,3,2\ne,5,4,4.5\n");
+  for (const char* kind : {"scores", "biplot"}) {
+    SCOPED_TRACE(kind);
+    const std::string svg = folder.file(std::string(kind) + ".svg");
+    const CliRun run = run_cli({"--table", "--plot", kind, "-o", svg, path});
+    ASSERT_EQ(run.status, 0) << run.messages;
+    const std::string image = testing::read_bytes(svg);
+    for (char c : {'\x1b', '\x07', '\x0c', '\x01'}) EXPECT_EQ(image.find(c), std::string::npos);
+    EXPECT_NE(image.find("]0;x"), std::string::npos);  // the rest of the label is drawn
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") == 0) {
+      // Another program's reader takes the document.
+      const std::string command =
+          "rsvg-convert '" + svg + "' -o '" + folder.file(std::string(kind) + ".png") + "' 2>/dev/null";
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tesmera

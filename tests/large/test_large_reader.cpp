@@ -180,7 +180,7 @@ void expect_moments_of(const std::vector<std::vector<double>>& rows, const Momen
         c += (row[i] - mean[i]) * (row[j] - mean[j]);
         scale += std::fabs((row[i] - mean[i]) * (row[j] - mean[j]));
       }
-      EXPECT_NEAR(m.comoment[i * n + j], static_cast<double>(c),
+      EXPECT_NEAR(comoment_value(m, i, j), static_cast<double>(c),
                   1e-13 * static_cast<double>(scale) + 1e-300);
     }
   }
