@@ -40,8 +40,12 @@ bool split_records(std::string_view text, char separator, std::vector<TextRecord
 /// semicolon before comma on a tie. Comma when none does.
 Separator detect_separator(std::string_view text);
 
-/// True for a missing cell: empty, or spaces, or NA.
+/// True for a missing cell: empty, or spaces, or one of NA, NaN, nan, N/A, NULL and #N/A.
 bool is_missing_cell(std::string_view cell);
+
+/// True for a number written with thousands separators ("1,234", "-12,345.5"; "1.234,5" with a
+/// decimal comma): digits in groups of three after the first one to three, one group at least.
+bool is_grouped_number(std::string_view cell, DecimalMark mark);
 
 /// The cell in the number form of number_text.h: full-width digits, signs, point and exponent
 /// letters become their ASCII forms, an ideographic space a space; with a decimal comma the
