@@ -30,6 +30,7 @@ class CsvRecords {
 
   Kind next() {
     fields_.clear();
+    quoted_fields_.clear();
     count_ = 0;
     const std::size_t n = text_.size();
     if (pos_ >= n) return Kind::end;
@@ -64,18 +65,25 @@ class CsvRecords {
         if (field != nullptr) {
           field->append(text_.substr(rest, pos_ - rest));
           fields_.push_back(*field);
+          quoted_fields_.push_back(1);
         }
       } else {
         const std::size_t start = pos_;
         pos_ = end_of_field(pos_);
-        if (kept) fields_.push_back(text_.substr(start, pos_ - start));
+        if (kept) {
+          fields_.push_back(text_.substr(start, pos_ - start));
+          quoted_fields_.push_back(0);
+        }
       }
       if (pos_ >= n) return Kind::record;
       if (text_[pos_] == separator_) {
         ++pos_;
         ++index;
         if (pos_ >= n) {
-          if (index < limit_) fields_.emplace_back();
+          if (index < limit_) {
+            fields_.emplace_back();
+            quoted_fields_.push_back(0);
+          }
           ++count_;
           return Kind::record;
         }
@@ -87,6 +95,8 @@ class CsvRecords {
   }
 
   const std::vector<std::string_view>& fields() const { return fields_; }
+  /// Whether each field kept started with a quote.
+  const std::vector<char>& quoted() const { return quoted_fields_; }
   /// The latest record's number of fields, those beyond the limit included.
   std::size_t field_count() const { return count_; }
   /// Where the next record (or the end) begins.
@@ -112,6 +122,7 @@ class CsvRecords {
   std::size_t limit_ = static_cast<std::size_t>(-1);
   std::size_t count_ = 0;
   std::vector<std::string_view> fields_;
+  std::vector<char> quoted_fields_;
   std::deque<std::string> quoted_;  // a deque: growing it moves no field already read
 };
 

@@ -10,6 +10,24 @@ namespace {
 
 std::string number(std::uint64_t n) { return std::to_string(n); }
 
+// The cell as the message shows it: a control character (a NUL, say) would not show, so it is
+// written as \xNN.
+std::string visible(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 TableError encoding_error(EncodingFault fault) {
@@ -54,7 +72,7 @@ TableError ragged_row_error(std::uint64_t row, std::size_t fields, std::size_t w
 TableError bad_cell_error(std::uint64_t row, std::string_view column, std::string_view text) {
   return table_error(TableErrorCode::bad_cell,
                      message(TESMERA_TR_NOOP("tesmera", "%1行目の列 %2 の値 \"%3\" は数値ではありません。"),
-                               {number(row), column, text}));
+                               {number(row), column, visible(text)}));
 }
 
 TableError repeated_column_error(std::string_view column) {

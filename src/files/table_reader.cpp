@@ -73,40 +73,26 @@ TableError decode(std::string_view bytes, std::optional<TableEncoding> forced, s
   return {};
 }
 
-// Whole numbers k, k+1, ... (column numbers, as R writes them for unnamed columns).
-bool consecutive_integers(const std::vector<std::string>& fields) {
-  if (fields.size() < 2) return false;
-  long long expected = 0;
-  for (std::size_t c = 0; c < fields.size(); ++c) {
-    const std::string field = trimmed(fields[c]);
-    if (field.empty() || field.size() > 18) return false;
-    long long value = 0;
-    for (char ch : field) {
-      if (ch < '0' || ch > '9') return false;
-      value = value * 10 + (ch - '0');
-    }
-    if (c > 0 && value != expected) return false;
-    expected = value + 1;
-  }
-  return true;
-}
-
 // A first row of numbers only is a header when the rows below are not of its form: a column
-// has text under its number, or it numbers the columns (1, 2, 3, ...) and no row below does.
+// has text under its number, or the row is quoted throughout (as R writes the names of numbered
+// columns) and a number below it is not.
 bool looks_like_header(const std::vector<TextRecord>& records, DecimalMark mark) {
   const TextRecord& first = records.front();
   for (const std::string& field : first.fields) {
     if (is_missing_cell(field) || !cell_number(field, mark)) return true;
   }
-  bool numbered = consecutive_integers(first.fields);
+  const bool all_quoted =
+      std::all_of(first.quoted.begin(), first.quoted.end(), [](char q) { return q != 0; });
   for (std::size_t r = 1; r < records.size(); ++r) {
     const TextRecord& record = records[r];
-    if (numbered && consecutive_integers(record.fields)) numbered = false;
-    for (const std::string& field : record.fields) {
-      if (!is_missing_cell(field) && !cell_number(field, mark)) return true;
+    for (std::size_t c = 0; c < record.fields.size(); ++c) {
+      const std::string& field = record.fields[c];
+      if (is_missing_cell(field)) continue;
+      if (!cell_number(field, mark)) return true;
+      if (all_quoted && c < record.quoted.size() && record.quoted[c] == 0) return true;
     }
   }
-  return numbered && records.size() > 1;
+  return false;
 }
 
 // The first column, unnamed, holding 1, 2, 3, ... down the data rows.

@@ -83,6 +83,7 @@ bool split_records(std::string_view text, char separator, std::vector<TextRecord
     record.row = row;
     record.blank = kind == CsvRecords::Kind::blank;
     for (std::string_view field : reader.fields()) record.fields.emplace_back(field);
+    record.quoted = reader.quoted();
     records.push_back(std::move(record));
   }
   return true;

@@ -25,6 +25,7 @@ bool is_valid_utf8(std::string_view bytes);
 /// record is row 1, and an empty line is a row too (it holds no fields and is not data).
 struct TextRecord {
   std::vector<std::string> fields;
+  std::vector<char> quoted;  ///< whether each field was written in quotes
   int row = 0;
   bool blank = false;  ///< an empty line
 };

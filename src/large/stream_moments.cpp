@@ -50,42 +50,38 @@ struct RowReader {
   std::string buffer;
 };
 
-void read_moment_block(const LargeTable& table, std::string_view raw, MomentBlock& out,
-                       RowReader& local) {
+// Reads the records of `text` (in UTF-8) into `out`; false once a fault of the table's form (a
+// record too long, ragged, or a quote that never closes) ends the block.
+bool read_records(const LargeTable& table, std::string_view text, MomentBlock& out,
+                  RowReader& local, std::vector<double>& x) {
   const std::size_t n = table.variables.size();
   const std::size_t width = table.column_names.size();
-  out.first_number.assign(table.watched.size(), std::nullopt);
-  std::string_view text;
-  out.text_fault = block_text(table, raw, local.converted, text);
-  if (out.text_fault != TextFault::none) return;
   CsvRecords reader(text, separator_char(table.format.separator));
   reader.set_field_limit(width);
-  local.values.clear();
-  std::vector<double> x(n);
   std::size_t at = 0;
   for (;;) {
     const CsvRecords::Kind kind = reader.next();
-    if (kind == CsvRecords::Kind::end) break;
+    if (kind == CsvRecords::Kind::end) return true;
     if (kind == CsvRecords::Kind::open_quote) {
       if (text.size() - at > kMaxRecordBytes) {
         out.too_long = out.records;
       } else {
         out.open_quote = out.records;
       }
-      break;
+      return false;
     }
     const std::uint64_t record = out.records++;
     const std::size_t length = reader.position() - at;
     at = reader.position();
     if (length > kMaxRecordBytes) {
       out.too_long = record;
-      break;
+      return false;
     }
     if (kind == CsvRecords::Kind::blank) continue;
     const std::uint64_t data_row = out.data_rows++;
     if (reader.field_count() != width) {
       out.ragged = RowFault{record, 0, reader.field_count(), {}};
-      break;
+      return false;
     }
     const auto& fields = reader.fields();
     for (std::size_t w = 0; w < table.watched.size(); ++w) {
@@ -111,6 +107,38 @@ void read_moment_block(const LargeTable& table, std::string_view raw, MomentBloc
       continue;
     }
     for (std::size_t v = 0; v < n; ++v) local.values.push_back(x[v] - table.shift[v]);
+  }
+}
+
+void read_moment_block(const LargeTable& table, std::string_view raw, MomentBlock& out,
+                       RowReader& local) {
+  const std::size_t n = table.variables.size();
+  out.first_number.assign(table.watched.size(), std::nullopt);
+  local.values.clear();
+  std::vector<double> x(n);
+  std::string_view text;
+  if (block_text(table, raw, local.converted, text) == TextFault::none) {
+    (void)read_records(table, text, out, local, x);
+  } else {
+    // Some record's text is unreadable: record by record, so that the fault named is the first
+    // in the file (an unreadable record, or a form fault before it), whatever the blocks.
+    CsvRecords split(raw, separator_char(table.format.separator));
+    split.set_field_limit(0);
+    std::size_t at = 0;
+    std::string converted;
+    for (;;) {
+      const CsvRecords::Kind kind = split.next();
+      if (kind == CsvRecords::Kind::end) break;
+      const std::size_t stop = kind == CsvRecords::Kind::open_quote ? raw.size() : split.position();
+      const std::string_view piece = raw.substr(at, stop - at);
+      at = stop;
+      std::string_view piece_text;
+      out.text_fault = block_text(table, piece, converted, piece_text);
+      if (out.text_fault != TextFault::none) break;
+      if (!read_records(table, piece_text, out, local, x) || kind == CsvRecords::Kind::open_quote) {
+        break;
+      }
+    }
   }
   block_moments(local.values.data(), n == 0 ? 0 : local.values.size() / n, n, out.moments);
 }
