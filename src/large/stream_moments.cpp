@@ -50,6 +50,15 @@ struct RowReader {
   std::string buffer;
 };
 
+// True when no number form begins with the cell's first byte: an ASCII byte other than a digit,
+// a sign, a point or a comma (a full-width digit or sign begins with a byte above 0x7F).
+bool cannot_start_number(std::string_view cell) {
+  if (cell.empty()) return false;
+  const char c = cell.front();
+  if ((static_cast<unsigned char>(c) & 0x80) != 0) return false;
+  return !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ',');
+}
+
 // Reads the records of `text` (in UTF-8) into `out`; false once a fault of the table's form (a
 // record too long, ragged, or a quote that never closes) ends the block.
 bool read_records(const LargeTable& table, std::string_view text, MomentBlock& out,
@@ -87,6 +96,7 @@ bool read_records(const LargeTable& table, std::string_view text, MomentBlock& o
     for (std::size_t w = 0; w < table.watched.size(); ++w) {
       if (out.first_number[w]) continue;
       const std::string_view cell = trim(fields[table.watched[w]]);
+      if (cannot_start_number(cell)) continue;  // the common label: no number, no cost
       double value = 0.0;
       if (!is_missing_cell(cell) && read_number(cell, table.format.decimal_mark, value)) {
         out.first_number[w] = std::pair{record, value};
@@ -267,7 +277,9 @@ StreamStatus moments_pass(const LargeTable& table, const StreamOptions& options,
         return !slot.ends_pass();
       });
   if (status == StreamStatus::cancelled) return status;
-  if (faults.read.ok() && !faults.any()) faults.read = table.source.check_unchanged();
+  // A fault found in a file that changed under the pass says nothing of the file: the change is
+  // the fault (a truncation can show as zeros to a read racing it).
+  if (faults.read.ok()) faults.read = table.source.check_unchanged();
   if (bounds.end == ScanState::quoted && !faults.any()) {
     // The last record's quote never closes: the reader names the row it opened in.
     faults.open_quote_row = static_cast<std::uint64_t>(table.first_row) + records;
