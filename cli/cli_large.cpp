@@ -118,12 +118,13 @@ int score_rows(const Options& options, const large::LargeTable& table, Results& 
 int run_large_table(const Options& options, large::TableSource& source, int out_fd,
                     std::string& messages, int progress_fd, const Texts& texts,
                     const ChartRenderer& charts) {
-  const std::size_t size = source.bytes().size();
+  const std::uint64_t size = source.size();
   large::TableChoice choice;
   choice.columns = options.columns;
   choice.label = options.label_column;
   choice.no_label = options.no_label;
   choice.group = options.group_column;
+  choice.header = options.header;
   large::LargeTable table;
   if (TableError e = large::open_large_table(std::move(source), choice, table); !e.ok()) {
     return table_failure(e, messages, texts);

@@ -174,14 +174,20 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
         return usage_error(message(TESMERA_TR_NOOP("tesmera", "--columns は列の名前をコンマで区切って並べます (例: 身長,体重): %1"), {value}));
       }
     } else if (arg == "--label" || arg.rfind("--label=", 0) == 0) {
-      if (!value_of("--label", value) || value.empty()) {
+      // An empty name is the unnamed column's (R writes its row names under one).
+      if (!value_of("--label", value)) {
         return usage_error(TESMERA_TR_NOOP("tesmera", "--label に列の名前がありません。"));
       }
       options.label_column = value;
+    } else if (arg == "--header" || arg.rfind("--header=", 0) == 0) {
+      if (!value_of("--header", value) || (value != "yes" && value != "no")) {
+        return usage_error(message(TESMERA_TR_NOOP("tesmera", "--header は yes か no です: %1"), {value}));
+      }
+      options.header = value == "yes";
     } else if (arg == "--no-label") {
       options.no_label = true;
     } else if (arg == "--group" || arg.rfind("--group=", 0) == 0) {
-      if (!value_of("--group", value) || value.empty()) {
+      if (!value_of("--group", value)) {
         return usage_error(TESMERA_TR_NOOP("tesmera", "--group に列の名前がありません。"));
       }
       options.group_column = value;
@@ -229,7 +235,8 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
                   {integer_to_text(*options.interpret_components)}));
   }
   if (!options.table &&
-      (options.columns || options.label_column || options.no_label || options.group_column)) {
+      (options.columns || options.label_column || options.no_label || options.group_column ||
+       options.header)) {
     return usage_error(TESMERA_TR_NOOP("tesmera", "--columns、--label、--no-label、--group は --table と一緒に指定します。"));
   }
   if (!options.table && !options.scores_file.empty()) {
@@ -282,7 +289,8 @@ std::string help_text() {
          "       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]\n"
          "                   [--rotate varimax] DATAFILE\n"
          "       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]\n"
-         "                   [--group NAME] [--scores FILE.csv] [--threads N] [--quiet]\n"
+         "                   [--group NAME] [--header yes|no] [--scores FILE.csv]\n"
+         "                   [--threads N] [--quiet]\n"
          "                   [その他のオプション] TABLEFILE\n"
          "       tesmera-cli --help | --version\n"
          "\n"
@@ -315,10 +323,15 @@ std::string help_text() {
          "                   (BOM つき UTF-8、表を順に並べる)。負荷量などの表も含む\n"
          "  --table          DATAFILE を表として読む\n"
          "  --columns LIST   変数にする列の名前をコンマ区切りで (既定は数値の列すべて)\n"
-         "  --label NAME     サンプル名にする列 (既定は値がすべて異なる最初の文字の列)\n"
+         "  --label NAME     サンプル名にする列 (既定は、名前のない先頭の列が 1, 2, 3, ... の\n"
+         "                   行番号ならその列、でなければ値がすべて異なる最初の文字の列。\n"
+         "                   NAME が \"\" のときは名前のない列)\n"
          "  --no-label       サンプル名を列から取らない (データの行番号になる)\n"
          "  --group NAME     グループにする列\n"
-         "                   変数に欠損値 (空、NA) のある行は除き、その行番号を標準エラーに書く\n"
+         "  --header yes|no  1行目が見出しかどうか (既定は表から判断する)\n"
+         "                   変数に欠損値 (空、NA、NaN、nan、N/A、NULL、#N/A) のある行は除き、\n"
+         "                   その行番号を標準エラーに書く。桁区切りのある数値 (1,234) は数値と\n"
+         "                   して読まず、その列を知らせる\n"
          "  --scores FILE    (1000 行か 10 変数を超える大きな表) 残ったすべての行の主成分得点を\n"
          "                   CSV の FILE に書く\n"
          "  --threads N      大きな表を N スレッドで読む (既定は使える CPU の数)\n"

@@ -40,6 +40,7 @@ struct Options {
   std::optional<std::vector<std::string>> columns;  ///< --columns: the variables, in order
   std::optional<std::string> label_column;          ///< --label
   bool no_label = false;                            ///< --no-label
+  std::optional<bool> header;                       ///< --header yes|no (judged when empty)
   std::optional<std::string> group_column;          ///< --group
   std::string scores_file;          ///< --scores: every kept row's scores (large tables)
   std::optional<unsigned> threads;  ///< --threads: unset, the CPUs the process may use

@@ -74,7 +74,12 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     if (status == kUseLargeEngine) {
       status = run_large_table(options, large_table, out_fd, messages, progress_fd, texts, charts);
       if (status != kUseExactEngine) return status;
-      status = read_small_table(options, large_table.bytes(), *state, names, messages, texts);
+      std::string bytes;
+      if (TableError e = large_table.read_all(bytes); !e.ok()) {
+        messages += "tesmera-cli: " + table_error_text(e, texts) + "\n";
+        return kExitFileError;
+      }
+      status = read_small_table(options, bytes, *state, names, messages, texts);
     }
     if (status != kExitOk) return status;
   }

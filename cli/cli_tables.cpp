@@ -47,7 +47,9 @@ int read_small_table(const Options& options, std::string_view bytes, AnalysisSta
                      DataNames& names, std::string& messages, const Texts& texts) {
   Table table;
   TableError e;
-  if (e = parse_table(bytes, {}, table); !e.ok()) return table_failure(e, messages, texts);
+  TableFormatChoice forced;
+  forced.header = options.header;
+  if (e = parse_table(bytes, forced, table); !e.ok()) return table_failure(e, messages, texts);
   ColumnChoice choice;
   if (e = column_choice(options, table, choice); !e.ok()) return table_failure(e, messages, texts);
   TableData data;
@@ -84,8 +86,10 @@ int read_data_set(const Options& options, AnalysisState& state, DataNames& names
   TableError e = options.data_file == "-" ? large::TableSource::open_fd(STDIN_FILENO, source)
                                           : large::TableSource::open_file(options.data_file, source);
   if (!e.ok()) return table_failure(e, messages, texts);
-  if (source.bytes().size() <= kSmallTableBytes) {
-    const int status = read_small_table(options, source.bytes(), state, names, messages, texts);
+  if (source.size() <= kSmallTableBytes) {
+    std::string bytes;
+    if (e = source.read_all(bytes); !e.ok()) return table_failure(e, messages, texts);
+    const int status = read_small_table(options, bytes, state, names, messages, texts);
     if (status != kUseLargeEngine) return status;
   }
   large = std::move(source);

@@ -1,5 +1,7 @@
 #include "cli/terminal_text.h"
 
+#include "core/control_text.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -23,12 +25,6 @@ std::string codeset_of(const char* locale) {
     folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return folded;
-}
-
-std::string hex_escape(const char* form, unsigned value) {
-  std::array<char, 12> buf{};
-  std::snprintf(buf.data(), buf.size(), form, value);
-  return buf.data();
 }
 
 // UTF-8 into `to` by iconv, one character at a time where it has no form there.
@@ -76,25 +72,6 @@ MessageEncoding message_encoding_for_locale(const char* lc_all, const char* lc_c
     return MessageEncoding::cp932;
   }
   return MessageEncoding::utf8;
-}
-
-std::string escaped_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-      out += hex_escape("\\x%02x", c);
-    } else if (c == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += hex_escape("\\u%04x", static_cast<unsigned char>(text[i + 1]));
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 std::string terminal_text(std::string_view text, MessageEncoding encoding) {

@@ -20,10 +20,6 @@ enum class MessageEncoding { utf8, euc_jp, cp932 };
 MessageEncoding message_encoding_for_locale(const char* lc_all, const char* lc_ctype,
                                             const char* lang);
 
-/// `text` (UTF-8) with each C0 control character but the line feed and the tab, DEL and each
-/// C1 control character written as \xNN (\u0085 for a C1 one); nothing else changes.
-std::string escaped_controls(std::string_view text);
-
 /// escaped_controls(text) in `encoding`; a character the encoding lacks becomes "?".
 std::string terminal_text(std::string_view text, MessageEncoding encoding);
 

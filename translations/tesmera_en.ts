@@ -296,137 +296,6 @@
         <translation>Computing scores</translation>
     </message>
     <message>
-        <source>使い方: tesmera-cli [--correlation] [--report | --listing | --variables]
-                   [--encoding cp932|utf-8] [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]
-                   -o FILE.svg|FILE.png DATAFILE
-       tesmera-cli [--correlation] --check DATAFILE
-       tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax]
-                   [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --json [--components K] [--rotate varimax]
-                   [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]
-                   [--rotate varimax] DATAFILE
-       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]
-                   [--group NAME] [--scores FILE.csv] [--threads N] [--quiet]
-                   [その他のオプション] TABLEFILE
-       tesmera-cli --help | --version
-
-変量ファイル DATAFILE を読み、主成分分析の結果を書き出します。
-DATAFILE が - のときは標準入力から読みます。
---table のときは、見出しの行と一行に一つのサンプルを持つ表 TABLEFILE (CSV、TSV、
-セミコロン区切り。UTF-8 か cp932) を読みます。TABLEFILE が - のときも標準入力です。
-
-  --correlation    相関行列で分析する (既定は分散共分散行列)
-  --report         結果レポートを書く (既定。文字コードの既定は cp932)
-  --listing        解の確認の一覧を書く (文字コードの既定は utf-8)
-  --variables      変量確認の一覧を書く (分析はしない。文字コードの既定は utf-8)
-  --encoding ENC   出力の文字コード: cp932 または utf-8
-  -o FILE          FILE に書く (既定は標準出力。FILE が - のときも標準出力)
-  --plot KIND      グラフを FILE に描く: scree (スクリープロット)、scores (主成分得点)、
-                   biplot (バイプロット)。FILE の拡張子 .svg か .png で形式が決まる。
-                   -o - のときは SVG を標準出力に書く
-  --pc I,J         scores と biplot で描く二つの主成分 (既定は 1,2)
-  --check          結果の精度の表を書く (残差、直交性、固有値の和と対角和など)
-  --loadings       負荷量 (固有ベクトル × √固有値) の表 (分散共分散行列のときは変数と
-                   主成分の相関の表も)、カイザー基準・平行分析・累積寄与率 80% による
-                   残す主成分の数、最初の K 個の主成分の共通性を書く
-  --components K   共通性と回転に使う主成分の数 (1 から変数の数まで。既定は平行分析
-                   による数。--loadings、--json、--export で使う)
-  --rotate varimax 最初の K 個 (2 個以上) の負荷量をバリマックス回転 (カイザーの
-                   正規化つき) し、回転後の負荷量、回転行列、二乗和、反復回数を書く
-  --json           結果を一つの JSON オブジェクトで書く (UTF-8。変数名とサンプル名、
-                   負荷量、共通性、残す主成分の数つき)
-  --export FILE    結果を表計算用に FILE に書く: .xlsx (シートごとに表) か .csv
-                   (BOM つき UTF-8、表を順に並べる)。負荷量などの表も含む
-  --table          DATAFILE を表として読む
-  --columns LIST   変数にする列の名前をコンマ区切りで (既定は数値の列すべて)
-  --label NAME     サンプル名にする列 (既定は値がすべて異なる最初の文字の列)
-  --no-label       サンプル名を列から取らない (データの行番号になる)
-  --group NAME     グループにする列
-                   変数に欠損値 (空、NA) のある行は除き、その行番号を標準エラーに書く
-  --scores FILE    (1000 行か 10 変数を超える大きな表) 残ったすべての行の主成分得点を
-                   CSV の FILE に書く
-  --threads N      大きな表を N スレッドで読む (既定は使える CPU の数)
-  --quiet          大きな表を読む間の進み具合を標準エラーに書かない
-  --help           この説明を表示する
-  --version        バージョンを表示する
-
-終了コード: 0 成功、1 分析できない、2 使い方の誤り、3 ファイルのエラー
-</source>
-        <translation>Usage: tesmera-cli [--correlation] [--report | --listing | --variables]
-                   [--encoding cp932|utf-8] [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]
-                   -o FILE.svg|FILE.png DATAFILE
-       tesmera-cli [--correlation] --check DATAFILE
-       tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax]
-                   [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --json [--components K] [--rotate varimax]
-                   [-o FILE] DATAFILE
-       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]
-                   [--rotate varimax] DATAFILE
-       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]
-                   [--group NAME] [--scores FILE.csv] [--threads N] [--quiet]
-                   [other options] TABLEFILE
-       tesmera-cli --help | --version
-
-Reads the variables file DATAFILE and writes the results of a principal
-component analysis. When DATAFILE is -, reads standard input.
-With --table, reads a table TABLEFILE with a header row and one sample per row
-(CSV, TSV or separated by semicolons; UTF-8 or cp932). A TABLEFILE of - is
-standard input too.
-
-  --correlation    analyse the correlation matrix (default: covariance matrix)
-  --report         write the results report (default; encoding cp932 by default)
-  --listing        write the listing of the results (encoding utf-8 by default)
-  --variables      write the listing of the data (no analysis; utf-8 by default)
-  --encoding ENC   encoding of the output: cp932 or utf-8
-  -o FILE          write to FILE (default: standard output, as for a FILE of -)
-  --plot KIND      draw a chart into FILE: scree (scree plot), scores (component
-                   scores), biplot (biplot). The ending of FILE, .svg or .png,
-                   gives the format. With -o -, writes SVG to standard output
-  --pc I,J         the two components drawn by scores and biplot (default 1,2)
-  --check          write the table of accuracy (residuals, orthogonality, sum of
-                   the eigenvalues against the trace, ...)
-  --loadings       write the loadings (eigenvector x sqrt(eigenvalue)) (with the
-                   covariance matrix also the correlations of the variables with
-                   the components), the number of components to keep by the
-                   Kaiser rule, parallel analysis and 80% cumulative proportion,
-                   and the communalities of the first K components
-  --components K   the number of components for the communalities and the
-                   rotation (1 to the number of variables; default: the number
-                   from parallel analysis; used by --loadings, --json, --export)
-  --rotate varimax rotate the loadings of the first K components (2 or more)
-                   by varimax (with Kaiser normalization) and write the rotated
-                   loadings, the rotation matrix, the sums of squares and the
-                   number of iterations
-  --json           write the results as one JSON object (UTF-8, with the names
-                   of the variables and samples, the loadings, the communalities
-                   and the numbers of components to keep)
-  --export FILE    write the results for a spreadsheet into FILE: .xlsx (a sheet
-                   per table) or .csv (UTF-8 with a BOM, the tables in turn),
-                   the tables of the loadings and the like included
-  --table          read DATAFILE as a table
-  --columns LIST   the columns to use as variables, separated by commas
-                   (default: every numeric column)
-  --label NAME     the column of the sample names (default: the first text
-                   column whose values all differ)
-  --no-label       take no sample names from a column (data row numbers instead)
-  --group NAME     the column of the groups
-                   Rows with a missing value (empty, NA) in a variable are left
-                   out, and their row numbers written to standard error
-  --scores FILE    (a large table, beyond 1000 rows or 10 variables) write the
-                   component scores of every row kept into the CSV file FILE
-  --threads N      read a large table with N threads (default: the CPUs at hand)
-  --quiet          write no progress to standard error while reading a large
-                   table
-  --help           show this help
-  --version        show the version
-
-Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
-</translation>
-    </message>
-    <message>
         <source>変量 %1 は値が一定です。</source>
         <translation>Variable %1 is constant.</translation>
     </message>
@@ -1140,6 +1009,164 @@ with 0 as soon as that program ends, without waiting for the marker.
     <message>
         <source>値が大きすぎるか小さすぎるため、分散共分散行列では計算できません。相関行列なら計算できます。</source>
         <translation>The values are too large or too small for the covariance matrix. The correlation matrix works.</translation>
+    </message>
+    <message>
+        <source>列 %1 は初めの行では文字の列ですが、%2行目に数値があります。</source>
+        <translation>Column %1 is a text column in its first rows, but row %2 holds a number.</translation>
+    </message>
+    <message>
+        <source>%1行目が長すぎます (一行 %2 MiB まで)。</source>
+        <translation>Row %1 is too long (a row may have up to %2 MiB).</translation>
+    </message>
+    <message>
+        <source>--header は yes か no です: %1</source>
+        <translation>--header is yes or no: %1</translation>
+    </message>
+    <message>
+        <source>使い方: tesmera-cli [--correlation] [--report | --listing | --variables]
+                   [--encoding cp932|utf-8] [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]
+                   -o FILE.svg|FILE.png DATAFILE
+       tesmera-cli [--correlation] --check DATAFILE
+       tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --json [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]
+                   [--rotate varimax] DATAFILE
+       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]
+                   [--group NAME] [--header yes|no] [--scores FILE.csv]
+                   [--threads N] [--quiet]
+                   [その他のオプション] TABLEFILE
+       tesmera-cli --help | --version
+
+変量ファイル DATAFILE を読み、主成分分析の結果を書き出します。
+DATAFILE が - のときは標準入力から読みます。
+--table のときは、見出しの行と一行に一つのサンプルを持つ表 TABLEFILE (CSV、TSV、
+セミコロン区切り。UTF-8 か cp932) を読みます。TABLEFILE が - のときも標準入力です。
+
+  --correlation    相関行列で分析する (既定は分散共分散行列)
+  --report         結果レポートを書く (既定。文字コードの既定は cp932)
+  --listing        解の確認の一覧を書く (文字コードの既定は utf-8)
+  --variables      変量確認の一覧を書く (分析はしない。文字コードの既定は utf-8)
+  --encoding ENC   出力の文字コード: cp932 または utf-8
+  -o FILE          FILE に書く (既定は標準出力。FILE が - のときも標準出力)
+  --plot KIND      グラフを FILE に描く: scree (スクリープロット)、scores (主成分得点)、
+                   biplot (バイプロット)。FILE の拡張子 .svg か .png で形式が決まる。
+                   -o - のときは SVG を標準出力に書く
+  --pc I,J         scores と biplot で描く二つの主成分 (既定は 1,2)
+  --check          結果の精度の表を書く (残差、直交性、固有値の和と対角和など)
+  --loadings       負荷量 (固有ベクトル × √固有値) の表 (分散共分散行列のときは変数と
+                   主成分の相関の表も)、カイザー基準・平行分析・累積寄与率 80% による
+                   残す主成分の数、最初の K 個の主成分の共通性を書く
+  --components K   共通性と回転に使う主成分の数 (1 から変数の数まで。既定は平行分析
+                   による数。--loadings、--json、--export で使う)
+  --rotate varimax 最初の K 個 (2 個以上) の負荷量をバリマックス回転 (カイザーの
+                   正規化つき) し、回転後の負荷量、回転行列、二乗和、反復回数を書く
+  --json           結果を一つの JSON オブジェクトで書く (UTF-8。変数名とサンプル名、
+                   負荷量、共通性、残す主成分の数つき)
+  --export FILE    結果を表計算用に FILE に書く: .xlsx (シートごとに表) か .csv
+                   (BOM つき UTF-8、表を順に並べる)。負荷量などの表も含む
+  --table          DATAFILE を表として読む
+  --columns LIST   変数にする列の名前をコンマ区切りで (既定は数値の列すべて)
+  --label NAME     サンプル名にする列 (既定は、名前のない先頭の列が 1, 2, 3, ... の
+                   行番号ならその列、でなければ値がすべて異なる最初の文字の列。
+                   NAME が &quot;&quot; のときは名前のない列)
+  --no-label       サンプル名を列から取らない (データの行番号になる)
+  --group NAME     グループにする列
+  --header yes|no  1行目が見出しかどうか (既定は表から判断する)
+                   変数に欠損値 (空、NA、NaN、nan、N/A、NULL、#N/A) のある行は除き、
+                   その行番号を標準エラーに書く。桁区切りのある数値 (1,234) は数値と
+                   して読まず、その列を知らせる
+  --scores FILE    (1000 行か 10 変数を超える大きな表) 残ったすべての行の主成分得点を
+                   CSV の FILE に書く
+  --threads N      大きな表を N スレッドで読む (既定は使える CPU の数)
+  --quiet          大きな表を読む間の進み具合を標準エラーに書かない
+  --help           この説明を表示する
+  --version        バージョンを表示する
+
+終了コード: 0 成功、1 分析できない、2 使い方の誤り、3 ファイルのエラー
+</source>
+        <translation>Usage: tesmera-cli [--correlation] [--report | --listing | --variables]
+                   [--encoding cp932|utf-8] [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --plot scree|scores|biplot [--pc I,J]
+                   -o FILE.svg|FILE.png DATAFILE
+       tesmera-cli [--correlation] --check DATAFILE
+       tesmera-cli [--correlation] --loadings [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --json [--components K] [--rotate varimax]
+                   [-o FILE] DATAFILE
+       tesmera-cli [--correlation] --export FILE.xlsx|FILE.csv [--components K]
+                   [--rotate varimax] DATAFILE
+       tesmera-cli --table [--columns NAME,...] [--label NAME | --no-label]
+                   [--group NAME] [--header yes|no] [--scores FILE.csv]
+                   [--threads N] [--quiet]
+                   [other options] TABLEFILE
+       tesmera-cli --help | --version
+
+Reads the variables file DATAFILE and writes the results of a principal
+component analysis. When DATAFILE is -, reads standard input.
+With --table, reads a table TABLEFILE with a header row and one sample per row
+(CSV, TSV or separated by semicolons; UTF-8 or cp932). A TABLEFILE of - is
+standard input too.
+
+  --correlation    analyse the correlation matrix (default: covariance matrix)
+  --report         write the results report (default; encoding cp932 by default)
+  --listing        write the listing of the results (encoding utf-8 by default)
+  --variables      write the listing of the data (no analysis; utf-8 by default)
+  --encoding ENC   encoding of the output: cp932 or utf-8
+  -o FILE          write to FILE (default: standard output, as for a FILE of -)
+  --plot KIND      draw a chart into FILE: scree (scree plot), scores (component
+                   scores), biplot (biplot). The ending of FILE, .svg or .png,
+                   gives the format. With -o -, writes SVG to standard output
+  --pc I,J         the two components drawn by scores and biplot (default 1,2)
+  --check          write the table of accuracy (residuals, orthogonality, sum of
+                   the eigenvalues against the trace, ...)
+  --loadings       write the loadings (eigenvector x sqrt(eigenvalue)) (with the
+                   covariance matrix also the correlations of the variables with
+                   the components), the number of components to keep by the
+                   Kaiser rule, parallel analysis and 80% cumulative proportion,
+                   and the communalities of the first K components
+  --components K   the number of components for the communalities and the
+                   rotation (1 to the number of variables; default: the number
+                   from parallel analysis; used by --loadings, --json, --export)
+  --rotate varimax rotate the loadings of the first K components (2 or more)
+                   by varimax (with Kaiser normalization) and write the rotated
+                   loadings, the rotation matrix, the sums of squares and the
+                   number of iterations
+  --json           write the results as one JSON object (UTF-8, with the names
+                   of the variables and samples, the loadings, the communalities
+                   and the numbers of components to keep)
+  --export FILE    write the results for a spreadsheet into FILE: .xlsx (a sheet
+                   per table) or .csv (UTF-8 with a BOM, the tables in turn),
+                   the tables of the loadings and the like included
+  --table          read DATAFILE as a table
+  --columns LIST   the columns to use as variables, separated by commas
+                   (default: every numeric column)
+  --label NAME     the column of the sample names (default: an unnamed first
+                   column of the row numbers 1, 2, 3, ..., else the first text
+                   column whose values all differ; NAME &quot;&quot; is the unnamed column)
+  --no-label       take no sample names from a column (data row numbers instead)
+  --group NAME     the column of the groups
+  --header yes|no  whether the first row is a header (default: judged on the table)
+                   Rows with a missing value (empty, NA, NaN, nan, N/A, NULL,
+                   #N/A) in a variable are left out, and their row numbers written
+                   to standard error. Numbers with thousands separators (1,234)
+                   are not read as numbers; their column is named
+  --scores FILE    (a large table, beyond 1000 rows or 10 variables) write the
+                   component scores of every row kept into the CSV file FILE
+  --threads N      read a large table with N threads (default: the CPUs at hand)
+  --quiet          write no progress to standard error while reading a large
+                   table
+  --help           show this help
+  --version        show the version
+
+Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
+</translation>
+    </message>
+    <message>
+        <source>列 %1 の値は桁区切りのある数値のようです (%2行目 &quot;%3&quot;)。桁区切りを除いた表にするか、使う列を選んでください。</source>
+        <translation>The values of column %1 look like numbers with thousands separators (row %2: &quot;%3&quot;). Remove the separators from the table, or choose the columns to use.</translation>
     </message>
     <message>
         <source>%1%2Copyright (C) 2024 Tesmera 開発チーム%2本ソフトウェアは無保証で提供されます。</source>

@@ -7,13 +7,11 @@
 #include <filesystem>
 #include <sys/types.h>
 
+#include "core/temp_folder.h"
+
 namespace tesmera {
 
 inline constexpr const char* kBusyMarkerName = "$$$_kanvo";
-
-/// The temp folder: TEMP, else TMPDIR, else the system's temp folder (empty values count as
-/// unset). Shared by the program and pelmo so that both look in the same place.
-std::filesystem::path temp_folder();
 
 /// temp_folder() / kBusyMarkerName.
 std::filesystem::path busy_marker_path();

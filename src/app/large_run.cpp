@@ -119,15 +119,13 @@ void LargeSession::clear() {
 TableError read_import_bytes(const std::string& path, std::string& bytes, ImportOrigin& origin) {
   large::TableSource source;
   if (TableError e = large::TableSource::open_file(path, source); !e.ok()) return e;
-  const std::string_view all = source.bytes();
   origin.path = path;
-  origin.size = all.size();
-  origin.whole = all.size() <= kWholeImportBytes;
-  if (origin.whole) {
-    bytes.assign(all);
-    return {};
-  }
-  bytes.assign(first_part(all));
+  origin.size = static_cast<std::size_t>(source.size());
+  origin.whole = source.size() <= kWholeImportBytes;
+  if (origin.whole) return source.read_all(bytes);
+  std::string head;
+  if (TableError e = source.read(0, large::kHeadBytes, head); !e.ok()) return e;
+  bytes.assign(first_part(head));
   return {};
 }
 
@@ -200,6 +198,8 @@ LargeRequest large_request_for(const ImportModel& model, const ImportOrigin& ori
     request.choice.no_label = true;
   }
   if (model.group_column()) request.choice.group = model.column_name(*model.group_column());
+  // The dialog's header choice (judged or the user's) holds for the whole file too.
+  request.choice.header = model.format().header;
   request.correlation = correlation;
   return request;
 }

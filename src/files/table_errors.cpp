@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/control_text.h"
 #include "core/texts.h"
 
 namespace tesmera {
@@ -54,13 +55,31 @@ TableError ragged_row_error(std::uint64_t row, std::size_t fields, std::size_t w
 TableError bad_cell_error(std::uint64_t row, std::string_view column, std::string_view text) {
   return table_error(TableErrorCode::bad_cell,
                      message(TESMERA_TR_NOOP("tesmera", "%1行目の列 %2 の値 \"%3\" は数値ではありません。"),
-                               {number(row), column, text}));
+                               {number(row), column, escaped_controls(text, false)}));
 }
 
 TableError repeated_column_error(std::string_view column) {
   return table_error(TableErrorCode::repeated_column,
                      message(TESMERA_TR_NOOP("tesmera", "列 %1 が二度選ばれています。"), {column}),
                      true);
+}
+
+TableError changed_while_read_error() {
+  return table_error(TableErrorCode::read_failed,
+                     message(TESMERA_TR_NOOP("tesmera", "表のファイルが読んでいる間に変わりました。")));
+}
+
+TableError kind_changed_error(std::string_view column, std::uint64_t row) {
+  return table_error(
+      TableErrorCode::kind_changed,
+      message(TESMERA_TR_NOOP("tesmera", "列 %1 は初めの行では文字の列ですが、%2行目に数値があります。"),
+              {column, number(row)}));
+}
+
+TableError record_too_long_error(std::uint64_t row, std::size_t limit) {
+  return table_error(TableErrorCode::record_too_long,
+                     message(TESMERA_TR_NOOP("tesmera", "%1行目が長すぎます (一行 %2 MiB まで)。"),
+                             {number(row), number(limit >> 20)}));
 }
 
 TableError too_few_columns_error(std::size_t count, bool chosen) {

@@ -28,6 +28,12 @@ TableError ragged_row_error(std::uint64_t row, std::size_t fields, std::size_t w
 /// The first cell of a chosen column that is not a number.
 TableError bad_cell_error(std::uint64_t row, std::string_view column, std::string_view text);
 TableError repeated_column_error(std::string_view column);
+/// The file was cut short, grew or was rewritten while it was read.
+TableError changed_while_read_error();
+/// A column whose first rows are text (or a label) has a number at `row`.
+TableError kind_changed_error(std::string_view column, std::uint64_t row);
+/// A record (the header at `row` included) longer than `limit` bytes.
+TableError record_too_long_error(std::uint64_t row, std::size_t limit);
 /// Fewer than 2 variables: `chosen` when the command line or dialog chose them (a usage fault).
 TableError too_few_columns_error(std::size_t count, bool chosen);
 /// Fewer than 2 rows kept, `excluded` rows having been left out for a missing value.

@@ -74,12 +74,37 @@ TableError decode(std::string_view bytes, std::optional<TableEncoding> forced, s
   return {};
 }
 
-// A first row of numbers only is data, not a header.
-bool looks_like_header(const TextRecord& first, DecimalMark mark) {
+// A first row of numbers only is a header when the rows below are not of its form: a column
+// has text under its number, or the row is quoted throughout (as R writes the names of numbered
+// columns) and a number below it is not.
+bool looks_like_header(const std::vector<TextRecord>& records, DecimalMark mark) {
+  const TextRecord& first = records.front();
   for (const std::string& field : first.fields) {
     if (is_missing_cell(field) || !cell_number(field, mark)) return true;
   }
+  const bool all_quoted =
+      std::all_of(first.quoted.begin(), first.quoted.end(), [](char q) { return q != 0; });
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const TextRecord& record = records[r];
+    for (std::size_t c = 0; c < record.fields.size(); ++c) {
+      const std::string& field = record.fields[c];
+      if (is_missing_cell(field)) continue;
+      if (!cell_number(field, mark)) return true;
+      if (all_quoted && c < record.quoted.size() && record.quoted[c] == 0) return true;
+    }
+  }
   return false;
+}
+
+// The first column, unnamed, holding 1, 2, 3, ... down the data rows.
+bool holds_row_numbers(const Table& table) {
+  if (!table.format.header || table.columns.empty() || table.rows.empty()) return false;
+  if (!table.columns.front().header_name.empty()) return false;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const TableCell& cell = table.rows[r].front();
+    if (cell.text != std::to_string(r + 1)) return false;
+  }
+  return true;
 }
 
 void classify(Table& table) {
@@ -146,13 +171,13 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
                                   ? *forced.decimal_mark
                                   : detect_decimal_mark(records, table.format.separator);
   table.format.header =
-      forced.header ? *forced.header : looks_like_header(records.front(), table.format.decimal_mark);
+      forced.header ? *forced.header : looks_like_header(records, table.format.decimal_mark);
 
   const std::size_t width = records.front().fields.size();
   for (std::size_t c = 0; c < width; ++c) {
     TableColumn column;
-    column.name = table.format.header ? trimmed(records.front().fields[c]) : std::string();
-    if (column.name.empty()) column.name = positional_name(c);
+    column.header_name = table.format.header ? trimmed(records.front().fields[c]) : std::string();
+    column.name = column.header_name.empty() ? positional_name(c) : column.header_name;
     table.columns.push_back(std::move(column));
   }
   const std::size_t first_data = table.format.header ? 1 : 0;
@@ -176,14 +201,49 @@ TableError parse_table(std::string_view bytes, const TableFormatChoice& forced, 
     return no_data_rows_error();
   }
   classify(table);
+  table.columns.front().row_numbers = holds_row_numbers(table);
   out = std::move(table);
+  return {};
+}
+
+TableError check_grouped_digits(const Table& table, const ColumnChoice& choice) {
+  if (choice.variables) return {};
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    const ColumnKind kind = table.columns[c].kind;
+    if (kind != ColumnKind::text && kind != ColumnKind::mixed) continue;
+    if ((choice.group_column && *choice.group_column == c) ||
+        (choice.label == LabelChoice::column && choice.label_column == c)) {
+      continue;
+    }
+    std::optional<std::size_t> grouped;
+    bool all_numbers = true;
+    for (std::size_t r = 0; r < table.rows.size() && all_numbers; ++r) {
+      const TableCell& cell = table.rows[r][c];
+      if (cell.missing || cell.number) continue;
+      if (is_grouped_number(cell.text, table.format.decimal_mark)) {
+        if (!grouped) grouped = r;
+      } else {
+        all_numbers = false;
+      }
+    }
+    if (all_numbers && grouped) {
+      return table_error(
+          TableErrorCode::grouped_digits,
+          message(TESMERA_TR_NOOP("tesmera", "列 %1 の値は桁区切りのある数値のようです (%2行目 \"%3\")。"
+                                             "桁区切りを除いた表にするか、使う列を選んでください。"),
+                  {table.columns[c].name, number(static_cast<std::size_t>(table.file_rows[*grouped])),
+                   table.rows[*grouped][c].text}));
+    }
+  }
   return {};
 }
 
 TableError find_column(const Table& table, std::string_view name, std::size_t& index) {
   std::optional<std::size_t> found;
   for (std::size_t c = 0; c < table.columns.size(); ++c) {
-    if (table.columns[c].name != name) continue;
+    const TableColumn& column = table.columns[c];
+    const bool unnamed = name.empty() && table.format.header && column.header_name.empty();
+    if (column.name != name && !unnamed) continue;
     if (found) {
       return table_error(TableErrorCode::ambiguous_column,
                    message(TESMERA_TR_NOOP("tesmera", "列 \"%1\" が二つ以上あります。"), {name}), true);
@@ -242,9 +302,11 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
                    true);
     }
   } else {
+    if (TableError e = check_grouped_digits(table, choice); !e.ok()) return e;
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
       const ColumnKind kind = table.columns[c].kind;
-      if ((kind == ColumnKind::numeric || kind == ColumnKind::mixed) && !is_name_column(c)) {
+      if ((kind == ColumnKind::numeric || kind == ColumnKind::mixed) && !is_name_column(c) &&
+          !(table.columns[c].row_numbers && choice.label == LabelChoice::automatic)) {
         variables.push_back(c);
       }
     }
@@ -274,6 +336,10 @@ TableError choose_columns(const Table& table, const ColumnChoice& choice, TableD
   std::optional<std::size_t> label_column;
   if (choice.label == LabelChoice::column) {
     label_column = choice.label_column;
+  } else if (choice.label == LabelChoice::automatic && table.columns.front().row_numbers &&
+             std::find(variables.begin(), variables.end(), 0) == variables.end() &&
+             !(choice.group_column && *choice.group_column == 0)) {
+    label_column = 0;
   } else if (choice.label == LabelChoice::automatic) {
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
       const TableColumn& column = table.columns[c];

@@ -42,6 +42,9 @@ enum class TableErrorCode {
   repeated_column,     ///< a column chosen twice
   too_many_rows,       ///< more than 1000 rows remain
   too_few_rows,        ///< fewer than 2 rows remain
+  record_too_long,     ///< a record longer than a reader holds
+  kind_changed,        ///< a column's later cells change the kind its first rows gave it
+  grouped_digits,      ///< a column of numbers written with thousands separators
 };
 
 /// What went wrong, with the message for the user (Japanese, UTF-8). `usage` marks a fault of
@@ -83,6 +86,10 @@ enum class ColumnKind {
 
 struct TableColumn {
   std::string name;
+  std::string header_name;  ///< as the header row has it: empty for an unnamed column
+  /// The first column, unnamed, holding the data row numbers 1, 2, ... (as R writes row
+  /// names): the samples' labels, never a variable unless chosen.
+  bool row_numbers = false;
   ColumnKind kind = ColumnKind::empty;
   bool all_distinct = false;  ///< no cell missing and no two cells alike: can label samples
   std::size_t first_text_row = 0;  ///< index of the first data row whose cell is no number
@@ -150,7 +157,11 @@ struct TableData {
 /// Picks the columns and rows of `table`; `out` is complete only on success.
 TableError choose_columns(const Table& table, const ColumnChoice& choice, TableData& out);
 
-/// The index of the column called `name`.
+/// A fault when the automatic choice would pass over a column of numbers written with
+/// thousands separators (it would read as text, and could become the label column).
+TableError check_grouped_digits(const Table& table, const ColumnChoice& choice);
+
+/// The index of the column called `name` ("" names the unnamed column).
 TableError find_column(const Table& table, std::string_view name, std::size_t& index);
 
 /// The indices of the columns called `names`, in that order.

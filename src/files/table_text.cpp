@@ -83,6 +83,7 @@ bool split_records(std::string_view text, char separator, std::vector<TextRecord
     record.row = row;
     record.blank = kind == CsvRecords::Kind::blank;
     for (std::string_view field : reader.fields()) record.fields.emplace_back(field);
+    record.quoted = reader.quoted();
     records.push_back(std::move(record));
   }
   return true;
@@ -129,8 +130,39 @@ Separator detect_separator(std::string_view text) {
 }
 
 bool is_missing_cell(std::string_view cell) {
-  std::string_view s = trim_spaces(cell);
-  return s.empty() || s == "NA";
+  const std::string_view s = trim_spaces(cell);
+  if (s.empty()) return true;
+  // The spellings of a missing value that spreadsheets, R and pandas write.
+  constexpr std::array<std::string_view, 6> kMissing = {"NA", "NaN", "nan", "N/A", "NULL", "#N/A"};
+  return std::find(kMissing.begin(), kMissing.end(), s) != kMissing.end();
+}
+
+bool is_grouped_number(std::string_view cell, DecimalMark mark) {
+  const std::string text = ascii_number_form(trim_spaces(cell), DecimalMark::point);
+  const char group = mark == DecimalMark::point ? ',' : '.';
+  const char point = mark == DecimalMark::point ? '.' : ',';
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t lead = 0;
+  while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++lead;
+  if (lead == 0 || lead > 3) return false;
+  std::size_t groups = 0;
+  while (i < n && text[i] == group) {
+    ++i;
+    std::size_t digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (digits != 3) return false;
+    ++groups;
+  }
+  if (groups == 0) return false;
+  if (i < n && text[i] == point) {
+    ++i;
+    std::size_t digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (digits == 0) return false;
+  }
+  return i == n;
 }
 
 std::string ascii_number_form(std::string_view cell, DecimalMark mark) {

@@ -25,6 +25,7 @@ bool is_valid_utf8(std::string_view bytes);
 /// record is row 1, and an empty line is a row too (it holds no fields and is not data).
 struct TextRecord {
   std::vector<std::string> fields;
+  std::vector<char> quoted;  ///< whether each field was written in quotes
   int row = 0;
   bool blank = false;  ///< an empty line
 };
@@ -40,8 +41,12 @@ bool split_records(std::string_view text, char separator, std::vector<TextRecord
 /// semicolon before comma on a tie. Comma when none does.
 Separator detect_separator(std::string_view text);
 
-/// True for a missing cell: empty, or spaces, or NA.
+/// True for a missing cell: empty, or spaces, or one of NA, NaN, nan, N/A, NULL and #N/A.
 bool is_missing_cell(std::string_view cell);
+
+/// True for a number written with thousands separators ("1,234", "-12,345.5"; "1.234,5" with a
+/// decimal comma): digits in groups of three after the first one to three, one group at least.
+bool is_grouped_number(std::string_view cell, DecimalMark mark);
 
 /// The cell in the number form of number_text.h: full-width digits, signs, point and exponent
 /// letters become their ASCII forms, an ideographic space a space; with a decimal comma the

@@ -57,23 +57,20 @@ struct BlockBounds {
   }
 };
 
-// Called in block order once block k is done, and every block before it: its pages, and those
-// before it that a later block's reading touched (the last record of a block reaches into the
-// next one, and a page fault maps its neighbours too, 64 KiB about it on Linux), are given back.
-// Without this, each block boundary would keep a few pages, and the memory would grow with
-// the table.
-void release_done(const LargeTable& table, const BlockBounds& bounds, std::size_t k);
-
 /// The bytes of one pass over the table's data.
 std::uint64_t pass_bytes(const LargeTable& table);
 
-// The first pass: the state at each block's start.
+// The first pass: the state at each block's start; a fault of the reading in `error`.
 StreamStatus find_block_starts(const LargeTable& table, const StreamOptions& options,
-                               std::uint64_t progress_total, BlockBounds& bounds);
+                               std::uint64_t progress_total, BlockBounds& bounds,
+                               TableError& error);
 
-// The records of block k: [first, last) of the data region.
-std::pair<std::size_t, std::size_t> block_records(std::string_view data, const BlockBounds& bounds,
-                                                  std::size_t k, char separator);
+// Reads block k into `buffer` and gives the text of the records that begin in it: none when
+// none does (a block inside a long record costs only its own bytes), and the last one read on
+// past the block to its end, but never more than kMaxRecordBytes + 1 bytes past it (a longer
+// record is a fault, and what is read of it shows that).
+TableError read_block(const LargeTable& table, const BlockBounds& bounds, std::size_t k,
+                      std::string& buffer, std::string_view& records);
 
 // Reads the chosen cells of one record into `x`; false with the fault when a cell is no
 // number; `missing` tells a row to leave out.

@@ -50,8 +50,14 @@ struct StreamOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 
-/// The bytes of a table: a regular file mapped into memory (pages are given back as the
-/// blocks are done with), or a buffer for what cannot be mapped (a pipe).
+/// The longest record read (bytes): a longer one is a fault of its row, found after reading
+/// this much of it, so that no record, however long, is held whole.
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{16} << 20;
+
+/// The bytes of a table, read piece by piece with pread: a regular file (never mapped, so a
+/// file cut short while it is read is a fault reported, not a signal), a pipe or a kernel
+/// file without a size copied first into an unnamed file in the temp folder (so standard input
+/// is read in blocks too), or a buffer.
 class TableSource {
  public:
   TableSource();
@@ -63,16 +69,19 @@ class TableSource {
 
   /// Opens the regular file at `path` (a pipe, socket, device or folder is refused at once).
   static TableError open_file(const std::string& path, TableSource& out);
-  /// Maps `fd` when it is a regular file, else reads it to its end.
+  /// Reads `fd` where it is when it is a regular file with a size, else copies it to its end.
   static TableError open_fd(int fd, TableSource& out);
   static TableSource from_bytes(std::string bytes);
 
-  std::string_view bytes() const;
-  /// The pages wholly inside [begin, end) are no longer needed by this process.
-  void release(std::size_t begin, std::size_t end) const;
-  /// Every page that [begin, end] touches is no longer needed (a mapping of a file reads a
-  /// page again should it be touched after all).
-  void release_around(std::size_t begin, std::size_t end) const;
+  /// The size the table had when it was opened.
+  std::uint64_t size() const;
+  /// The bytes [offset, offset + length) into `out` (its old content replaced); the range is
+  /// cut at size(). A file now shorter than that, or changed since it was opened, is a fault.
+  TableError read(std::uint64_t offset, std::size_t length, std::string& out) const;
+  /// Every byte (for a table small enough to be held).
+  TableError read_all(std::string& out) const;
+  /// A fault when the file is no longer as it was opened (its size or modification time).
+  TableError check_unchanged() const;
 
  private:
   struct Impl;
@@ -85,6 +94,7 @@ struct TableChoice {
   std::optional<std::string> label;
   bool no_label = false;
   std::optional<std::string> group;
+  std::optional<bool> header;  ///< whether the first row is a header; judged when empty
 };
 
 /// An opened table: its format, its columns and the choice made of them.
@@ -96,6 +106,10 @@ struct LargeTable {
   std::optional<std::size_t> label_column;
   std::optional<std::size_t> group_column;
   TableChoice choice;  ///< as asked (to read the table again as CP932)
+  std::vector<ColumnKind> kinds;  ///< each column's kind on the first part
+  /// The columns whose later cells can still change the choice: with the variables not named,
+  /// every column neither variable nor named whose first part holds no number.
+  std::vector<std::size_t> watched;
   /// Subtracted from every value before the moments (the first complete row of the first
   /// part): far from the origin (values around 1e8, say) the means of the blocks would
   /// otherwise be rounded to a unit of their magnitude, and so would their differences that

@@ -3,19 +3,19 @@
 #include <cmath>
 
 #include "files/csv_records.h"
+#include "files/table_errors.h"
 #include "large/large_blocks.h"
 #include "large/ordered_blocks.h"
 
 namespace tesmera::large {
 
 using detail::BlockBounds;
-using detail::block_records;
 using detail::block_text;
 using detail::find_block_starts;
 using detail::ordered_blocks;
 using detail::pass_bytes;
+using detail::read_block;
 using detail::read_row;
-using detail::release_done;
 using detail::RowFault;
 using detail::TextFault;
 using detail::trim;
@@ -28,9 +28,11 @@ struct ScoreBlock {
   std::uint64_t data_rows = 0;
   std::uint64_t kept = 0;
   bool failed = false;
+  TableError read_error;
 };
 
 struct ScoreLocal {
+  std::string buffer;
   std::string converted;
   std::vector<double> z;
 };
@@ -41,10 +43,12 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
                            const StreamOptions& options, const ScoreSink& sink, TableError& error) {
   const std::uint64_t total = 2 * pass_bytes(table);
   BlockBounds bounds;
-  if (StreamStatus s = find_block_starts(table, options, total, bounds); s != StreamStatus::ok) {
+  TableError read_error;
+  if (StreamStatus s = find_block_starts(table, options, total, bounds, read_error);
+      s != StreamStatus::ok) {
+    if (!read_error.ok()) error = read_error;
     return s;
   }
-  const std::string_view data = table.source.bytes().substr(table.data_begin);
   const char separator = separator_char(table.format.separator);
   const std::size_t n = table.variables.size();
   const std::size_t width = table.column_names.size();
@@ -65,14 +69,19 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
         slot.data_rows = 0;
         slot.kept = 0;
         slot.failed = false;
-        const auto [first, last] = block_records(data, bounds, k, separator);
+        std::string_view raw;
+        slot.read_error = read_block(table, bounds, k, local.buffer, raw);
+        if (!slot.read_error.ok()) {
+          slot.failed = true;
+          return;
+        }
         std::string_view text;
-        if (block_text(table, data.substr(first, last - first), local.converted, text) !=
-            TextFault::none) {
+        if (block_text(table, raw, local.converted, text) != TextFault::none) {
           slot.failed = true;
           return;
         }
         CsvRecords reader(text, separator);
+        reader.set_field_limit(width);
         std::vector<double> x(n);
         local.z.resize(n);
         for (;;) {
@@ -87,7 +96,7 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
           const auto& fields = reader.fields();
           bool missing = false;
           RowFault fault;
-          if (fields.size() != width || !read_row(table, fields, x.data(), missing, fault)) {
+          if (reader.field_count() != width || !read_row(table, fields, x.data(), missing, fault)) {
             slot.failed = true;
             break;
           }
@@ -117,11 +126,12 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
           }
           slot.rows.push_back(std::move(row));
         }
-        table.source.release(table.data_begin + bounds.begin(k),
-                             table.data_begin + bounds.begin(k + 1));
       },
       [&](std::size_t k, ScoreBlock& slot) {
-        if (slot.failed) return false;
+        if (slot.failed) {
+          read_error = slot.read_error;
+          return false;
+        }
         for (std::size_t r = 0; r < slot.rows.size(); ++r) {
           if (!table.label_column)
             slot.rows[r].label = std::to_string(data_rows + slot.data_row[r] + 1);
@@ -130,7 +140,6 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
         data_rows += slot.data_rows;
         kept += slot.kept;
         done += bounds.begin(k + 1) - bounds.begin(k);
-        release_done(table, bounds, k);
         if (options.progress) options.progress(done, total);
         if (!sink(slot.rows)) {
           sink_failed = true;
@@ -139,8 +148,15 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
         return true;
       });
   if (status == StreamStatus::failed && !sink_failed) {
-    error = table_error(TableErrorCode::read_failed,
-                        message(TESMERA_TR_NOOP("tesmera", "表のファイルが読んでいる間に変わりました。")));
+    // The first pass found none of this: the file is not what it was.
+    error = read_error.ok() ? changed_while_read_error() : read_error;
+    return status;
+  }
+  if (status == StreamStatus::ok) {
+    if (TableError e = table.source.check_unchanged(); !e.ok()) {
+      error = e;
+      return StreamStatus::failed;
+    }
   }
   return status;
 }

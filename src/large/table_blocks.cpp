@@ -46,43 +46,42 @@ TextFault block_text(const LargeTable& table, std::string_view raw, std::string&
   return table.format.byte_order_mark ? TextFault::bad_utf8 : TextFault::not_utf8;
 }
 
-void release_done(const LargeTable& table, const BlockBounds& bounds, std::size_t k) {
-  constexpr std::size_t kNeighbourhood = std::size_t{256} << 10;
-  const std::size_t begin = bounds.begin(k);
-  table.source.release_around(table.data_begin + (begin > kNeighbourhood ? begin - kNeighbourhood : 0),
-                              table.data_begin + bounds.begin(k + 1));
-}
-
 std::uint64_t pass_bytes(const LargeTable& table) {
-  return table.source.bytes().size() - table.data_begin;
+  return table.source.size() - table.data_begin;
 }
 
 // The first pass: the state at each block's start.
 StreamStatus find_block_starts(const LargeTable& table, const StreamOptions& options,
-                               std::uint64_t progress_total, BlockBounds& bounds) {
-  const std::string_view data = table.source.bytes().substr(table.data_begin);
+                               std::uint64_t progress_total, BlockBounds& bounds,
+                               TableError& error) {
+  const std::uint64_t size = pass_bytes(table);
   const std::size_t block = std::max<std::size_t>(1, options.block_bytes);
-  bounds.size = data.size();
+  bounds.size = static_cast<std::size_t>(size);
   bounds.data_begin = table.data_begin;
   bounds.block = block;
-  bounds.blocks = data.empty() ? 0 : (table.data_begin + data.size() + block - 1) / block;
+  bounds.blocks = size == 0 ? 0 : (table.data_begin + bounds.size + block - 1) / block;
   bounds.start.assign(bounds.blocks + 1, ScanState::record_start);
   const char separator = separator_char(table.format.separator);
   std::uint64_t done = 0;
-  using Transfer = std::array<ScanState, kScanStates>;
-  struct NoLocal {};
-  const StreamStatus status = ordered_blocks<Transfer, NoLocal>(
+  struct Transfer {
+    std::array<ScanState, kScanStates> map{};
+    TableError error;
+  };
+  const StreamStatus status = ordered_blocks<Transfer, std::string>(
       bounds.blocks, options.threads, options.cancel,
-      [&](std::size_t k, Transfer& slot, NoLocal&) {
+      [&](std::size_t k, Transfer& slot, std::string& buffer) {
         const std::size_t begin = bounds.begin(k);
         const std::size_t end = bounds.begin(k + 1);
-        slot = scan_transfer(data.substr(begin, end - begin), separator);
-        table.source.release(table.data_begin + begin, table.data_begin + end);
+        slot.error = table.source.read(table.data_begin + begin, end - begin, buffer);
+        if (slot.error.ok()) slot.map = scan_transfer(buffer, separator);
       },
       [&](std::size_t k, Transfer& slot) {
-        bounds.start[k + 1] = slot[static_cast<std::size_t>(bounds.start[k])];
+        if (!slot.error.ok()) {
+          error = slot.error;
+          return false;
+        }
+        bounds.start[k + 1] = slot.map[static_cast<std::size_t>(bounds.start[k])];
         done += bounds.begin(k + 1) - bounds.begin(k);
-        release_done(table, bounds, k);
         if (options.progress) options.progress(done, progress_total);
         return true;
       });
@@ -90,16 +89,43 @@ StreamStatus find_block_starts(const LargeTable& table, const StreamOptions& opt
   return status;
 }
 
-// The records of block k: [first, last) of the data region.
-std::pair<std::size_t, std::size_t> block_records(std::string_view data, const BlockBounds& bounds,
-                                                  std::size_t k, char separator) {
+TableError read_block(const LargeTable& table, const BlockBounds& bounds, std::size_t k,
+                      std::string& buffer, std::string_view& records) {
   const std::size_t begin = bounds.begin(k);
-  const std::size_t first = next_record_start(data, begin, bounds.start[k], separator);
-  const std::size_t next = bounds.begin(k + 1);
-  const std::size_t last = k + 1 >= bounds.blocks
-                               ? data.size()
-                               : next_record_start(data, next, bounds.start[k + 1], separator);
-  return {first, std::max(first, last)};
+  const std::size_t end = bounds.begin(k + 1);
+  records = {};
+  if (TableError e = table.source.read(table.data_begin + begin, end - begin, buffer); !e.ok()) {
+    return e;
+  }
+  const char separator = separator_char(table.format.separator);
+  const std::size_t first = next_record_start(buffer, 0, bounds.start[k], separator);
+  if (first >= buffer.size()) return {};
+  if (k + 1 >= bounds.blocks) {
+    records = std::string_view(buffer).substr(first);
+    return {};
+  }
+  // The last record runs on into the blocks after: read on until a record begins.
+  ScanState state = bounds.start[k + 1];
+  std::size_t scanned = buffer.size();
+  std::string more;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  for (;;) {
+    const std::size_t found = find_record_start(buffer, scanned, state, separator);
+    if (found != std::string_view::npos) {
+      records = std::string_view(buffer).substr(first, found - first);
+      return {};
+    }
+    scanned = buffer.size();
+    const std::uint64_t at = table.data_begin + scanned + begin;
+    const std::size_t past = buffer.size() - (end - begin);
+    if (at >= table.source.size() || past > kMaxRecordBytes) break;
+    const std::size_t want = std::min(kPiece, kMaxRecordBytes + 1 - std::min(past, kMaxRecordBytes));
+    if (TableError e = table.source.read(at, want, more); !e.ok()) return e;
+    if (more.empty()) break;
+    buffer += more;
+  }
+  records = std::string_view(buffer).substr(first);
+  return {};
 }
 
 }  // namespace tesmera::large::detail

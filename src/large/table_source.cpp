@@ -1,28 +1,63 @@
 #include "large/large_table.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
+#include "core/temp_folder.h"
 #include "files/file_errors.h"
+#include "files/table_errors.h"
 
 namespace tesmera::large {
 
 struct TableSource::Impl {
-  const char* data = nullptr;
-  std::size_t size = 0;
-  bool mapped = false;
+  int fd = -1;
+  std::uint64_t size = 0;
+  struct timespec modified{};
+  bool in_memory = true;
   std::string buffer;
-  std::size_t page = 4096;
 
   ~Impl() {
-    if (mapped && data != nullptr) ::munmap(const_cast<char*>(data), size);
+    if (fd >= 0) ::close(fd);
   }
 };
+
+namespace {
+
+TableError errno_failure() { return table_read_failure(file_error_from_errno(errno)); }
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// An unnamed file in the temp folder, gone with its descriptor whatever ends the process.
+int unnamed_temp_file() {
+  const std::string folder = temp_folder().string();
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // A file system without unnamed files: a named one, unlinked at once.
+  std::string name = folder + "/tesmera-table-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) (void)::unlink(name.c_str());
+  return fd;
+}
+
+TableError write_all_to(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno_failure();
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+}  // namespace
 
 TableSource::TableSource() : impl_(std::make_unique<Impl>()) {}
 TableSource::~TableSource() = default;
@@ -32,41 +67,40 @@ TableSource& TableSource::operator=(TableSource&&) noexcept = default;
 TableSource TableSource::from_bytes(std::string bytes) {
   TableSource source;
   source.impl_->buffer = std::move(bytes);
-  source.impl_->data = source.impl_->buffer.data();
   source.impl_->size = source.impl_->buffer.size();
   return source;
 }
 
 TableError TableSource::open_fd(int fd, TableSource& out) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return table_read_failure(file_error_from_errno(errno));
-  if (S_ISREG(info.st_mode)) {
-    TableSource source;
-    const auto size = static_cast<std::size_t>(info.st_size);
-    source.impl_->size = size;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page > 0) source.impl_->page = static_cast<std::size_t>(page);
-    if (size > 0) {
-      void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (map == MAP_FAILED) return table_read_failure(file_error_from_errno(errno));
-      source.impl_->data = static_cast<const char*>(map);
-      source.impl_->mapped = true;
-      (void)::madvise(map, size, MADV_SEQUENTIAL);
+  if (::fstat(fd, &info) != 0) return errno_failure();
+  TableSource source;
+  Impl& impl = *source.impl_;
+  impl.in_memory = false;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    impl.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (impl.fd < 0) return errno_failure();
+  } else {
+    // A pipe, or a kernel file whose size says nothing (the proc file system's): its bytes
+    // copied as they come, so that the passes can read them again.
+    impl.fd = unnamed_temp_file();
+    if (impl.fd < 0) return errno_failure();
+    std::string chunk(std::size_t{1} << 20, '\0');
+    for (;;) {
+      const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno_failure();
+      if (got == 0) break;
+      if (TableError e = write_all_to(impl.fd, chunk.data(), static_cast<std::size_t>(got));
+          !e.ok()) {
+        return e;
+      }
     }
-    out = std::move(source);
-    return {};
+    if (::fstat(impl.fd, &info) != 0) return errno_failure();
   }
-  // A pipe: there is nothing to map, so its bytes are kept.
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return table_read_failure(file_error_from_errno(errno));
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  out = from_bytes(std::move(bytes));
+  impl.size = static_cast<std::uint64_t>(info.st_size);
+  impl.modified = info.st_mtim;
+  out = std::move(source);
   return {};
 }
 
@@ -81,34 +115,57 @@ TableError TableSource::open_file(const std::string& path, TableSource& out) {
   struct stat info {};
   TableError result;
   if (::fstat(fd, &info) != 0) {
-    result = table_read_failure(file_error_from_errno(errno));
+    result = errno_failure();
   } else if (!S_ISREG(info.st_mode)) {
     result = table_read_failure(kErrPathAccess);
   } else {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     result = open_fd(fd, out);
   }
-  ::close(fd);  // a mapping outlives its descriptor
+  ::close(fd);
   return result;
 }
 
-std::string_view TableSource::bytes() const { return {impl_->data, impl_->size}; }
+std::uint64_t TableSource::size() const { return impl_->size; }
 
-void TableSource::release_around(std::size_t begin, std::size_t end) const {
-  if (!impl_->mapped) return;
-  const std::size_t page = impl_->page;
-  const std::size_t first = begin / page * page;
-  const std::size_t last = std::min(impl_->size, (std::max(begin, end) / page + 1) * page);
-  if (last <= first) return;
-  (void)::madvise(const_cast<char*>(impl_->data) + first, last - first, MADV_DONTNEED);
+TableError TableSource::read(std::uint64_t offset, std::size_t length, std::string& out) const {
+  const Impl& impl = *impl_;
+  if (offset >= impl.size) {
+    out.clear();
+    return {};
+  }
+  length = static_cast<std::size_t>(std::min<std::uint64_t>(length, impl.size - offset));
+  if (impl.in_memory) {
+    out.assign(impl.buffer, static_cast<std::size_t>(offset), length);
+    return {};
+  }
+  out.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(impl.fd, out.data() + done, length - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno_failure();
+    if (got == 0) return changed_while_read_error();  // cut short since it was opened
+    done += static_cast<std::size_t>(got);
+  }
+  return {};
 }
 
-void TableSource::release(std::size_t begin, std::size_t end) const {
-  if (!impl_->mapped) return;
-  const std::size_t page = impl_->page;
-  const std::size_t first = (begin + page - 1) / page * page;
-  const std::size_t last = std::min(end, impl_->size) / page * page;
-  if (last <= first) return;
-  (void)::madvise(const_cast<char*>(impl_->data) + first, last - first, MADV_DONTNEED);
+TableError TableSource::read_all(std::string& out) const {
+  return read(0, static_cast<std::size_t>(impl_->size), out);
+}
+
+TableError TableSource::check_unchanged() const {
+  const Impl& impl = *impl_;
+  if (impl.in_memory) return {};
+  struct stat info {};
+  if (::fstat(impl.fd, &info) != 0) return errno_failure();
+  if (static_cast<std::uint64_t>(info.st_size) != impl.size || !same_time(info.st_mtim, impl.modified)) {
+    return changed_while_read_error();
+  }
+  return {};
 }
 
 }  // namespace tesmera::large

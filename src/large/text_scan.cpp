@@ -83,6 +83,12 @@ std::array<ScanState, kScanStates> scan_transfer(std::string_view text, char sep
 
 std::size_t next_record_start(std::string_view text, std::size_t pos, ScanState state,
                               char separator) {
+  const std::size_t found = find_record_start(text, pos, state, separator);
+  return found == std::string_view::npos ? text.size() : found;
+}
+
+std::size_t find_record_start(std::string_view text, std::size_t pos, ScanState& state,
+                              char separator) {
   const std::size_t n = text.size();
   while (pos < n) {
     if (state == ScanState::record_start) return pos;
@@ -90,13 +96,14 @@ std::size_t next_record_start(std::string_view text, std::size_t pos, ScanState 
     if (state == ScanState::quoted) {
       // Straight to the next quote: a long quoted field is no reason to step byte by byte.
       const void* quote = std::memchr(text.data() + pos, '"', n - pos);
-      if (quote == nullptr) return n;
+      if (quote == nullptr) return std::string_view::npos;
       pos = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
     }
     state = scan_step(state, text[pos], separator);
     ++pos;
   }
-  return n;
+  if (state == ScanState::record_start) return n;
+  return std::string_view::npos;
 }
 
 }  // namespace tesmera::large

@@ -36,4 +36,10 @@ std::array<ScanState, kScanStates> scan_transfer(std::string_view text, char sep
 std::size_t next_record_start(std::string_view text, std::size_t pos, ScanState state,
                               char separator);
 
+/// As next_record_start, but resumable over text that comes in pieces: npos when no record
+/// begins in text[pos..] yet, `state` then being the state at its end (a CR at the very end
+/// waits for the byte after it); else the record's start.
+std::size_t find_record_start(std::string_view text, std::size_t pos, ScanState& state,
+                              char separator);
+
 }  // namespace tesmera::large

@@ -17,6 +17,8 @@
 extern "C" int replay_fuzz_number_text(const uint8_t* data, std::size_t size);
 extern "C" int replay_fuzz_variables_reader(const uint8_t* data, std::size_t size);
 extern "C" int replay_fuzz_batch(const uint8_t* data, std::size_t size);
+extern "C" int replay_fuzz_table_reader(const uint8_t* data, std::size_t size);
+extern "C" int replay_fuzz_large_table(const uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -35,6 +37,10 @@ std::vector<fs::path> inputs_of(const std::string& target) {
     add(fs::path(TESMERA_FUZZ_CORPUS) / target, nullptr);
   } else {
     add(fs::path(TESMERA_TEST_DATA), ".csv");
+  }
+  if (target == "fuzz_table_reader" || target == "fuzz_large_table") {
+    add(fs::path(TESMERA_TEST_DATA) / "tables", ".csv");
+    add(fs::path(TESMERA_TEST_DATA) / "tables", ".tsv");
   }
   add(fs::path(TESMERA_TEST_DATA) / "fuzz" / target, nullptr);  // what fuzz runs found
   std::sort(files.begin(), files.end());
@@ -56,5 +62,7 @@ void replay(const std::string& target, Entry entry, std::size_t at_least) {
 TEST(FuzzReplay, NumberText) { replay("fuzz_number_text", replay_fuzz_number_text, 20); }
 TEST(FuzzReplay, VariablesReader) { replay("fuzz_variables_reader", replay_fuzz_variables_reader, 20); }
 TEST(FuzzReplay, Batch) { replay("fuzz_batch", replay_fuzz_batch, 20); }
+TEST(FuzzReplay, TableReader) { replay("fuzz_table_reader", replay_fuzz_table_reader, 20); }
+TEST(FuzzReplay, LargeTable) { replay("fuzz_large_table", replay_fuzz_large_table, 20); }
 
 }  // namespace

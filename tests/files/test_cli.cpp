@@ -26,6 +26,7 @@
 #include "cli/cli_run.h"
 #include "cli/plot_client.h"
 #include "cli/terminal_text.h"
+#include "core/control_text.h"
 #include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
@@ -790,7 +791,7 @@ TEST(CliTerminalText, ControlCharactersAndTheLocalesCodeset) {
       {"行\tです\n", "行\tです\n"},
       {"\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},
   };
-  for (const Escape& e : escapes) EXPECT_EQ(cli::escaped_controls(e.in), e.out) << e.in;
+  for (const Escape& e : escapes) EXPECT_EQ(escaped_controls(e.in), e.out) << e.in;
 
   struct Locale {
     const char *lc_all, *lc_ctype, *lang;

@@ -612,7 +612,8 @@ TEST(CellNumber, FullWidthFormsMissingCellsAndDecimalCommas) {
     EXPECT_EQ(cell_number(c.cell, c.mark), c.value);
   }
   const std::pair<const char*, bool> missing[] = {
-      {"", true}, {"  ", true}, {"NA", true}, {" NA ", true}, {"na", false}, {"N/A", false},
+      {"", true}, {"  ", true}, {"NA", true}, {" NA ", true}, {"na", false}, {"N/A", true}, {"NaN", true}, {"nan", true},
+      {" NULL", true}, {"#N/A", true}, {"null", false}, {"NAN", false},
       {"0", false}};
   for (const auto& [cell, is_missing] : missing) {
     SCOPED_TRACE(cell);
