@@ -263,6 +263,46 @@ TEST(CliTableOptions, ChooseColumnsLabelsAndGroups) {
   }
 }
 
+// The header rule and the unnamed column from the command line: R's write.csv (row names in an
+// unnamed first column; numbered columns quoted), a numbers-only first row said to be a header
+// or data, and the unnamed column named as the label.
+TEST(CliTableOptions, HeaderChoiceAndTheUnnamedColumn) {
+  struct Case {
+    const char* what;
+    std::string table;
+    Strings options;
+    Strings variables;
+    Strings labels;
+  };
+  const Case cases[] = {
+      {"R's row names become the labels", "\"\",\"x\",\"y\"\n\"1\",1,5\n\"2\",2,3\n\"3\",4,8\n",
+       {}, {"x", "y"}, {"1", "2", "3"}},
+      {"R's numbered columns are a header", "\"1\",\"2\"\n1,5\n2,3\n4,8\n", {}, {"1", "2"},
+       {"1", "2", "3"}},
+      {"a numbers-only first row said to be data", "1,2\n1,5\n2,3\n4,8\n", {"--header", "no"},
+       {"x1", "x2"}, {"1", "2", "3", "4"}},
+      {"a numbers-only first row said to be the header", "7,9\n1,5\n2,3\n4,8\n",
+       {"--header", "yes"}, {"7", "9"}, {"1", "2", "3"}},
+      {"the unnamed column named as the label", ",x,y\na,1,5\nb,2,3\nc,4,8\n", {"--label", ""},
+       {"x", "y"}, {"a", "b", "c"}},
+  };
+  Folder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder.write("t.csv", c.table);
+    Strings args = {"--table", "--json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(path);
+    const CliRun run = run_cli(args);
+    ASSERT_EQ(run.status, 0) << run.messages;
+    const Json j = Json::parse(run.out);
+    EXPECT_EQ(j["variable_names"].get<Strings>(), c.variables);
+    EXPECT_EQ(j["sample_labels"].get<Strings>(), c.labels);
+  }
+  const CliRun bad = run_cli({"--table", "--header", "maybe", folder.write("u.csv", "a,b\n1,2\n")});
+  EXPECT_EQ(bad.status, cli::kExitUsage);
+}
+
 // The chosen values are the ones in the table: h and age of the five people, by hand.
 TEST(CliTableOptions, ChosenColumnsCarryTheirValues) {
   Folder folder;
