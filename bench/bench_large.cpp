@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "large/comoment_kernel.h"
 #include "large/large_analysis.h"
 #include "large/large_table.h"
 #include "matrix/jacobi_cyclic.h"
@@ -180,5 +181,40 @@ BENCHMARK(BM_JacobiCyclic)
     ->Args({500, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The co-moment kernel: one block of 4096 deviations rows at widths 20, 200 and 500, in the
+// baseline build (isa 0) and the x86-64-v3 one (1); the "GFLOP/s" counter counts a product and its sum as
+// two operations, over the upper triangle.
+void BM_CoMoments(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto isa = static_cast<Isa>(state.range(1));
+  if (!isa_available(isa)) {
+    state.SkipWithError("this processor runs no such build");
+    return;
+  }
+  constexpr std::size_t rows = 4096;
+  std::mt19937_64 random(7);
+  std::normal_distribution<double> normal;
+  std::vector<double> d(rows * n);
+  for (double& x : d) x = normal(random);
+  std::vector<double> m(n * n);
+  for (auto _ : state) {
+    std::fill(m.begin(), m.end(), 0.0);
+    add_products(d.data(), rows, n, m.data(), isa);
+    benchmark::DoNotOptimize(m.data());
+  }
+  const double flops = 2.0 * static_cast<double>(rows) * static_cast<double>(n * (n + 1) / 2);
+  state.counters["GFLOP/s"] =
+      benchmark::Counter(flops * static_cast<double>(state.iterations()) / 1e9,
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CoMoments)
+    ->ArgsProduct({{20, 200, 500}, {0, 1}})
+    ->ArgNames({"n", "isa"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

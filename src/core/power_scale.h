@@ -17,6 +17,18 @@ inline int scale_exponent(double largest) {
   return e;
 }
 
+/// Multiplication by 2^e, as ldexp(x, e) gives it: where 2^e is itself a double (e from -1074
+/// to 1023) one multiplication, which rounds the exact product as ldexp does; else ldexp.
+class PowerOfTwo {
+ public:
+  explicit PowerOfTwo(int e) : e_(e), factor_(e >= -1074 && e <= 1023 ? std::ldexp(1.0, e) : 0.0) {}
+  double of(double x) const { return factor_ != 0.0 ? x * factor_ : std::ldexp(x, e_); }
+
+ private:
+  int e_;
+  double factor_;
+};
+
 /// Within 2^±250 sums of a thousand squares stay ordinary numbers, deviations included (they
 /// are at least 2^-52 of the values): data there are analysed unscaled, bit for bit as ever.
 inline constexpr int kOrdinaryExponent = 250;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "large/comoment_kernel.h"
 #include "large/large_table.h"
 
 namespace tesmera::large {
@@ -87,21 +88,18 @@ void block_moments(const double* values, std::size_t rows, std::size_t n, Moment
   for (std::size_t i = 0; i < n; ++i) out.mean[i] /= count;
   // Deviations from the block's mean; their sums, zero but for rounding, correct the mean and
   // the products after.
-  std::vector<double> d(n);
+  std::vector<double> d(rows * n);
   std::vector<double> sum(n, 0.0);
-  double* m = out.comoment.data();
   for (std::size_t r = 0; r < rows; ++r) {
     const double* x = values + r * n;
+    double* dr = d.data() + r * n;
     for (std::size_t i = 0; i < n; ++i) {
-      d[i] = x[i] - out.mean[i];
-      sum[i] += d[i];
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      const double di = d[i];
-      double* row = m + i * n;
-      for (std::size_t j = i; j < n; ++j) row[j] += di * d[j];
+      dr[i] = x[i] - out.mean[i];
+      sum[i] += dr[i];
     }
   }
+  double* m = out.comoment.data();
+  add_products(d.data(), rows, n, m, best_isa());
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i; j < n; ++j) m[i * n + j] -= sum[i] * sum[j] / count;
   }

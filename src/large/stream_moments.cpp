@@ -167,9 +167,11 @@ void read_moment_block(const LargeTable& table, std::string_view raw, MomentBloc
     exponent[v] = scale_exponent(largest[v]);
     shift[v] = std::ldexp(table.shift[v], -exponent[v]);
   }
+  std::vector<PowerOfTwo> down;
+  for (std::size_t v = 0; v < n; ++v) down.emplace_back(-exponent[v]);
   for (std::size_t r = 0; r < rows; ++r) {
     double* row = &local.values[r * n];
-    for (std::size_t v = 0; v < n; ++v) row[v] = std::ldexp(row[v], -exponent[v]) - shift[v];
+    for (std::size_t v = 0; v < n; ++v) row[v] = down[v].of(row[v]) - shift[v];
   }
   block_moments(local.values.data(), rows, n, out.moments, exponent);
 }

@@ -113,9 +113,8 @@ StreamStatus stream_scores(const LargeTable& table, const ScoreBasis& basis,
             }
           } else {
             for (std::size_t v = 0; v < n; ++v) {
-              const int e = -basis.exponent[v];
-              local.z[v] = (std::ldexp(x[v], e) - std::ldexp(basis.shift[v], e)) /
-                           std::ldexp(basis.scale[v], e);
+              const PowerOfTwo down(-basis.exponent[v]);
+              local.z[v] = (down.of(x[v]) - down.of(basis.shift[v])) / down.of(basis.scale[v]);
             }
           }
           row.scores.assign(components, 0.0);
