@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <fast_float/fast_float.h>
+
 #include "files/table_text.h"
 #include "large/large_blocks.h"
 
@@ -102,8 +104,33 @@ bool read_simple_number(std::string_view cell, char point, double& value) {
 
 }  // namespace
 
+// The common cell through fast_float, which rounds correctly as from_chars does (the same
+// bits): sign, digits, the point (or the decimal comma) and an exponent, nothing else. Only a
+// normal number is taken here; zero, the subnormals and what leaves the range of a double are
+// left to the reader's own rules below.
+bool read_fast_number(std::string_view cell, char point, double& value) {
+  const char* first = cell.data();
+  const char* const last = first + cell.size();
+  if (first != last && *first == '+') {
+    ++first;  // fast_float takes no plus sign
+    if (first != last && *first == '-') return false;
+  }
+  if (first == last) return false;
+  const char lead = *first == '-' && first + 1 != last ? first[1] : *first;
+  // Not "inf", "nan" nor "infinity", which fast_float would read.
+  if (!is_digit(lead) && lead != point) return false;
+  double x = 0.0;
+  const auto [ptr, ec] = fast_float::from_chars_advanced(
+      first, last, x, fast_float::parse_options{fast_float::chars_format::general, point});
+  if (ec != std::errc() || ptr != last || !std::isnormal(x)) return false;
+  value = x;
+  return true;
+}
+
 bool read_number(std::string_view cell, DecimalMark mark, double& value) {
-  if (read_simple_number(cell, mark == DecimalMark::comma ? ',' : '.', value)) return true;
+  const char point = mark == DecimalMark::comma ? ',' : '.';
+  if (read_fast_number(cell, point, value)) return true;
+  if (read_simple_number(cell, point, value)) return true;
   char swapped[64];
   if (cell.size() < sizeof swapped) {
     bool plain = true;
