@@ -6,7 +6,7 @@
 #include "analysis/eigen_order.h"
 #include "analysis/refusals.h"
 #include "analysis/table_singularity.h"
-#include "matrix/jacobi_cyclic.h"
+#include "matrix/cholesky_jacobi.h"
 
 namespace tesmera::large {
 
@@ -68,12 +68,14 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
     }
   }
 
-  SymmetricEigen eigen = jacobi_cyclic(n, r.dispersion, threads);
+  // The table test passed on R, whose eigenvalues bound every relative pivot from below, so
+  // the factorisation fails here only by rounding at the tolerance: no eigenpairs then.
+  CholeskyJacobi eigen = cholesky_jacobi(n, r.dispersion, near_null_tolerance(n), threads);
   r.solver.sweeps = eigen.sweeps;
   r.solver.rotations = eigen.rotations;
   r.solver.max_relative_off_diagonal = eigen.max_relative_off_diagonal;
   r.solver.threshold = eigen.threshold;
-  if (!eigen.converged) {
+  if (eigen.outcome != CholeskyJacobiOutcome::done) {
     return {LargeOutcome::not_converged, message(kNotConvergedText)};
   }
   r.eigenvalues = std::move(eigen.values);
