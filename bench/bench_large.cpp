@@ -1,11 +1,13 @@
 // The large engine: the parse of a table in MB/s with 1, 2, 4 and 8 threads (the per-thread
 // figure is the "MB/s/thread" counter), the two ways to read a number (the standard library's
-// from_chars and fast_float), the whole engine from bytes to eigenpairs, and the cyclic Jacobi
-// solver at the orders the engine takes. The data are made here, seeded.
+// from_chars and fast_float), the whole engine from bytes to eigenpairs, and the eigen solvers
+// at the orders the engine takes (the tables' one-sided Jacobi on a Cholesky factor beside the
+// two-sided cyclic Jacobi it replaced), on one thread and on every usable CPU. The data are made here, seeded.
 
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cmath>
 #if __has_include(<fast_float/fast_float.h>)
 #include <fast_float/fast_float.h>
 #define TESMERA_HAVE_FAST_FLOAT 1
@@ -17,7 +19,9 @@
 #include "large/comoment_kernel.h"
 #include "large/large_analysis.h"
 #include "large/large_table.h"
+#include "matrix/cholesky_jacobi.h"
 #include "matrix/jacobi_cyclic.h"
+#include "matrix/usable_cpus.h"
 
 namespace {
 
@@ -159,28 +163,67 @@ void BM_LargeEngineWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeEngineWhole)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A covariance in mixed units, as the tables' solver meets it: 3n rows of normal data, variable
+// i scaled by 10^(-3 + 6 i / (n - 1)).
+std::vector<double> graded_covariance(std::size_t n) {
+  const std::size_t m = 3 * n;
+  std::mt19937_64 engine(3);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::vector<double> x(m * n);
+  for (double& value : x) value = normal(engine);
+  std::vector<double> a(n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double si = std::pow(10.0, -3.0 + 6.0 * static_cast<double>(i) / static_cast<double>(n - 1));
+    for (std::size_t j = i; j < n; ++j) {
+      const double sj =
+          std::pow(10.0, -3.0 + 6.0 * static_cast<double>(j) / static_cast<double>(n - 1));
+      double sum = 0.0;
+      for (std::size_t r = 0; r < m; ++r) sum += x[r * n + i] * x[r * n + j];
+      a[i * n + j] = a[j * n + i] = sum / static_cast<double>(m) * si * sj;
+    }
+  }
+  return a;
+}
+
+// Threads: the second argument, 0 for every CPU the process may use.
+unsigned bench_threads(const benchmark::State& state) {
+  const auto asked = static_cast<unsigned>(state.range(1));
+  return asked == 0 ? tesmera::usable_cpus() : asked;
+}
+
+// The two-sided cyclic solver, which the tables' analysis used before the one-sided one.
 void BM_JacobiCyclic(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const auto threads = static_cast<unsigned>(state.range(1));
-  std::mt19937_64 engine(3);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> a(n * n);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i; j < n; ++j)
-      a[i * n + j] = a[j * n + i] = i == j ? 2.0 + uniform(engine) : uniform(engine) / 4.0;
+  const unsigned threads = bench_threads(state);
+  const std::vector<double> a = graded_covariance(n);
   for (auto _ : state) benchmark::DoNotOptimize(jacobi_cyclic(n, a, threads));
+  state.counters["threads"] = threads;
 }
-BENCHMARK(BM_JacobiCyclic)
-    ->Args({20, 1})
-    ->Args({100, 1})
-    ->Args({100, 4})
-    ->Args({200, 1})
-    ->Args({200, 8})
-    ->Args({500, 1})
-    ->Args({500, 4})
-    ->Args({500, 8})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+// The tables' solver: pivoted Cholesky, one-sided Jacobi on the factor.
+void BM_CholeskyJacobi(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const unsigned threads = bench_threads(state);
+  const std::vector<double> a = graded_covariance(n);
+  tesmera::CholeskyJacobi last;
+  for (auto _ : state) {
+    last = tesmera::cholesky_jacobi(n, a, 1e-10, threads);
+    benchmark::DoNotOptimize(last);
+  }
+  state.counters["threads"] = threads;
+  state.counters["sweeps"] = last.sweeps;
+  state.counters["rotations"] = static_cast<double>(last.rotations);
+}
+
+void solver_orders(benchmark::internal::Benchmark* b) {
+  for (long n : {100L, 200L, 500L}) {
+    b->Args({n, 1});
+    b->Args({n, 0});
+  }
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_JacobiCyclic)->Apply(solver_orders);
+BENCHMARK(BM_CholeskyJacobi)->Apply(solver_orders);
 
 }  // namespace
 

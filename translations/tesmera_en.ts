@@ -553,10 +553,6 @@ with 0 as soon as that program ends, without waiting for the marker.
         <translation>%1 (limit %2)</translation>
     </message>
     <message>
-        <source>ヤコビ法 (巡回) の掃引数</source>
-        <translation>Cyclic Jacobi sweeps</translation>
-    </message>
-    <message>
         <source>%1 (回転 %2)</source>
         <translation>%1 (%2 rotations)</translation>
     </message>
@@ -1171,6 +1167,14 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
     <message>
         <source>%1%2Copyright (C) 2024 Tesmera 開発チーム%2本ソフトウェアは無保証で提供されます。</source>
         <translation>%1%2Copyright (C) 2024 the Tesmera developers%2This software comes with no warranty.</translation>
+    </message>
+    <message>
+        <source>片側ヤコビ法 (コレスキー因子) の掃引数</source>
+        <translation>Sweeps of the one-sided Jacobi method (Cholesky factor)</translation>
+    </message>
+    <message>
+        <source>因子の列の間に残った最大の余弦 max|gₚ·g_q|/(‖gₚ‖‖g_q‖)</source>
+        <translation>Largest cosine left between the factor&apos;s columns max|gₚ·g_q|/(‖gₚ‖‖g_q‖)</translation>
     </message>
 </context>
 <context>

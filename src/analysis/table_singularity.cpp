@@ -6,6 +6,7 @@
 
 #include "analysis/refusals.h"
 #include "core/texts.h"
+#include "matrix/cholesky_jacobi.h"
 #include "matrix/jacobi_cyclic.h"
 
 namespace tesmera {
@@ -28,6 +29,13 @@ TableSingularityVerdict refusal(TableSingularity outcome, const char* id,
     verdict.names += names[v];
   }
   verdict.variables = std::move(which);
+  return verdict;
+}
+
+TableSingularityVerdict not_converged() {
+  TableSingularityVerdict verdict;
+  verdict.outcome = TableSingularity::not_converged;
+  verdict.message_id = kNotConvergedText;
   return verdict;
 }
 
@@ -74,39 +82,41 @@ TableSingularityVerdict table_singularity(std::size_t n, const std::vector<doubl
     }
   }
 
-  // The eigenvalues first, alone (half the work); the vectors only for a matrix that has a
-  // near-null direction to name. The values are the same bits either way.
-  SymmetricEigen eigen = jacobi_cyclic(n, r, threads, false);
+  // The tables' solver decides: a factorisation that meets a pivot within the tolerance, or an
+  // eigenvalue within it, is a near-null direction. Only then the two-sided solver, for the
+  // eigenvectors that name the variables (which the refusal has always named by them).
   const double tolerance = near_null_tolerance(n);
-  if (eigen.converged &&
-      std::any_of(eigen.values.begin(), eigen.values.end(), [&](double value) { return !(value > tolerance); })) {
-    eigen = jacobi_cyclic(n, std::move(r), threads, true);
-  }
-  if (!eigen.converged) {
-    TableSingularityVerdict verdict;
-    verdict.outcome = TableSingularity::not_converged;
-    verdict.message_id = kNotConvergedText;
-    return verdict;
-  }
-
-  std::vector<double> share(n, 0.0);  // the projector's diagonal
-  bool near_null = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!(eigen.values[k] > tolerance)) {
-      near_null = true;
-      for (std::size_t v = 0; v < n; ++v) {
-        const double x = eigen.vectors[v * n + k];
-        share[v] += x * x;
-      }
-    }
-  }
-  std::vector<double> values = eigen.values;
-  std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
-  if (!near_null) {
+  const CholeskyJacobi solve = cholesky_jacobi(n, r, tolerance, threads);
+  if (solve.outcome == CholeskyJacobiOutcome::not_converged) return not_converged();
+  std::vector<double> values = solve.values;
+  const bool factored = solve.outcome == CholeskyJacobiOutcome::done;
+  if (factored && std::all_of(values.begin(), values.end(),
+                              [&](double value) { return value > tolerance; })) {
+    std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
     TableSingularityVerdict verdict;
     verdict.eigenvalues = std::move(values);
     return verdict;
   }
+
+  const SymmetricEigen eigen = jacobi_cyclic(n, std::move(r), threads, true);
+  if (!eigen.converged) return not_converged();
+  // The near-null space: the eigenvalues within the tolerance; where the tables' solver found
+  // one though this solver does not (rounding can put a pivot or an eigenvalue on either side
+  // of the tolerance), the smallest eigenvalue's direction, the one that solver met.
+  const auto within = [&](double value) { return !(value > tolerance); };
+  const bool none_within = std::none_of(eigen.values.begin(), eigen.values.end(), within);
+  const auto smallest = static_cast<std::size_t>(
+      std::min_element(eigen.values.begin(), eigen.values.end()) - eigen.values.begin());
+  std::vector<double> share(n, 0.0);  // the projector's diagonal
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!within(eigen.values[k]) && !(none_within && k == smallest)) continue;
+    for (std::size_t v = 0; v < n; ++v) {
+      const double x = eigen.vectors[v * n + k];
+      share[v] += x * x;
+    }
+  }
+  values = eigen.values;
+  std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
   std::vector<std::size_t> involved;
   for (std::size_t v = 0; v < n; ++v) {
     if (share[v] >= kNearNullShare) involved.push_back(v);

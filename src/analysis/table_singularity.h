@@ -4,8 +4,12 @@
 // R(i,j) = S(i,j) / sqrt(S(i,i) S(j,j)), whatever S is (covariance or correlation).
 //
 // - A variable whose S(i,i) is not finite and > 0 is constant: every such variable is named.
-// - Otherwise R is nearly singular when an eigenvalue of R (matrix/jacobi_cyclic, every
-//   eigenvalue accurate relative to itself) is at most kNearNullTolerance(n) = n * 64 * eps.
+// - Otherwise R is nearly singular when its pivoted Cholesky factorisation meets a pivot of at
+//   most kNearNullTolerance(n) = n * 64 * eps, or an eigenvalue of R (matrix/cholesky_jacobi,
+//   every eigenvalue accurate relative to itself) is at most that. A pivot bounds the smallest
+//   eigenvalue from above (the smallest eigenvalue of R is at most that of any Schur
+//   complement, at most the complement's diagonal), so a failed factorisation is a near-null
+//   direction.
 //   R's eigenvalues sum to n; rounding S and scaling it perturb each entry of R by a few eps, so
 //   by at most about n * eps in norm, and the solver's error is of the order eps times the
 //   largest eigenvalue (at most n). A true null eigenvalue lands there; 64 leaves room for the
@@ -17,7 +21,10 @@
 //   unit vector has at least 1 % of its squared length, a component of 0.1, in that space). The
 //   diagonal of the projector does not depend on which basis of the near-null space the solver
 //   returned, which a test on one eigenvector at a time would (x1 = x2 = x3 has a null space of
-//   two dimensions, and a rotated basis can put a zero where another puts 0.7).
+//   two dimensions, and a rotated basis can put a zero where another puts 0.7). The vectors
+//   come from the two-sided solver (matrix/jacobi_cyclic), run only for a refusal; should it
+//   see no eigenvalue within the tolerance where the factorisation did, the space is the
+//   smallest eigenvalue's direction.
 //
 // The message is a template of core/texts.h and its one argument, the names joined by ", " in
 // column order, so that a front end can translate the template.

@@ -103,7 +103,7 @@ Json solver_json(const SolverReport& solver) {
     out["rotations"] = solver.rotations;
     out["rotation_cap"] = solver.rotation_cap;
   } else {
-    out["method"] = "cyclic_jacobi";
+    out["method"] = "cholesky_one_sided_jacobi";
     out["rotations"] = solver.rotations;
     out["sweeps"] = solver.sweeps;
   }

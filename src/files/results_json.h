@@ -17,8 +17,8 @@ namespace tesmera {
 /// first ones the results keep), "excluded_row_count", "dispersion_matrix", "determinant",
 /// "eigenvalues", "contributions", "cumulative_contributions", "eigenvectors" (one array per
 /// component), "solver" ({"method": "jacobi" with "rotations", "rotation_cap", or
-/// "cyclic_jacobi" with "rotations", "sweeps"; then "max_relative_off_diagonal",
-/// "threshold"}), "scores" (one array per held row) and "scores_rows", which says what the
+/// "cholesky_one_sided_jacobi" with "rotations", "sweeps"; then "max_relative_off_diagonal",
+/// "threshold", for the latter the largest cosine between two columns of the factor}), "scores" (one array per held row) and "scores_rows", which says what the
 /// per-row arrays (sample_labels, groups, scores, rotated_scores) hold: {"complete": true} or
 /// {"complete": false, "sampled": rows held, "of": sample_count, "seed": the sample's seed,
 /// "rows": each held row's index among the kept rows, 0-based}, then "scores_file": the file

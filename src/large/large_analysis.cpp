@@ -6,7 +6,7 @@
 #include "analysis/eigen_order.h"
 #include "analysis/refusals.h"
 #include "analysis/table_singularity.h"
-#include "matrix/jacobi_cyclic.h"
+#include "matrix/cholesky_jacobi.h"
 
 namespace tesmera::large {
 
@@ -103,7 +103,10 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
     }
   }
 
-  SymmetricEigen eigen = jacobi_cyclic(n, solved, threads);
+  // The table test passed on R, whose eigenvalues bound every relative pivot from below, so
+  // the factorisation fails here only by rounding at the tolerance: no eigenpairs then. The
+  // solver works on the matrix brought near 1 by one common power of four.
+  CholeskyJacobi eigen = cholesky_jacobi(n, solved, near_null_tolerance(n), threads);
   if (common != 0) {
     for (double& value : eigen.values) value = std::ldexp(value, 2 * common);
   }
@@ -111,7 +114,7 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   r.solver.rotations = eigen.rotations;
   r.solver.max_relative_off_diagonal = eigen.max_relative_off_diagonal;
   r.solver.threshold = eigen.threshold;
-  if (!eigen.converged) {
+  if (eigen.outcome != CholeskyJacobiOutcome::done) {
     return {LargeOutcome::not_converged, message(kNotConvergedText)};
   }
   for (double value : eigen.values) {

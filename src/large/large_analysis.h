@@ -2,8 +2,8 @@
 // The table analysis from the streamed moments: the dispersion matrix (covariance with the
 // divisor m, as the exact engine's, or correlation), the table test of every size
 // (analysis/table_singularity.h: constant variables and near-null directions of the
-// correlation-scaled matrix, free of the units), the eigenpairs by the cyclic Jacobi solver,
-// ranked and signed by the one sign rule (analysis/eigen_order.h), and the contribution ratios.
+// correlation-scaled matrix, free of the units), the eigenpairs by the one-sided Jacobi solver on a
+// pivoted Cholesky factor (matrix/cholesky_jacobi.h), ranked and signed by the one sign rule (analysis/eigen_order.h), and the contribution ratios.
 
 #include <cstddef>
 #include <cstdint>

@@ -90,9 +90,9 @@ std::vector<AccuracyRow> accuracy_rows(const AccuracyReport& r) {
   rows.push_back({message(TESMERA_TR_NOOP("tesmera", "対角和 trace S")), verbatim(real_to_text(r.trace))});
   rows.push_back({message(TESMERA_TR_NOOP("tesmera", "固有値の和 Σλ")), verbatim(real_to_text(r.eigen_sum))});
   rows.push_back({message(TESMERA_TR_NOOP("tesmera", "固有値の和と対角和の差 |Σλ-trace S|")), verbatim(error_text(r.trace_error))});
-  const bool cyclic = r.solver.method == ResultsEngine::large;
-  if (cyclic) {
-    rows.push_back({message(TESMERA_TR_NOOP("tesmera", "ヤコビ法 (巡回) の掃引数")),
+  const bool tables = r.solver.method == ResultsEngine::large;
+  if (tables) {
+    rows.push_back({message(TESMERA_TR_NOOP("tesmera", "片側ヤコビ法 (コレスキー因子) の掃引数")),
                     message(TESMERA_TR_NOOP("tesmera", "%1 (回転 %2)"),
                               {integer_to_text(r.solver.sweeps), integer_to_text(r.solver.rotations)})});
   } else {
@@ -100,12 +100,15 @@ std::vector<AccuracyRow> accuracy_rows(const AccuracyReport& r) {
                     message(TESMERA_TR_NOOP("tesmera", "%1 (上限 %2)"),
                               {integer_to_text(r.solver.rotations), integer_to_text(r.solver.rotation_cap)})});
   }
-  rows.push_back({message(TESMERA_TR_NOOP("tesmera", "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|")),
+  // The one-sided solver's measure is the same ratio on the factor's Gram matrix G^T G: the
+  // cosine between two of its columns.
+  rows.push_back({tables ? message(TESMERA_TR_NOOP("tesmera", "因子の列の間に残った最大の余弦 max|gₚ·g_q|/(‖gₚ‖‖g_q‖)"))
+                         : message(TESMERA_TR_NOOP("tesmera", "残った最大の相対非対角要素 max|A(p,q)|/√|A(p,p)A(q,q)|")),
                   message(TESMERA_TR_NOOP("tesmera", "%1 (収束の閾値 %2)"),
                             {error_text(r.solver.max_relative_off_diagonal), error_text(r.solver.threshold)})});
   // The expansion has no range check: a sum that left the range of a double is no value to
   // print, and the run was not refused for it.
-  rows.push_back({message(cyclic ? TESMERA_TR_NOOP("tesmera", "行列式 (固有値の積)")
+  rows.push_back({message(tables ? TESMERA_TR_NOOP("tesmera", "行列式 (固有値の積)")
                                  : TESMERA_TR_NOOP("tesmera", "行列式")),
                   std::isfinite(r.determinant) ? verbatim(real_to_text(r.determinant))
                                                : message(kOverflowText)});

@@ -4,7 +4,7 @@
 // every chart, the loading tab, the drawing helper's protocol). Two producers fill it: the
 // exact analysis (AnalysisState through VAR_MAT, DET_INV and eigen_jacobi, copied here as
 // it is: results_from_state.h) and the table analysis of any size (the streaming moments and
-// the cyclic solver: large/large_analysis.h). Plain data, no Qt, sized for hundreds of
+// the one-sided Jacobi on a Cholesky factor: large/large_analysis.h). Plain data, no Qt, sized for hundreds of
 // variables and any number of rows; every index below is 0-based.
 //
 // Scores: every kept row's scores are held while they fit kScoresMemoryBytes; beyond it the
@@ -34,11 +34,14 @@ enum class ResultsEngine { exact, large };
 
 /// What the eigen solver did.
 struct SolverReport {
-  ResultsEngine method = ResultsEngine::exact;  ///< the largest-element Jacobi, or the cyclic one
+  /// The largest-element Jacobi, or the tables' one-sided Jacobi on a pivoted Cholesky factor
+  /// G (matrix/cholesky_jacobi.h).
+  ResultsEngine method = ResultsEngine::exact;
   long long rotations = 0;
-  long long rotation_cap = 0;  ///< the exact solver's cap; 0 for the cyclic one
-  int sweeps = 0;              ///< the cyclic solver's; 0 for the exact one
-  /// Largest |A(p,q)| / sqrt(|A(p,p) A(q,q)|) the solver left, and its eps on that measure.
+  long long rotation_cap = 0;  ///< the exact solver's cap; 0 for the tables' one
+  int sweeps = 0;              ///< the tables' solver's; 0 for the exact one
+  /// Largest |A(p,q)| / sqrt(|A(p,p) A(q,q)|) the solver left, and its eps on that measure; for
+  /// the tables' solver A is G^T G, the ratio the cosine between two columns of G.
   double max_relative_off_diagonal = 0.0;
   double threshold = 0.0;
   unsigned threads = 1;

@@ -252,7 +252,7 @@ TEST(ResultsJson, SolverReportOfEitherMethod) {
   r.solver.sweeps = 6;
   json = Json::parse(results_json(r));
   EXPECT_EQ(json["engine"], "large");
-  EXPECT_EQ(json["solver"].dump(), Json({{"method", "cyclic_jacobi"}, {"rotations", 17}, {"sweeps", 6},
+  EXPECT_EQ(json["solver"].dump(), Json({{"method", "cholesky_one_sided_jacobi"}, {"rotations", 17}, {"sweeps", 6},
                                          {"max_relative_off_diagonal", 2.5e-17}, {"threshold", 1e-15}})
                                        .dump());
 }

@@ -263,7 +263,7 @@ TEST(CliLarge, CheckAndOptionErrors) {
   const std::string path = folder.write("t.csv", table(1200, 3, false));
   const CliRun check = run_cli({"--table", "--check", path});
   ASSERT_EQ(check.status, 0) << check.messages;
-  EXPECT_NE(check.out.find("ヤコビ法 (巡回) の掃引数"), std::string::npos);
+  EXPECT_NE(check.out.find("片側ヤコビ法 (コレスキー因子) の掃引数"), std::string::npos);
   const CliRun variables = run_cli({"--table", "--variables", path});
   EXPECT_EQ(variables.status, cli::kExitRefused);
   struct Case {
@@ -448,7 +448,7 @@ TEST(CliLarge, JsonHasTheSameKeysAtEverySize) {
     EXPECT_EQ(keys_of(j["retention"]), *first_retention);
     EXPECT_EQ(j["scores_rows"], Json({{"complete", true}, {"scores_file", nullptr}}));
     EXPECT_EQ(j["excluded_row_count"], 0);
-    EXPECT_EQ(j["solver"]["method"], std::string(c.engine) == "exact" ? "jacobi" : "cyclic_jacobi");
+    EXPECT_EQ(j["solver"]["method"], std::string(c.engine) == "exact" ? "jacobi" : "cholesky_one_sided_jacobi");
 
     const Cells cells = cells_of(text);
     const auto m = static_cast<std::size_t>(c.m);

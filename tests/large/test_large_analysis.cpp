@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <charconv>
 #include <map>
 #include <random>
@@ -548,9 +549,10 @@ TEST(LargeOutput, ListingHasOneValueALineThatReadsBack) {
   }
 }
 
-// The accuracy table of the cyclic solver's results: the same rows as the exact solver's, with
-// its sweeps in place of the rotation cap and the determinant as the product of eigenvalues.
-TEST(LargeOutput, AccuracyRowsOfTheCyclicSolver) {
+// The accuracy table of the tables' solver's results: the same rows as the exact solver's, with
+// its sweeps in place of the rotation cap, the cosine between the factor's columns in place of
+// the relative off-diagonal element, and the determinant as the product of eigenvalues.
+TEST(LargeOutput, AccuracyRowsOfTheTablesSolver) {
   const std::size_t n = 14;
   const std::string bytes = testing::csv_of(testing::correlated_rows(1500, n, 10.0, 0.5, 4.0, 5));
   const Analysed a = analyse(bytes, false);
@@ -568,10 +570,14 @@ TEST(LargeOutput, AccuracyRowsOfTheCyclicSolver) {
   ASSERT_EQ(rows.size(), 2 + n + 7);
   EXPECT_EQ(rows[1].value.japanese(), "1500 サンプル × 14 変量");
   const AccuracyRow& solver = rows[rows.size() - 3];
-  EXPECT_EQ(solver.label.japanese(), "ヤコビ法 (巡回) の掃引数");
+  EXPECT_EQ(solver.label.japanese(), "片側ヤコビ法 (コレスキー因子) の掃引数");
   EXPECT_EQ(solver.value.japanese(), std::to_string(r.solver.sweeps) + " (回転 " +
                               std::to_string(r.solver.rotations) + ")");
   EXPECT_GT(r.solver.sweeps, 0);
+  const AccuracyRow& left = rows[rows.size() - 2];
+  EXPECT_EQ(left.label.japanese(), "因子の列の間に残った最大の余弦 max|gₚ·g_q|/(‖gₚ‖‖g_q‖)");
+  EXPECT_EQ(r.solver.threshold, std::sqrt(14.0) * std::numeric_limits<double>::epsilon());
+  EXPECT_LE(r.solver.max_relative_off_diagonal, r.solver.threshold);
   double product = 1.0;
   for (double value : r.eigenvalues) product *= value;
   EXPECT_EQ(rows.back().label.japanese(), "行列式 (固有値の積)");

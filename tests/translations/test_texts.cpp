@@ -16,6 +16,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "core/language.h"
+#include "core/number_text.h"
 #include "core/texts.h"
 #include "app/main_commands.h"
 #include "app/table_commands.h"
@@ -140,7 +141,9 @@ TEST(Texts, EveryMessageInBothLanguages) {
     const TextPair& pair = table.pairs[i];
     const std::string source = pair.source;
     EXPECT_FALSE(std::string(pair.translation).empty()) << source;
-    if (i > 0) EXPECT_LT(std::string(table.pairs[i - 1].source), source) << "table not sorted";
+    if (i > 0) {
+      EXPECT_LT(std::string(table.pairs[i - 1].source), source) << "table not sorted";
+    }
     EXPECT_EQ(kJapanese.translated(source), source);
     Message m;
     m.id = pair.source;
@@ -279,9 +282,12 @@ TEST(Texts, NoJapaneseInAnyOutputUnderEnglish) {
   testing::TempFolder folder;
   std::string small = "name,a,b,c,g\n";
   for (int r = 0; r < 30; ++r) {
-    small += "s" + std::to_string(r) + "," + std::to_string(r % 7) + "," +
-             std::to_string((r * 3) % 11) + "," + std::to_string((r * 5) % 13 + r % 2) + "," +
-             (r % 2 ? "A" : "B") + "\n";
+    small += prefixed_number("s", r);
+    for (int value : {r % 7, (r * 3) % 11, (r * 5) % 13 + r % 2}) {
+      small += ',';
+      small += std::to_string(value);
+    }
+    small += r % 2 ? ",A\n" : ",B\n";
   }
   std::string large = "a,b,c,d,e,f,g,h,i,j,k,l\n";
   for (int r = 0; r < 3000; ++r) {
