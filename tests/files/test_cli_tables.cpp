@@ -213,6 +213,14 @@ constexpr const char* kPeople =
     "Ed,175,71,38,O\n";
 
 // The column options choose the variables, the labels and the groups.
+// tesmera-cli --table --json with `options` on the table at `path`.
+CliRun run_json(const Strings& options, const std::string& path) {
+  Strings args = {"--table", "--json"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(path);
+  return run_cli(args);
+}
+
 TEST(CliTableOptions, ChooseColumnsLabelsAndGroups) {
   struct Case {
     const char* what;
@@ -242,10 +250,7 @@ TEST(CliTableOptions, ChooseColumnsLabelsAndGroups) {
   const std::string path = folder.write("people.csv", kPeople);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Strings args = {"--table", "--json"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back(path);
-    const CliRun run = run_cli(args);
+    const CliRun run = run_json(c.options, path);
     ASSERT_EQ(run.status, 0) << run.messages;
     const Json j = Json::parse(run.out);
     EXPECT_EQ(j["variable_names"].get<Strings>(), c.variables);
@@ -289,11 +294,7 @@ TEST(CliTableOptions, HeaderChoiceAndTheUnnamedColumn) {
   Folder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = folder.write("t.csv", c.table);
-    Strings args = {"--table", "--json"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back(path);
-    const CliRun run = run_cli(args);
+    const CliRun run = run_json(c.options, folder.write("t.csv", c.table));
     ASSERT_EQ(run.status, 0) << run.messages;
     const Json j = Json::parse(run.out);
     EXPECT_EQ(j["variable_names"].get<Strings>(), c.variables);

@@ -27,6 +27,7 @@
 #include "matrix/jacobi_cyclic.h"
 #include "large_support.h"
 #include "quad_jacobi.h"
+#include "quad_moments.h"
 
 namespace tesmera::large {
 namespace {
@@ -262,14 +263,7 @@ std::vector<std::vector<double>> quad_dispersion(const std::vector<std::vector<d
                                                  bool correlation) {
   const std::size_t n = rows.front().size();
   const Quad m = static_cast<Quad>(rows.size());
-  std::vector<Quad> mean(n, 0);
-  for (const auto& row : rows)
-    for (std::size_t v = 0; v < n; ++v) mean[v] += row[v];
-  for (auto& x : mean) x /= m;
-  std::vector<std::vector<Quad>> c(n, std::vector<Quad>(n, 0));
-  for (const auto& row : rows)
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < n; ++j) c[i][j] += (row[i] - mean[i]) * (row[j] - mean[j]);
+  const std::vector<std::vector<Quad>> c = oracle::quad_comoments(rows);
   std::vector<std::vector<double>> s(n, std::vector<double>(n));
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {

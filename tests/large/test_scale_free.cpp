@@ -18,6 +18,7 @@
 #include "large/large_analysis.h"
 #include "large_support.h"
 #include "quad_jacobi.h"
+#include "quad_moments.h"
 
 namespace tesmera::large {
 namespace {
@@ -42,14 +43,7 @@ std::vector<Quad> quad_eigenvalues(const std::vector<std::vector<double>>& rows,
                                    bool correlation, Quad unit) {
   const std::size_t n = rows.front().size();
   const Quad m = static_cast<Quad>(rows.size());
-  std::vector<Quad> mean(n, 0);
-  for (const auto& row : rows)
-    for (std::size_t v = 0; v < n; ++v) mean[v] += row[v];
-  for (auto& x : mean) x /= m;
-  std::vector<std::vector<Quad>> c(n, std::vector<Quad>(n, 0));
-  for (const auto& row : rows)
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < n; ++j) c[i][j] += (row[i] - mean[i]) * (row[j] - mean[j]);
+  const std::vector<std::vector<Quad>> c = oracle::quad_comoments(rows);
   std::vector<std::vector<double>> s(n, std::vector<double>(n));
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
