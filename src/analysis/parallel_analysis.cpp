@@ -2,15 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "analysis/parallel_wishart.h"
-#include "analysis/random_deviates.h"
-#include "analysis/var_mat.h"
-#include "matrix/eigen_jacobi.h"
-#include "matrix/usable_cpus.h"
 
 namespace tesmera {
 
@@ -69,55 +63,7 @@ bool variances_are_usable(int n, int16_t matrix_kind, const VarVector& variances
   return true;
 }
 
-enum class DrawOutcome { done, not_converged, cancelled };
-
-// Draws [first, last) into eig[draw * n + k - 1], each row descending. One scratch state, on
-// the heap (it is some 350 KB), serves all draws of the block. Blocks run side by side: VAR_MAT
-// and eigen_jacobi keep no state outside their arguments.
-DrawOutcome run_draws(int m, int n, int16_t matrix_kind, const VarVector& variances,
-                      const ParallelAnalysisOptions& options, int first, int last,
-                      std::vector<double>& eig) {
-  auto scratch = std::make_unique<AnalysisState>();
-  VarVector values{};
-  VarMatrix vectors{};
-  const auto nn = static_cast<size_t>(n);
-  for (int draw = first; draw < last; ++draw) {
-    if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
-      return DrawOutcome::cancelled;
-    }
-    fill_parallel_analysis_draw(*scratch, m, n, matrix_kind, variances, options.seed,
-                                static_cast<uint64_t>(draw));
-    VAR_MAT(*scratch);
-    int16_t status = 0;
-    eigen_jacobi(static_cast<int16_t>(n), scratch->s_mat, values, vectors, status);
-    if (status != kJacobiOk) return DrawOutcome::not_converged;
-    double* row = eig.data() + static_cast<size_t>(draw) * nn;
-    for (size_t k = 0; k < nn; ++k) row[k] = values[k + 1];
-    std::sort(row, row + nn, [](double a, double b) { return a > b; });
-  }
-  return DrawOutcome::done;
-}
-
 }  // namespace
-
-void fill_parallel_analysis_draw(AnalysisState& state, int m, int n, int16_t matrix_kind,
-                                 const VarVector& variances, uint64_t seed, uint64_t index) {
-  state.sample_count = static_cast<int16_t>(m);
-  state.var_count = static_cast<int16_t>(n);
-  state.matrix_kind = matrix_kind;
-  VarVector sd{};
-  for (int v = 1; v <= n; ++v) {
-    sd[static_cast<size_t>(v)] =
-        matrix_kind == kCorrelation ? 1.0 : std::sqrt(variances[static_cast<size_t>(v)]);
-  }
-  DeviateSource deviates(parallel_analysis_draw_seed(seed, index));
-  for (int s = 1; s <= m; ++s) {
-    auto& row = state.x_raw[static_cast<size_t>(s)];
-    for (int v = 1; v <= n; ++v) {
-      row[static_cast<size_t>(v)] = sd[static_cast<size_t>(v)] * deviates.normal();
-    }
-  }
-}
 
 ParallelAnalysisResult parallel_analysis(int m, int n, int16_t matrix_kind,
                                          const VarVector& variances,
@@ -136,50 +82,14 @@ ParallelAnalysisResult parallel_analysis(int m, int n, int16_t matrix_kind,
     result.status = AnalysisOutcome::singular;
     return result;
   }
-
-  const int draws = options.draws;
-  const auto nn = static_cast<size_t>(n);
-  std::vector<double> eig(static_cast<size_t>(draws) * nn);
-
-  int threads = options.threads > 0 ? options.threads
-                                    : static_cast<int>(usable_cpus());
-  threads = std::clamp(threads, 1, draws);
-
-  // Contiguous blocks of draws; each draw lands in its own row, so the split does not matter.
-  std::vector<DrawOutcome> outcomes(static_cast<size_t>(threads), DrawOutcome::done);
-  auto block = [&](int t) {
-    const int first = static_cast<int>(static_cast<long long>(draws) * t / threads);
-    const int last = static_cast<int>(static_cast<long long>(draws) * (t + 1) / threads);
-    outcomes[static_cast<size_t>(t)] =
-        run_draws(m, n, matrix_kind, variances, options, first, last, eig);
-  };
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(static_cast<size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) workers.emplace_back(block, t);
-    block(0);
-  }
-
-  for (DrawOutcome outcome : outcomes) {
-    if (outcome == DrawOutcome::cancelled) {
-      result.status = AnalysisOutcome::cancelled;
-      return result;
+  const bool correlation = matrix_kind == kCorrelation;
+  std::vector<double> sd(static_cast<size_t>(n), 1.0);
+  if (!correlation) {
+    for (int v = 1; v <= n; ++v) {
+      sd[static_cast<size_t>(v - 1)] = std::sqrt(variances[static_cast<size_t>(v)]);
     }
   }
-  for (DrawOutcome outcome : outcomes) {
-    if (outcome == DrawOutcome::not_converged) {
-      result.status = AnalysisOutcome::not_converged;
-      return result;
-    }
-  }
-
-  std::vector<double> column(static_cast<size_t>(draws));
-  for (size_t k = 0; k < nn; ++k) {
-    for (size_t d = 0; d < static_cast<size_t>(draws); ++d) column[d] = eig[d * nn + k];
-    result.threshold[k + 1] = nearest_rank_percentile(column, options.percent);
-  }
-  result.status = AnalysisOutcome::done;
-  return result;
+  return wishart_line(static_cast<std::uint64_t>(m), n, correlation, sd, options.draws, options);
 }
 
 ParallelAnalysisResult parallel_analysis(const AnalysisState& state,
@@ -195,7 +105,8 @@ ParallelAnalysisResult parallel_analysis(const AnalysisState& state,
 }
 
 const char* parallel_analysis_method_name(ParallelAnalysisMethod method) {
-  return method == ParallelAnalysisMethod::wishart ? "wishart" : "data";
+  static_cast<void>(method);  // one method now, the name kept for outputs that state it
+  return "wishart";
 }
 
 ParallelAnalysisResult parallel_analysis_line(std::uint64_t m, int n, bool correlation,

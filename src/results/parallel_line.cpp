@@ -18,8 +18,8 @@ std::optional<ParallelAnalysisResult> carried_parallel_line(const Results& r) {
 }
 
 bool parallel_line_computable(const Results& r) {
-  // Simulated data within 1000 x 10, Wishart matrices beyond (which need more rows than
-  // variables, and at most kMaxWishartVariables of them).
+  // Any number of rows within 1000 x 10; beyond, more rows than variables (the tables there
+  // have them) and at most kMaxWishartVariables of them.
   if (r.n < 2 || r.dispersion.size() != r.n * r.n) return false;
   if (r.sample_count <= static_cast<std::uint64_t>(kMaxSamples) &&
       r.n <= static_cast<std::size_t>(kMaxVars)) {

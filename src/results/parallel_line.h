@@ -1,8 +1,8 @@
 #pragma once
 // The parallel-analysis line of a results record, whichever analysis made it: the line the
 // results carry, else one computed from their size, kind and variances (it depends on nothing
-// else, so a table of millions of rows has one as a variables file has): simulated data within
-// 1000 rows x 10 variables, Wishart matrices beyond (analysis/parallel_analysis.h chooses).
+// else, so a table of millions of rows has one as a variables file has): Wishart matrices at
+// every size (analysis/parallel_wishart.h), a few milliseconds for 1000 rows x 10 variables.
 
 #include <optional>
 

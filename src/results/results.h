@@ -64,7 +64,7 @@ struct ScoreRows {
 /// The parallel-analysis line drawn for the results: for each component, the percentile of the
 /// k-th largest eigenvalue of random data of the same size and variances.
 struct ParallelLine {
-  std::string method;  ///< how the random dispersion matrices were drawn ("data" or "wishart")
+  std::string method;  ///< how the random dispersion matrices were drawn ("wishart")
   std::uint64_t seed = 0;
   int draws = 0;
   int percent = 0;

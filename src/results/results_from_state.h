@@ -16,7 +16,7 @@ Results results_from_state(const AnalysisState& state, const JacobiDiagnostics& 
                            const DataNames& names);
 
 /// The parallel-analysis line of the exact analysis (drawn from the data's own size and
-/// variances: method "data") as the results carry it; none when no line was drawn.
+/// variances) as the results carry it; none when no line was drawn.
 std::optional<ParallelLine> parallel_line_of(const ParallelAnalysisResult& line);
 
 }  // namespace tesmera

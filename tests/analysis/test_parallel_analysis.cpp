@@ -1,5 +1,5 @@
-// Parallel analysis: the reproducible draws, the nearest-rank percentile, and the line against
-// data with and without structure.
+// Parallel analysis: the reproducible draws, the nearest-rank percentile, the simulated data of
+// the oracle (tests/support), and the line against data with and without structure.
 #include "analysis/parallel_analysis.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "analysis/analysis_run.h"
 #include "core/table_index.h"
+#include "simulated_parallel_line.h"
 
 namespace tesmera {
 namespace {
@@ -75,6 +76,9 @@ TEST(ParallelAnalysisPercentile, NearestRank) {
   }
 }
 
+// The oracle's simulated data sets: normal, with the given variances, by the documented scheme.
+using testing::fill_simulated_draw;
+
 TEST(ParallelAnalysisDraws, NormalWithTheGivenVariances) {
   auto state = std::make_unique<AnalysisState>();
   const VarVector variances = [] {
@@ -86,7 +90,7 @@ TEST(ParallelAnalysisDraws, NormalWithTheGivenVariances) {
     return v;
   }();
   const int m = 1000;
-  fill_parallel_analysis_draw(*state, m, 4, kCovariance, variances, 99, 3);
+  fill_simulated_draw(*state, m, 4, kCovariance, variances, 99, 3);
   EXPECT_EQ(state->sample_count, m);
   EXPECT_EQ(state->var_count, 4);
   for (int v = 1; v <= 4; ++v) {
@@ -108,9 +112,9 @@ TEST(ParallelAnalysisDraws, NormalWithTheGivenVariances) {
   }
 
   // The correlation kind draws standard normals whatever the variances say.
-  fill_parallel_analysis_draw(*state, 10, 4, kCorrelation, variances, 99, 3);
+  fill_simulated_draw(*state, 10, 4, kCorrelation, variances, 99, 3);
   const double first_correlation = state->x_raw[1][1];
-  fill_parallel_analysis_draw(*state, 10, 4, kCovariance, variances, 99, 3);
+  fill_simulated_draw(*state, 10, 4, kCovariance, variances, 99, 3);
   EXPECT_EQ(state->x_raw[1][1], first_correlation * 2.0);  // sd of variable 1 is 2
 }
 
@@ -118,7 +122,7 @@ TEST(ParallelAnalysisDraws, FollowTheDocumentedScheme) {
   // The generator scheme of the header, step by step: draw 0 of the program's seed, its pairs
   // of polar deviates filling x_raw row by row.
   auto state = std::make_unique<AnalysisState>();
-  fill_parallel_analysis_draw(*state, 2, 3, kCorrelation, VarVector{}, kParallelAnalysisSeed, 0);
+  fill_simulated_draw(*state, 2, 3, kCorrelation, VarVector{}, kParallelAnalysisSeed, 0);
   std::mt19937_64 engine(parallel_analysis_draw_seed(kParallelAnalysisSeed, 0));
   auto uniform = [&] { return static_cast<double>(engine() >> 11) * 0x1.0p-53; };
   std::vector<double> expected;

@@ -1,6 +1,7 @@
-// Parallel analysis for tables of any size: the chi-square deviates against their law, Wishart
-// draws against their moments, the line against the data method's and against Marchenko and
-// Pastur's edges, the same bits on any number of threads, and the choice of method by size.
+// Parallel analysis by Wishart draws: the chi-square deviates against their law, the draws by
+// their documented scheme and against their moments (also with fewer samples than variables),
+// the line against simulated data sets analysed the literal way and against Marchenko and
+// Pastur's edges, the same bits on any number of threads, and one line for every size.
 #include "analysis/parallel_wishart.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "analysis/random_deviates.h"
+#include "simulated_parallel_line.h"
 
 namespace tesmera {
 namespace {
@@ -54,31 +56,66 @@ TEST(WishartDraws, FewerWhereTheVariablesAreMany) {
   }
 }
 
+TEST(WishartDraws, FollowTheDocumentedScheme) {
+  // L built by hand from the draw's own deviates, row by row, then (L L^T)(i,j) / m sd(i) sd(j):
+  // with as many columns as variables, and with fewer (m - 1 < n: the last rows all normals).
+  const struct {
+    std::uint64_t m;
+    int n;
+  } rows[] = {{50, 3}, {4, 3}, {3, 5}, {2, 4}};
+  const std::vector<double> sd = {2.0, 0.5, 3.0, 1.5, 0.25};
+  for (const auto& row : rows) {
+    const auto nn = static_cast<std::size_t>(row.n);
+    const std::size_t c = std::min<std::size_t>(row.m - 1, nn);
+    DeviateSource deviates(parallel_analysis_draw_seed(11, 4));
+    std::vector<std::vector<double>> l(nn, std::vector<double>(c, 0.0));
+    for (std::size_t i = 0; i < nn; ++i) {
+      for (std::size_t j = 0; j < std::min(i, c); ++j) l[i][j] = deviates.normal();
+      if (i < c) l[i][i] = std::sqrt(deviates.chi_square(row.m - 1 - i));
+    }
+    const std::vector<double> s = wishart_draw_matrix(row.m, row.n, false, sd, 11, 4);
+    ASSERT_EQ(s.size(), nn * nn);
+    for (std::size_t i = 0; i < nn; ++i) {
+      for (std::size_t j = 0; j < nn; ++j) {
+        double w = 0.0;
+        for (std::size_t k = 0; k < c; ++k) w += l[i][k] * l[j][k];
+        const double expected = w / static_cast<double>(row.m) * sd[i] * sd[j];
+        EXPECT_NEAR(s[i * nn + j], expected, 1e-14 * std::abs(expected) + 1e-300)
+            << row.m << " x " << row.n << " at " << i << "," << j;
+      }
+    }
+  }
+}
+
 TEST(WishartDraws, MatricesHaveTheMomentsOfTheirLaw) {
-  // m S ~ W(m - 1, Sigma) with Sigma = diag(variances): E S(i,i) = variances(i) (m - 1) / m,
-  // sd = variances(i) sqrt(2 (m - 1)) / m; E S(i,j) = 0, sd = sqrt(v(i) v(j) (m - 1)) / m.
-  // A wrong number of degrees of freedom in one chi-square moves a mean by 1 / m, some 30
-  // standard errors of the mean here.
-  const std::uint64_t m = 10;
+  // m S ~ W(m - 1, Sigma) with Sigma = diag(variances), also of rank m - 1 < n:
+  // E S(i,i) = variances(i) (m - 1) / m, sd = variances(i) sqrt(2 (m - 1)) / m; E S(i,j) = 0,
+  // sd = sqrt(v(i) v(j) (m - 1)) / m. A wrong number of degrees of freedom in one chi-square
+  // moves a mean by 1 / m, some 30 standard errors of the mean here.
   const int n = 4;
   const int draws = 20000;
   const std::vector<double> variances = {1.0, 4.0, 0.25, 9.0};
   std::vector<double> sd;
   for (double v : variances) sd.push_back(std::sqrt(v));
-  std::vector<double> sum(n * n, 0.0);
-  for (int d = 0; d < draws; ++d) {
-    const std::vector<double> s = wishart_draw_matrix(m, n, false, sd, 5, static_cast<std::uint64_t>(d));
-    for (std::size_t e = 0; e < s.size(); ++e) sum[e] += s[e];
-  }
-  const double md = static_cast<double>(m);
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      const double mean = sum[static_cast<std::size_t>(i * n + j)] / draws;
-      const double vi = variances[static_cast<std::size_t>(i)];
-      const double vj = variances[static_cast<std::size_t>(j)];
-      const double expected = i == j ? vi * (md - 1) / md : 0.0;
-      const double sd_one = i == j ? vi * std::sqrt(2 * (md - 1)) / md : std::sqrt(vi * vj * (md - 1)) / md;
-      EXPECT_NEAR(mean, expected, 6.0 * sd_one / std::sqrt(static_cast<double>(draws))) << i << "," << j;
+  for (const std::uint64_t m : {10ull, 4ull, 3ull, 2ull}) {
+    std::vector<double> sum(n * n, 0.0);
+    for (int d = 0; d < draws; ++d) {
+      const std::vector<double> s =
+          wishart_draw_matrix(m, n, false, sd, 5, static_cast<std::uint64_t>(d));
+      for (std::size_t e = 0; e < s.size(); ++e) sum[e] += s[e];
+    }
+    const double md = static_cast<double>(m);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        const double mean = sum[static_cast<std::size_t>(i * n + j)] / draws;
+        const double vi = variances[static_cast<std::size_t>(i)];
+        const double vj = variances[static_cast<std::size_t>(j)];
+        const double expected = i == j ? vi * (md - 1) / md : 0.0;
+        const double sd_one =
+            i == j ? vi * std::sqrt(2 * (md - 1)) / md : std::sqrt(vi * vj * (md - 1)) / md;
+        EXPECT_NEAR(mean, expected, 6.0 * sd_one / std::sqrt(static_cast<double>(draws)))
+            << "m " << m << " at " << i << "," << j;
+      }
     }
   }
 }
@@ -106,32 +143,45 @@ TEST(WishartDraws, TheCorrelationKindIsTheCorrelationOfTheSameDraw) {
   }
 }
 
-TEST(ParallelAnalysisWishart, AgreesWithTheDataMethod) {
-  // The same law two ways, 1000 draws each: the 95th percentiles' Monte-Carlo error is some
-  // 0.3 % of the first threshold, and less on the others.
-  const int n = 10;
-  const std::uint64_t m = 1000;
-  std::vector<double> variances;
-  VarVector one_based{};
-  for (int v = 1; v <= n; ++v) {
-    variances.push_back(0.5 * v);
-    one_based[static_cast<std::size_t>(v)] = 0.5 * v;
-  }
-  for (const bool correlation : {true, false}) {
-    SCOPED_TRACE(correlation ? "correlation" : "covariance");
-    const ParallelAnalysisResult data =
-        parallel_analysis(static_cast<int>(m), n, correlation ? kCorrelation : kCovariance,
-                          one_based);
-    const ParallelAnalysisResult wishart = parallel_analysis_wishart(m, n, correlation, variances);
-    ASSERT_EQ(data.status, AnalysisOutcome::done);
-    ASSERT_EQ(wishart.status, AnalysisOutcome::done);
-    EXPECT_EQ(wishart.method, ParallelAnalysisMethod::wishart);
-    EXPECT_EQ(wishart.draws, 1000);
-    EXPECT_EQ(wishart.var_count, n);
-    for (int k = 1; k <= n; ++k) {
-      const double a = data.threshold[static_cast<std::size_t>(k)];
-      const double b = wishart.threshold[static_cast<std::size_t>(k)];
-      EXPECT_NEAR(b, a, 0.02 * a) << k;
+TEST(ParallelAnalysisWishart, AgreesWithSimulatedDataSets) {
+  // The same law two ways: the program's Wishart draws against data sets simulated value by
+  // value and analysed by VAR_MAT and eigen_jacobi (tests/support), from other deviates. The
+  // tolerance is some 5 times the 95th percentiles' Monte-Carlo spread at these draws (0.3 % of
+  // the first threshold at 1000 samples and 1000 draws); with fewer samples than variables the
+  // matrices are singular and the last thresholds 0.
+  const struct {
+    int m;
+    int n;
+    int draws;
+    double tolerance;
+  } rows[] = {{1000, 10, 1000, 0.02}, {40, 5, 20000, 0.02}, {6, 10, 20000, 0.03}, {3, 4, 100000, 0.03}};
+  for (const auto& row : rows) {
+    VarVector one_based{};
+    for (int v = 1; v <= row.n; ++v) one_based[static_cast<std::size_t>(v)] = 0.5 * v;
+    ParallelAnalysisOptions options;
+    options.draws = row.draws;
+    for (const bool correlation : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << row.m << " x " << row.n
+                                      << (correlation ? " correlation" : " covariance"));
+      const int16_t kind = correlation ? kCorrelation : kCovariance;
+      const std::vector<double> simulated = testing::simulated_parallel_line(
+          row.m, row.n, kind, one_based, kParallelAnalysisSeed + 1, row.draws, 95);
+      const ParallelAnalysisResult line = parallel_analysis(row.m, row.n, kind, one_based, options);
+      ASSERT_EQ(simulated.size(), static_cast<std::size_t>(row.n));
+      ASSERT_EQ(line.status, AnalysisOutcome::done);
+      EXPECT_EQ(line.method, ParallelAnalysisMethod::wishart);
+      EXPECT_EQ(line.draws, row.draws);
+      for (int k = 1; k <= row.n; ++k) {
+        const double a = simulated[static_cast<std::size_t>(k - 1)];
+        const double b = line.threshold[static_cast<std::size_t>(k)];
+        if (k >= row.m) {
+          // Rank m - 1: rounding residues of the largest.
+          EXPECT_LT(std::abs(a), 1e-12 * simulated[0]) << k;
+          EXPECT_LT(std::abs(b), 1e-12 * line.threshold[1]) << k;
+        } else {
+          EXPECT_NEAR(b, a, row.tolerance * a) << k;
+        }
+      }
     }
   }
 }
@@ -180,40 +230,61 @@ TEST(ParallelAnalysisWishart, NearMarchenkoPasturEdges) {
   }
 }
 
-TEST(ParallelAnalysisLine, ChoosesTheMethodBySize) {
+TEST(ParallelAnalysisLine, WishartDrawsAtEverySize) {
+  // Within the exact engine's limits parallel_analysis (any m >= 2), beyond them
+  // parallel_analysis_wishart (m > n); the same draws, so at 1000 x 10 and 1001 x 10 the lines
+  // nearly agree.
   ParallelAnalysisOptions options;
   options.draws = 200;
   std::vector<double> variances = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0};
   const struct {
     std::uint64_t m;
     int n;
-    ParallelAnalysisMethod method;
-  } rows[] = {{1000, 10, ParallelAnalysisMethod::data},
-              {2, 2, ParallelAnalysisMethod::data},
-              {1001, 10, ParallelAnalysisMethod::wishart},
-              {500, 11, ParallelAnalysisMethod::wishart}};
+    bool exact_limits;
+  } rows[] = {{1000, 10, true}, {2, 2, true}, {3, 10, true}, {1001, 10, false}, {500, 11, false}};
   for (const auto& row : rows) {
     for (const bool correlation : {true, false}) {
       const ParallelAnalysisResult line =
           parallel_analysis_line(row.m, row.n, correlation, variances, options);
       EXPECT_EQ(line.status, AnalysisOutcome::done) << row.m << " x " << row.n;
-      EXPECT_EQ(line.method, row.method) << row.m << " x " << row.n;
-      if (row.method == ParallelAnalysisMethod::data) {
+      EXPECT_EQ(line.method, ParallelAnalysisMethod::wishart) << row.m << " x " << row.n;
+      EXPECT_EQ(line.draws, 200);
+      const ParallelAnalysisResult direct = [&] {
+        if (!row.exact_limits) return parallel_analysis_wishart(row.m, row.n, correlation, variances, options);
         VarVector one_based{};
         for (int v = 1; v <= row.n; ++v)
           one_based[static_cast<std::size_t>(v)] = variances[static_cast<std::size_t>(v - 1)];
-        const ParallelAnalysisResult direct =
-            parallel_analysis(static_cast<int>(row.m), row.n,
-                              correlation ? kCorrelation : kCovariance, one_based, options);
-        for (int k = 1; k <= row.n; ++k) {
-          EXPECT_EQ(line.threshold[static_cast<std::size_t>(k)],
-                    direct.threshold[static_cast<std::size_t>(k)]);
-        }
+        return parallel_analysis(static_cast<int>(row.m), row.n,
+                                 correlation ? kCorrelation : kCovariance, one_based, options);
+      }();
+      ASSERT_EQ(direct.status, AnalysisOutcome::done);
+      for (int k = 1; k <= row.n; ++k) {
+        EXPECT_EQ(line.threshold[static_cast<std::size_t>(k)],
+                  direct.threshold[static_cast<std::size_t>(k)]);
       }
     }
   }
-  EXPECT_STREQ(parallel_analysis_method_name(ParallelAnalysisMethod::data), "data");
+  const ParallelAnalysisResult at_1000 = parallel_analysis_line(1000, 10, true, variances, options);
+  const ParallelAnalysisResult at_1001 = parallel_analysis_line(1001, 10, true, variances, options);
+  for (int k = 1; k <= 10; ++k) {
+    const double a = at_1000.threshold[static_cast<std::size_t>(k)];
+    EXPECT_NEAR(at_1001.threshold[static_cast<std::size_t>(k)], a, 1e-3 * a) << k;
+  }
   EXPECT_STREQ(parallel_analysis_method_name(ParallelAnalysisMethod::wishart), "wishart");
+}
+
+TEST(ParallelAnalysisWishart, ThreadsSizedToTheWork) {
+  const struct {
+    int n;
+    int draws;
+    int requested;
+    int expected;
+  } rows[] = {{4, 1000, 15, 1},  {10, 1000, 15, 4},   {10, 1000, 2, 2},  {10, 1, 15, 1},
+              {100, 1000, 15, 15}, {500, 100, 64, 64}, {500, 3, 64, 3},   {2, 1000, 1, 1}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(wishart_threads(row.n, row.draws, row.requested), row.expected)
+        << row.n << " " << row.draws << " " << row.requested;
+  }
 }
 
 TEST(ParallelAnalysisWishart, RefusesWhatCannotBeDrawn) {

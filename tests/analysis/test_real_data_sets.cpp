@@ -1,6 +1,6 @@
 // Published data sets (R's datasets package, copied once into tests/data/datasets): the whole run
 // against the quad oracle on the matrix the run built, and against R's eigen() as a second,
-// independent reference.
+// independent reference; the parallel-analysis line and its count against R's own simulation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "analysis/analysis_run.h"
+#include "analysis/parallel_analysis.h"
+#include "analysis/retention.h"
 #include "core/table_index.h"
 #include "data_set.h"
 #include "eigen_compare.h"
@@ -134,6 +136,44 @@ TEST_P(RealDataSet, EigenpairsAgreeWithR) {
     EXPECT_LT(std::fabs(value - r), 1e-13 * largest) << "component " << k;
     EXPECT_LT(std::min(plus, minus), std::min(1e-9, 1e-13 * largest / gap)) << "component " << k;
   }
+}
+
+// R's line (export_parallel.R): 20000 simulated data sets of the set's size analysed by cov() or
+// cor() and eigen(), and the spread of a line of 1000 draws. The program's line (1000 Wishart
+// draws of its own generator) within 5 spreads of it, and the count of leading eigenvalues above
+// the line the same against either line: no eigenvalue of these sets lies near enough to its
+// threshold for the draws to decide.
+TEST_P(RealDataSet, ParallelLineAndCountAgreeWithR) {
+  const auto [set, correlation] = GetParam();
+  std::ifstream in(data_path(std::string(set.name) + ".r_parallel.csv"));
+  ASSERT_TRUE(in);
+  std::vector<double> r_line;
+  std::vector<double> spread;
+  std::string text;
+  while (std::getline(in, text)) {
+    const std::vector<std::string> f = split(text);
+    ASSERT_EQ(f.size(), 4u) << text;
+    if (f[0] != (correlation ? "cor" : "cov")) continue;
+    r_line.push_back(number(f[2]));
+    spread.push_back(number(f[3]));
+  }
+  const int n = set.variables;
+  ASSERT_EQ(static_cast<int>(r_line.size()), n);
+  auto st = state_with(published_rows(set.name));
+  ASSERT_EQ(run_analysis(*st, correlation).outcome, AnalysisOutcome::done);
+  const ParallelAnalysisResult line = parallel_analysis(*st);
+  ASSERT_EQ(line.status, AnalysisOutcome::done);
+  ASSERT_EQ(line.draws, 1000);
+  int r_count = 0;
+  while (r_count < n && st->eig_val[ix(r_count + 1)] > r_line[ix(r_count)]) ++r_count;
+  for (int k = 1; k <= n; ++k) {
+    const double band = 5.0 * spread[ix(k - 1)];
+    EXPECT_NEAR(line.threshold[ix(k)], r_line[ix(k - 1)], band) << "component " << k;
+    if (k <= r_count + 1) {
+      EXPECT_GT(std::fabs(st->eig_val[ix(k)] - r_line[ix(k - 1)]), band) << "component " << k;
+    }
+  }
+  EXPECT_EQ(parallel_count(*st, line), r_count);
 }
 
 INSTANTIATE_TEST_SUITE_P(

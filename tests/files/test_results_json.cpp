@@ -167,7 +167,7 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
 
     // The line the count was read against, as drawn.
     const Json& drawn = json["parallel_line"];
-    EXPECT_EQ(drawn["method"], "data");
+    EXPECT_EQ(drawn["method"], "wishart");
     EXPECT_EQ(drawn["draws"], 50);
     EXPECT_EQ(drawn["percent"], line.percent);
     EXPECT_EQ(drawn["seed"], line.seed);
