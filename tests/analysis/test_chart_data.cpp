@@ -628,7 +628,7 @@ Results held_rows(std::size_t n, std::uint64_t kept, bool correlation) {
   r.n = n;
   r.sample_count = kept;
   for (std::size_t v = 0; v < n; ++v) {
-    r.variable_names.push_back("v" + std::to_string(v + 1));
+    r.variable_names.push_back(prefixed_number("v", static_cast<long long>(v + 1)));
     r.eigenvalues.push_back(static_cast<double>(4 * (n - v)));
     r.contributions.push_back(1.0 / static_cast<double>(n));
     r.cumulative.push_back(static_cast<double>(v + 1) / static_cast<double>(n));
