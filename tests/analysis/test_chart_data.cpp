@@ -638,7 +638,7 @@ Results held_rows(std::size_t n, std::uint64_t kept, bool correlation) {
   r.dispersion = r.eigenvectors;
   for (std::uint64_t i = 0; i < kept; ++i) {
     r.scores.rows.push_back(i);
-    r.scores.labels.push_back("r" + std::to_string(i + 1));
+    r.scores.labels.push_back(prefixed_number("r", static_cast<long long>(i + 1)));
     for (std::size_t k = 0; k < n; ++k) {
       r.scores.values.push_back(static_cast<double>(i % 97) - 48.0 + static_cast<double>(k));
     }
