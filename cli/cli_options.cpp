@@ -8,6 +8,7 @@
 #include "core/number_text.h"
 #include "core/texts.h"
 #include "core/version.h"
+#include "large/large_analysis.h"
 
 namespace tesmera::cli {
 
@@ -136,11 +137,14 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       if (!value_of("--components", value)) {
         return usage_error(TESMERA_TR_NOOP("tesmera", "--components に主成分の数がありません。"));
       }
+      // Up to the most variables any table may have; the data's own count is checked once
+      // it is read.
+      constexpr int kMostComponents = static_cast<int>(large::kMaxLargeVariables);
       const std::optional<int> count = whole_number(value);
-      if (!count || *count < 1 || *count > kMaxVars) {
+      if (!count || *count < 1 || *count > kMostComponents) {
         return usage_error(message(
             TESMERA_TR_NOOP("tesmera", "--components は 1 から %1 までの主成分の数です: %2"),
-            {integer_to_text(kMaxVars), value}));
+            {integer_to_text(kMostComponents), value}));
       }
       options.interpret_components = count;
     } else if (arg == "--rotate" || arg.rfind("--rotate=", 0) == 0) {
@@ -234,6 +238,10 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   }
   if (!options.table && !options.scores_file.empty()) {
     return usage_error(TESMERA_TR_NOOP("tesmera", "--scores は --table と一緒に指定します。"));
+  }
+  // The data listing runs no analysis, so it has no scores to write.
+  if (!options.scores_file.empty() && options.output == Output::variables) {
+    return usage_error(TESMERA_TR_NOOP("tesmera", "--scores は --variables と一緒には指定できません。"));
   }
   if (options.label_column && options.no_label) {
     return usage_error(TESMERA_TR_NOOP("tesmera", "--label と --no-label は一緒に指定できません。"));

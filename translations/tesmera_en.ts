@@ -1145,6 +1145,14 @@ with 0 as soon as that program ends, without waiting for the marker.
         <source>%1%2Copyright (C) 2024 Tesmera 開発チーム%2本ソフトウェアは無保証で提供されます。</source>
         <translation>%1%2Copyright (C) 2024 the Tesmera developers%2This software comes with no warranty.</translation>
     </message>
+    <message>
+        <source>--scores は --variables と一緒には指定できません。</source>
+        <translation>--scores cannot be given with --variables.</translation>
+    </message>
+    <message>
+        <source>出力に cp932 で書けない文字があります。--encoding utf-8 なら書けます。</source>
+        <translation>The output has characters that cp932 cannot write. It can be written with --encoding utf-8.</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::BusyWindow</name>
