@@ -49,7 +49,7 @@ QString translations_folder() {
   // bin/ of the build tree or the installation; the companions and helpers live one level
   // deeper, in libexec/tesmera.
   const QDir here(QCoreApplication::applicationDirPath());
-  for (const QString relative : {QStringLiteral("../share/tesmera/translations"),
+  for (const QString& relative : {QStringLiteral("../share/tesmera/translations"),
                                  QStringLiteral("../../share/tesmera/translations")}) {
     if (QDir(here.absoluteFilePath(relative)).exists()) return here.absoluteFilePath(relative);
   }

@@ -196,7 +196,7 @@ TEST(FrmLargeProgress, RunsToTheEnd) {
 TEST(QtTablePortsLarge, OkRunsTheLargeEngine) {
   const LargeEngine cancelled = [](const LargeRequest&, const LargeProgress&,
                                    const std::atomic<bool>*, LargeData&) {
-    return LargeRunResult{LargeRunStatus::cancelled, kLargeCancelledText, {}};
+    return LargeRunResult{LargeRunStatus::cancelled, message(kLargeCancelledText)};
   };
   struct Case {
     const char* what;
