@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <optional>
 
 #include "analysis/refusals.h"
@@ -10,6 +9,7 @@
 #include "cli/cli_run.h"
 #include "cli/cli_tables.h"
 #include "cli/plot_client.h"
+#include "cli/progress_line.h"
 #include "core/analysis_state.h"
 #include "core/texts.h"
 #include "files/atomic_file.h"
@@ -31,45 +31,6 @@ int table_failure(const TableError& e, std::string& messages, const Texts& texts
   messages += "tesmera-cli: " + table_error_text(e, texts) + "\n";
   return e.usage ? kExitUsage : kExitFileError;
 }
-
-// "読み込み中 42%" on a terminal, rewritten in place, once the reading has taken a second.
-class ProgressLine {
- public:
-  ProgressLine(int fd, bool quiet)
-      : fd_(fd),
-        on_(!quiet && fd >= 0 && ::isatty(fd) == 1),
-        start_(std::chrono::steady_clock::now()) {}
-  ~ProgressLine() {
-    if (shown_) (void)write_all(fd_, "\r                              \r", FileOps{});
-  }
-  ProgressLine(const ProgressLine&) = delete;
-  ProgressLine& operator=(const ProgressLine&) = delete;
-
-  large::Progress callback(std::string what) {
-    if (!on_) return {};
-    return [this, what = std::move(what)](std::uint64_t done, std::uint64_t total) {
-      if (total == 0) return;
-      const int percent = static_cast<int>(done * 100 / total);
-      if (percent == last_) return;
-      if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
-      shown_ = true;
-      last_ = percent;
-      std::string line = "\r";
-      line += what;
-      line += ' ';
-      line += std::to_string(percent);
-      line += '%';
-      (void)write_all(fd_, line, FileOps{});
-    };
-  }
-
- private:
-  int fd_;
-  bool on_;
-  bool shown_ = false;
-  int last_ = -1;
-  std::chrono::steady_clock::time_point start_;
-};
 
 // The second pass: every row to the scores file when one was asked for, and the scores the
 // results hold (every row's while they fit, else the plot sample's).
@@ -141,7 +102,7 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
 
   large::StreamOptions stream;
   stream.threads = options.threads ? *options.threads : usable_cpus();
-  ProgressLine progress(progress_fd, options.quiet);
+  ProgressLine progress(progress_fd, options.quiet, options.progress_after);
   stream.progress = progress.callback(texts.translated(TESMERA_TR_NOOP("tesmera", "読み込み中")));
   large::StreamSummary summary;
   TableError error;
@@ -210,6 +171,8 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
     results.scores = ScoreRows{};
     results.scores.complete = false;
   }
+  // Nothing after this reads the table: the line goes before any text can reach its terminal.
+  progress.finish();
   // After the score pass: the rotated scores are those of the rows the results hold.
   std::string text;
   const bool to_stdout = options.output_file.empty() || options.output_file == "-";
@@ -219,9 +182,11 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   } else {
     text = results_summary_text(results, texts);
   }
-  if (!plot && options.output != Output::json && options.encoding == TextEncoding::cp932) {
+  // The encoding rule of every other output: the report in cp932 unless told otherwise, the
+  // listings in UTF-8; JSON and charts as they are.
+  if (!plot && options.output != Output::json && output_encoding(options) == TextEncoding::cp932) {
     std::optional<std::string> converted = utf8_to_cp932(text);
-    if (!converted) return file_error(kErrGeneral, messages, texts);
+    if (!converted) return not_in_cp932(messages, texts);
     text = std::move(*converted);
   }
   int code = 0;

@@ -8,6 +8,7 @@
 #include "core/number_text.h"
 #include "core/texts.h"
 #include "core/version.h"
+#include "large/large_analysis.h"
 
 namespace tesmera::cli {
 
@@ -136,11 +137,14 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       if (!value_of("--components", value)) {
         return usage_error(TESMERA_TR_NOOP("tesmera", "--components に主成分の数がありません。"));
       }
+      // Up to the most variables any table may have; the data's own count is checked once
+      // it is read.
+      constexpr int kMostComponents = static_cast<int>(large::kMaxLargeVariables);
       const std::optional<int> count = whole_number(value);
-      if (!count || *count < 1 || *count > kMaxVars) {
+      if (!count || *count < 1 || *count > kMostComponents) {
         return usage_error(message(
             TESMERA_TR_NOOP("tesmera", "--components は 1 から %1 までの主成分の数です: %2"),
-            {integer_to_text(kMaxVars), value}));
+            {integer_to_text(kMostComponents), value}));
       }
       options.interpret_components = count;
     } else if (arg == "--rotate" || arg.rfind("--rotate=", 0) == 0) {
@@ -242,6 +246,10 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
   if (!options.table && !options.scores_file.empty()) {
     return usage_error(TESMERA_TR_NOOP("tesmera", "--scores は --table と一緒に指定します。"));
   }
+  // The data listing runs no analysis, so it has no scores to write.
+  if (!options.scores_file.empty() && options.output == Output::variables) {
+    return usage_error(TESMERA_TR_NOOP("tesmera", "--scores は --variables と一緒には指定できません。"));
+  }
   if (options.label_column && options.no_label) {
     return usage_error(TESMERA_TR_NOOP("tesmera", "--label と --no-label は一緒に指定できません。"));
   }
@@ -332,8 +340,8 @@ std::string help_text() {
          "                   変数に欠損値 (空、NA、NaN、nan、N/A、NULL、#N/A) のある行は除き、\n"
          "                   その行番号を標準エラーに書く。桁区切りのある数値 (1,234) は数値と\n"
          "                   して読まず、その列を知らせる\n"
-         "  --scores FILE    (1000 行か 10 変数を超える大きな表) 残ったすべての行の主成分得点を\n"
-         "                   CSV の FILE に書く\n"
+         "  --scores FILE    残ったすべての行の主成分得点を CSV の FILE に書く (表の大きさに\n"
+         "                   よらない)\n"
          "  --threads N      大きな表を N スレッドで読む (既定は使える CPU の数)\n"
          "  --quiet          大きな表を読む間の進み具合を標準エラーに書かない\n"
          "  --help           この説明を表示する\n"

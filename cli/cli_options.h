@@ -11,6 +11,7 @@
 // --no-label] [--group NAME] a table with a header row.
 //   tesmera-cli --help | --version
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,7 +35,7 @@ struct Options {
   ChartKind chart = ChartKind::scree;    ///< for --plot
   std::pair<int, int> components{1, 2};  ///< for --plot scores|biplot
   std::string export_file;               ///< for --export: FILE.xlsx or FILE.csv
-  std::optional<int> interpret_components;  ///< --components K (1..10; checked against n later)
+  std::optional<int> interpret_components;  ///< --components K (1..500; checked against n later)
   bool rotate = false;                      ///< --rotate varimax
   bool table = false;                    ///< --table: DATAFILE is a table
   std::optional<std::vector<std::string>> columns;  ///< --columns: the variables, in order
@@ -56,6 +57,8 @@ struct Options {
   }
   /// The most memory the held scores may take; no argument sets it (tests give less).
   std::uint64_t scores_memory_bytes = kScoresMemoryBytes;
+  /// How long a large table is read before the progress line shows; no argument sets it.
+  std::chrono::milliseconds progress_after = std::chrono::seconds(1);
 };
 
 enum class Action { run, help, version, usage_error };

@@ -1,10 +1,15 @@
 #include "cli/cli_results.h"
 
+#include <span>
+#include <string_view>
+
 #include "cli/cli_run.h"
+#include "files/atomic_file.h"
 #include "files/file_errors.h"
 #include "files/interpretation_listing.h"
 #include "files/results_export.h"
 #include "files/results_json.h"
+#include "files/scores_csv.h"
 #include "cli/plot_client.h"
 #include "results/accuracy_check.h"
 #include "results/parallel_line.h"
@@ -23,6 +28,31 @@ int file_error(int code, std::string& messages, const Texts& texts) {
 Message components_range_error(int components, int var_count, bool rotate) {
   return message(TESMERA_TR_NOOP("tesmera", "--components は %1 から変数の数 %2 までです: %3"),
                  {rotate ? "2" : "1", std::to_string(var_count), std::to_string(components)});
+}
+
+int not_in_cp932(std::string& messages, const Texts& texts) {
+  messages += "tesmera-cli: " +
+              texts.translated(TESMERA_TR_NOOP(
+                  "tesmera", "出力に cp932 で書けない文字があります。--encoding utf-8 なら書けます。")) +
+              "\n";
+  return kExitFileError;
+}
+
+int write_held_scores(const Options& options, Results& results, std::string& messages,
+                      const Texts& texts) {
+  const std::size_t n = results.n;
+  std::string text = scores_csv_header(results, texts);
+  for (std::size_t row = 0; row < results.scores.size(); ++row) {
+    const std::string_view group =
+        results.has_groups ? std::string_view(results.scores.groups[row]) : std::string_view();
+    append_scores_csv_row(text, results, results.scores.labels[row], group,
+                          std::span<const double>(results.scores.values).subspan(row * n, n));
+  }
+  if (const int code = save_file(options.scores_file, text, options.save_options()); code != 0) {
+    return file_error(code, messages, texts);
+  }
+  results.scores.streamed_to = options.scores_file;
+  return kExitOk;
 }
 
 std::optional<Interpretation> interpret_for(const Options& options, const Results& results,

@@ -21,6 +21,16 @@ Message components_range_error(int components, int var_count, bool rotate);
 /// has one (an output naming the input being read); the exit status for a file error.
 int file_error(int code, std::string& messages, const Texts& texts);
 
+/// A text output in cp932 whose names have a character that cp932 lacks: said so, with the way
+/// out; the exit status of a file error.
+int not_in_cp932(std::string& messages, const Texts& texts);
+
+/// --scores on a table whose every kept row's scores the results hold (the exact engine's): the
+/// scores file of the large engine's score pass, written at once through the atomic save, and
+/// its name in the results. The exit status, with the reason in `messages` on a failure.
+int write_held_scores(const Options& options, Results& results, std::string& messages,
+                      const Texts& texts);
+
 /// The interpretation of `results` that `options` ask for (K, rotation), with the parallel line
 /// the results carry; a rotation that stopped at its cap is told in `messages`. None when K
 /// does not fit (the callers have checked it).

@@ -122,6 +122,13 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       return kExitRefused;
     }
     Results results = results_from_state(*state, run.solver, names);
+    // Every kept row's scores are at hand: the scores file the large engine's pass would write.
+    if (!options.scores_file.empty()) {
+      if (const int status = write_held_scores(options, results, messages, texts);
+          status != kExitOk) {
+        return status;
+      }
+    }
     if (std::string out; const std::optional<int> status = finish_results(
                              options, results, charts, 0, out, messages, texts)) {
       if (*status != kExitOk || options.output == Output::spreadsheet) return *status;
@@ -137,6 +144,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
   if (text && options.output != Output::report && options.output != Output::plot &&
       options.output != Output::json && encoding == TextEncoding::cp932) {
     text = utf8_to_cp932(*text);
+    if (!text) return not_in_cp932(messages, texts);
   }
   if (!text) return file_error(kErrGeneral, messages, texts);
 

@@ -1074,8 +1074,8 @@ DATAFILE が - のときは標準入力から読みます。
                    変数に欠損値 (空、NA、NaN、nan、N/A、NULL、#N/A) のある行は除き、
                    その行番号を標準エラーに書く。桁区切りのある数値 (1,234) は数値と
                    して読まず、その列を知らせる
-  --scores FILE    (1000 行か 10 変数を超える大きな表) 残ったすべての行の主成分得点を
-                   CSV の FILE に書く
+  --scores FILE    残ったすべての行の主成分得点を CSV の FILE に書く (表の大きさに
+                   よらない)
   --threads N      大きな表を N スレッドで読む (既定は使える CPU の数)
   --quiet          大きな表を読む間の進み具合を標準エラーに書かない
   --help           この説明を表示する
@@ -1149,8 +1149,8 @@ standard input too.
                    #N/A) in a variable are left out, and their row numbers written
                    to standard error. Numbers with thousands separators (1,234)
                    are not read as numbers; their column is named
-  --scores FILE    (a large table, beyond 1000 rows or 10 variables) write the
-                   component scores of every row kept into the CSV file FILE
+  --scores FILE    write the component scores of every row kept into the CSV
+                   file FILE (a table of any size)
   --threads N      read a large table with N threads (default: the CPUs at hand)
   --quiet          write no progress to standard error while reading a large
                    table
@@ -1171,6 +1171,14 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
     <message>
         <source>片側ヤコビ法 (コレスキー因子) の掃引数</source>
         <translation>Sweeps of the one-sided Jacobi method (Cholesky factor)</translation>
+    </message>
+    <message>
+        <source>--scores は --variables と一緒には指定できません。</source>
+        <translation>--scores cannot be given with --variables.</translation>
+    </message>
+    <message>
+        <source>出力に cp932 で書けない文字があります。--encoding utf-8 なら書けます。</source>
+        <translation>The output has characters that cp932 cannot write. It can be written with --encoding utf-8.</translation>
     </message>
     <message>
         <source>因子の列の間に残った最大の余弦 max|gₚ·g_q|/(‖gₚ‖‖g_q‖)</source>

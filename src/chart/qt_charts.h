@@ -29,8 +29,10 @@ namespace tesmera {
 void style_chart_view(QChartView* view);
 
 /// Lays a chart that asks for a square plot area (the biplot) out at `size` with the margins
-/// that make its plot area square, its title broken at spaces into lines that fit between them
-/// (chart_title_text reads the same); other charts are left to lay themselves out. Called from the
+/// that make its plot area square; every chart's title broken at spaces into lines that fit
+/// between its margins, a line that still does not fit cut with "…" so that the lines after it
+/// (a sample's note) stay whole (chart_title_text reads the title as built); other charts are
+/// otherwise left to lay themselves out. Called from the
 /// view's resize, never from the chart's own layout; and for a chart put into a view that
 /// already has its size.
 void fit_plot_area(QChart* chart, const QSizeF& size);

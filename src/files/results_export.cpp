@@ -366,6 +366,26 @@ std::string sheet_name(std::string_view name, const std::vector<std::string>& ta
   return candidate;
 }
 
+}  // namespace
+
+std::string xlsx_cell_text(std::string_view text) {
+  // Characters are counted as the library counts them: every byte that does not continue one.
+  auto starts_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  std::size_t characters = 0;
+  std::size_t keep = 0;  // bytes of the first kMaxXlsxCellCharacters - 1 characters
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!starts_character(text[i])) continue;
+    if (characters == kMaxXlsxCellCharacters - 1) keep = i;
+    if (++characters > kMaxXlsxCellCharacters) {
+      // Too long for a cell: cut where a character starts, and say that it was cut.
+      return std::string(text.substr(0, keep)) + "\u2026";
+    }
+  }
+  return std::string(text);
+}
+
+namespace {
+
 bool write_sheet(lxw_workbook* workbook, const ExportTable& table, std::vector<std::string>& taken) {
   taken.push_back(sheet_name(table.name, taken));
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, taken.back().c_str());
@@ -374,8 +394,8 @@ bool write_sheet(lxw_workbook* workbook, const ExportTable& table, std::vector<s
   if (!table.header.empty()) {
     for (std::size_t c = 0; c < table.header.size(); ++c) {
       if (table.header[c].empty()) continue;
-      if (worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), table.header[c].c_str(),
-                                 nullptr) != LXW_NO_ERROR) {
+      if (worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c),
+                                 xlsx_cell_text(table.header[c]).c_str(), nullptr) != LXW_NO_ERROR) {
         return false;
       }
     }
@@ -388,7 +408,9 @@ bool write_sheet(lxw_workbook* workbook, const ExportTable& table, std::vector<s
       if (const auto* text = std::get_if<std::string>(&cells[c])) {
         if (text->empty()) continue;
         // Always a string cell, never a formula, whatever the text starts with.
-        rc = worksheet_write_string(sheet, row, col, text->c_str(), nullptr);
+        // A label or name longer than a cell holds is cut with a mark rather than the whole
+        // workbook refused: the CSV export and the JSON keep it whole.
+        rc = worksheet_write_string(sheet, row, col, xlsx_cell_text(*text).c_str(), nullptr);
       } else if (double value = std::get<double>(cells[c]); std::isfinite(value)) {
         rc = worksheet_write_number(sheet, row, col, value, nullptr);
       }

@@ -67,6 +67,14 @@ std::string tables_csv_text(const std::vector<ExportTable>& tables);
 int write_tables_export(const std::string& path, const std::vector<ExportTable>& tables,
                         const SaveOptions& options = {});
 
+/// The most characters a workbook's cell holds (the spreadsheets' own limit, which the XLSX
+/// library enforces).
+inline constexpr std::size_t kMaxXlsxCellCharacters = 32767;
+
+/// `text` (UTF-8) as a workbook's cell takes it: whole when it has at most
+/// kMaxXlsxCellCharacters characters, else its first characters and "…" in that many.
+std::string xlsx_cell_text(std::string_view text);
+
 /// The XLSX workbook, whatever the name's ending: built in a private temporary folder, then
 /// saved through the atomic save; 0 or the file error code (5 when it could not be built).
 int write_results_xlsx(const std::string& path, const Results& results,

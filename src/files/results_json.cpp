@@ -1,5 +1,6 @@
 #include "files/results_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -156,7 +157,20 @@ std::string results_json(const Results& r, const Interpretation* interpretation)
     matrix.push_back(row(n, [&](std::size_t j) { return r.dispersion_at(i, j); }));
   }
   out["dispersion_matrix"] = std::move(matrix);
-  out["determinant"] = number(r.determinant);
+  // The table analysis multiplies the eigenvalues: a product beyond a double's range comes out
+  // infinite, or 0 though none of them is. Either is no value of the determinant, and the note
+  // says why there is none.
+  const bool determinant_out_of_range =
+      !std::isfinite(r.determinant) ||
+      (r.determinant == 0.0 && !r.eigenvalues.empty() &&
+       std::all_of(r.eigenvalues.begin(), r.eigenvalues.end(), [](double v) { return v > 0.0; }));
+  if (determinant_out_of_range) {
+    out["determinant"] = nullptr;
+    out["determinant_note"] = "outside the range of a double";
+  } else {
+    out["determinant"] = r.determinant;
+    out["determinant_note"] = nullptr;
+  }
   out["eigenvalues"] = row(n, [&](std::size_t k) { return r.eigenvalues[k]; });
   out["contributions"] = row(n, [&](std::size_t k) { return r.contributions[k]; });
   out["cumulative_contributions"] = row(n, [&](std::size_t k) { return r.cumulative[k]; });

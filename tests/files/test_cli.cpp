@@ -105,8 +105,8 @@ TEST(CliArgs, UsageErrors) {
       {"--plot", "scree", "--listing", "-o", "c.svg", "d.csv"},
       {"--plot", "scree", "-o", "c.pdf", "d.csv"},         // neither .svg nor .png
       {"--plot", "scree", "-o", "svg", "d.csv"},
-      {"--loadings", "--components", "0", "d.csv"},         // K is 1..10
-      {"--loadings", "--components", "11", "d.csv"},
+      {"--loadings", "--components", "0", "d.csv"},         // K is 1..500
+      {"--loadings", "--components", "501", "d.csv"},
       {"--loadings", "--components", "2.5", "d.csv"},
       {"--loadings", "--components", "two", "d.csv"},
       {"--loadings", "--components=", "d.csv"},
@@ -117,6 +117,7 @@ TEST(CliArgs, UsageErrors) {
       {"--components", "2", "d.csv"},                       // only with --loadings, --json, --export
       {"--rotate", "varimax", "--check", "d.csv"},
       {"--plot", "scree", "--components", "2", "-o", "c.svg", "d.csv"},
+      {"--table", "--variables", "--scores", "s.csv", "d.csv"},  // no analysis, no scores
   };
   for (const auto& args : cases) {
     auto parsed = parse_args(args);

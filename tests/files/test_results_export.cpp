@@ -464,3 +464,82 @@ TEST(ResultsExport, ScoresFileNeutralisesLabelsAndGroupsButNotNumbers) {
 
 }  // namespace
 }  // namespace tesmera
+
+namespace tesmera {
+namespace {
+
+// The characters of UTF-8 text, counted by a rule of their own: every lead byte.
+std::size_t characters_of(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A cell holds at most 32767 characters: a longer text keeps its first 32766 and ends with "…"
+// (cut where a character starts), a text within the limit is left whole.
+TEST(ResultsExport, XlsxCellTextIsCutAtTheCellLimitWithAMark) {
+  const std::string mark = "\u2026";
+  struct Case {
+    const char* what;
+    std::string piece;  // one character
+    std::size_t times;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"short", "a", 10, false},
+      {"exactly the limit", "a", 32767, false},
+      {"one ASCII character over", "a", 32768, true},
+      {"three-byte characters over", "\u8868", 40000, true},
+      {"four-byte characters over", "\U0001F600", 32768, true},
+      {"two-byte characters at the limit", "\u00e9", 32767, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = repeated(c.piece, c.times);
+    const std::string cell = xlsx_cell_text(text);
+    if (!c.cut) {
+      EXPECT_EQ(cell, text);
+      continue;
+    }
+    EXPECT_EQ(characters_of(cell), kMaxXlsxCellCharacters);
+    EXPECT_EQ(cell, repeated(c.piece, kMaxXlsxCellCharacters - 1) + mark);
+  }
+}
+
+// A label longer than a cell holds: the workbook is written and a real reader opens it, the
+// label cut with its mark; the CSV export keeps it whole.
+TEST(ResultsExport, ALabelLongerThanACellStillGivesAWorkbook) {
+  if (!have_python()) GTEST_SKIP() << "python3 is not installed (scripts/install-deps)";
+  Analysed a = analysed();
+  const std::string label = repeated("\u9577", 40000);
+  a.names.sample_labels[0] = label;
+  TempFolder folder;
+  const std::string xlsx = folder.file("long.xlsx");
+  ASSERT_EQ(write_results_export(xlsx, of(*a.state, a.names)), 0);
+  int exit_code = 0;
+  const Json got = read_back(xlsx, exit_code);
+  if (exit_code == 77) GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps)";
+  ASSERT_EQ(exit_code, 0);
+  bool found = false;
+  for (const Json& sheet : got["sheets"]) {
+    for (const Json& row : sheet["rows"]) {
+      if (!row.empty() && row[0].is_string() && row[0].get<std::string>().rfind("\u9577\u9577", 0) == 0) {
+        EXPECT_EQ(row[0].get<std::string>(), repeated("\u9577", 32766) + "\u2026");
+        found = true;
+      }
+    }
+  }
+  EXPECT_TRUE(found);
+  const std::string csv = folder.file("long.csv");
+  ASSERT_EQ(write_results_export(csv, of(*a.state, a.names)), 0);
+  EXPECT_NE(read_bytes(csv).find(label), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tesmera

@@ -77,7 +77,7 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
-                             "excluded_row_count", "dispersion_matrix", "determinant",
+                             "excluded_row_count", "dispersion_matrix", "determinant", "determinant_note",
                              "eigenvalues", "contributions", "cumulative_contributions",
                              "eigenvectors", "solver", "scores", "scores_rows"}));
     EXPECT_EQ(json["program"], "Tesmera 1.00");
@@ -144,7 +144,7 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
-                             "excluded_row_count", "dispersion_matrix", "determinant",
+                             "excluded_row_count", "dispersion_matrix", "determinant", "determinant_note",
                              "eigenvalues", "contributions", "cumulative_contributions",
                              "eigenvectors", "solver", "scores", "scores_rows", "loadings",
                              "loading_correlations", "zeroed_components", "components",

@@ -680,6 +680,64 @@ TEST(FrmChartLarge, SampledBiplotTitleWholeAndPlotSquare) {
   EXPECT_EQ(chart_title_text(c), full);  // the text itself kept, however it is broken
 }
 
+// The text without its spaces.
+QString squeezed(QString text) { return text.remove(u' '); }
+
+// Two million rows: the note is long, and a narrow chart has no room for the title on one line.
+// At every width the note is laid out whole on lines of its own (broken between characters
+// where a word is too wide), whatever of the main title had to be cut (with "…"), within the
+// chart; the title as built stays whole for a saved picture.
+TEST(FrmChartLarge, ANarrowChartCutsTheTitleAndKeepsTheSampleNote) {
+  const auto data = run_labelled(20000, 3);
+  // The record of a table of two million rows that holds the first 5000 rows' scores.
+  Results record = data->results;
+  const std::size_t held = kMaxPlotPoints;
+  record.scores.complete = false;
+  record.scores.rows.resize(held);
+  record.scores.labels.resize(held);
+  if (!record.scores.groups.empty()) record.scores.groups.resize(held);
+  record.scores.values.resize(held * record.n);
+  record.sample_count = 2000000;
+  const QString note = u(" (2000000 行から無作為に選んだ 5000 行)");
+  const struct {
+    const char* kind;
+    std::function<QChart*()> build;
+  } charts[] = {
+      {"scores", [&] { return build_score_chart(record, 1, 2, true); }},
+      {"biplot", [&] { return build_biplot_chart(record, 1, 2, true); }},
+  };
+  for (const auto& c : charts) {
+    QChartView view(c.build());
+    style_chart_view(&view);
+    QChart* chart = view.chart();
+    const QString full = chart_title_text(chart);
+    ASSERT_TRUE(full.endsWith(note)) << full.toStdString();
+    for (const int width : {160, 200, 240, 300, 420, 800}) {
+      SCOPED_TRACE(::testing::Message() << c.kind << " " << width);
+      view.resize(width, 420);
+      QResizeEvent resize(view.size(), QSize());
+      QCoreApplication::sendEvent(&view, &resize);
+      QCoreApplication::processEvents();
+      const LaidOutTitle title = laid_out_title(chart);
+      // Lines are joined by spaces, and the note may be broken between characters.
+      const QString shown = squeezed(title.text);
+      ASSERT_TRUE(shown.endsWith(squeezed(note))) << title.text.toStdString();
+      // The main part is the title's start, each line of it whole or cut with "…".
+      const QString main = shown.left(shown.size() - squeezed(note).size());
+      const QString whole = squeezed(full);
+      qsizetype at = 0;
+      for (const QString& piece : main.split(u'\u2026', Qt::SkipEmptyParts)) {
+        at = whole.indexOf(piece, at);
+        ASSERT_GE(at, 0) << main.toStdString();
+        at += piece.size();
+      }
+      EXPECT_TRUE(QRectF(QPointF(0, 0), chart->size()).contains(title.rect))
+          << title.rect.left() << " " << title.rect.width() << " wide";
+      EXPECT_EQ(chart_title_text(chart), full);
+    }
+  }
+}
+
 // The main window on large results: the data-set commands refuse, 解の確認 lists the summary,
 // and new data (results_cleared) drops them.
 TEST(FrmInvMatLarge, CommandsOnLargeResults) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <filesystem>
 #include <set>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "app/main_commands.h"
 #include "app/table_commands.h"
 #include "core/analysis_state.h"
+#include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_window.h"
 #include "files/import_model.h"
@@ -387,6 +389,10 @@ TEST(Texts, ListingOfATablesResultsInEnglish) {
     char buf[4096];
     for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, got);
     std::fclose(out);
+    // The report, in code page 932 as every report is by default.
+    const std::optional<std::string> decoded = cp932_to_utf8(text);
+    ASSERT_TRUE(decoded.has_value());
+    text = *decoded;
     const bool english = texts.language() == Language::english;
     EXPECT_EQ(has_japanese(text), !english) << text;
     EXPECT_NE(text.find(english ? "Samples: 1200" : "サンプル: 1200"), std::string::npos) << text;
