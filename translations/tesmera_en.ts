@@ -1184,6 +1184,10 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <source>因子の列の間に残った最大の余弦 max|gₚ·g_q|/(‖gₚ‖‖g_q‖)</source>
         <translation>Largest cosine left between the factor&apos;s columns max|gₚ·g_q|/(‖gₚ‖‖g_q‖)</translation>
     </message>
+    <message>
+        <source>シートに入るのは %1 行までなので、ここまでの %2 行です。すべての行は CSV の書き出しにあります。</source>
+        <translation>A sheet holds %1 rows, so these are the first %2. Every row is in the CSV export.</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::BusyWindow</name>

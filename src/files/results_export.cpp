@@ -386,7 +386,13 @@ std::string xlsx_cell_text(std::string_view text) {
 
 namespace {
 
-bool write_sheet(lxw_workbook* workbook, const ExportTable& table, std::vector<std::string>& taken) {
+// The rows a worksheet holds, the header's included.
+constexpr std::size_t kSheetRows = 1048576;
+
+// A table longer than a sheet holds ends, in its last row, in a note that says so; the CSV
+// export keeps every row.
+bool write_sheet(lxw_workbook* workbook, const ExportTable& table, std::vector<std::string>& taken,
+                 const Texts& texts) {
   taken.push_back(sheet_name(table.name, taken));
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, taken.back().c_str());
   if (sheet == nullptr) return false;
@@ -401,7 +407,11 @@ bool write_sheet(lxw_workbook* workbook, const ExportTable& table, std::vector<s
     }
     ++row;
   }
-  for (const auto& cells : table.rows) {
+  const std::size_t room = kSheetRows - row;
+  const bool cut = table.rows.size() > room;
+  const std::size_t shown = cut ? room - 1 : table.rows.size();
+  for (std::size_t r = 0; r < shown; ++r) {
+    const auto& cells = table.rows[r];
     for (std::size_t c = 0; c < cells.size(); ++c) {
       const auto col = static_cast<lxw_col_t>(c);
       lxw_error rc = LXW_NO_ERROR;
@@ -418,11 +428,21 @@ bool write_sheet(lxw_workbook* workbook, const ExportTable& table, std::vector<s
     }
     ++row;
   }
+  if (cut) {
+    const std::string note = texts.rendered(message(
+        TESMERA_TR_NOOP("tesmera", "シートに入るのは %1 行までなので、ここまでの %2 行です。すべての行は CSV の書き出しにあります。"),
+        {std::to_string(kSheetRows), std::to_string(shown)}));
+    if (worksheet_write_string(sheet, row, 0, texts.translated(TESMERA_TR_NOOP("tesmera", "注")).c_str(),
+                               nullptr) != LXW_NO_ERROR ||
+        worksheet_write_string(sheet, row, 1, note.c_str(), nullptr) != LXW_NO_ERROR) {
+      return false;
+    }
+  }
   return true;
 }
 
 int write_tables_xlsx(const std::string& path, const std::vector<ExportTable>& tables,
-                      const SaveOptions& save_options) {
+                      const SaveOptions& save_options, const Texts& texts) {
   if (path.empty()) return kErrBadFileName;
   ScratchFolder scratch;
   if (!scratch.valid()) return kErrGeneral;
@@ -435,7 +455,7 @@ int write_tables_xlsx(const std::string& path, const std::vector<ExportTable>& t
   bool sheets_ok = true;
   std::vector<std::string> taken;
   for (const ExportTable& table : tables) {
-    if (!write_sheet(workbook, table, taken)) {
+    if (!write_sheet(workbook, table, taken, texts)) {
       sheets_ok = false;
       break;
     }
@@ -456,17 +476,17 @@ int write_tables_xlsx(const std::string& path, const std::vector<ExportTable>& t
 int write_results_xlsx(const std::string& path, const Results& results,
                        const SaveOptions& options, const Interpretation* interpretation,
                        const Texts& texts) {
-  return write_tables_xlsx(path, results_tables(results, interpretation, texts), options);
+  return write_tables_xlsx(path, results_tables(results, interpretation, texts), options, texts);
 }
 
 int write_results_export(const std::string& path, const Results& results,
                          const SaveOptions& options, const Interpretation* interpretation,
                          const Texts& texts) {
-  return write_tables_export(path, results_tables(results, interpretation, texts), options);
+  return write_tables_export(path, results_tables(results, interpretation, texts), options, texts);
 }
 
 int write_tables_export(const std::string& path, const std::vector<ExportTable>& tables,
-                        const SaveOptions& options) {
+                        const SaveOptions& options, const Texts& texts) {
   auto ends_with = [&](std::string_view suffix) {
     if (path.size() < suffix.size()) return false;
     return std::equal(suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
@@ -474,7 +494,7 @@ int write_tables_export(const std::string& path, const std::vector<ExportTable>&
                         return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
                       });
   };
-  if (ends_with(".xlsx")) return write_tables_xlsx(path, tables, options);
+  if (ends_with(".xlsx")) return write_tables_xlsx(path, tables, options, texts);
   if (ends_with(".csv")) return save_file(path, tables_csv_text(tables), options);
   return kErrBadFileName;
 }

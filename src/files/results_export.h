@@ -64,8 +64,10 @@ void append_csv_number(std::string& out, double value);
 std::string tables_csv_text(const std::vector<ExportTable>& tables);
 
 /// Any tables to `path`, as XLSX or CSV by the name's ending (see write_results_export).
+/// A table longer than a worksheet holds (1,048,576 rows) is cut there in the workbook, its
+/// last row a note in the language of `texts`; the CSV keeps every row.
 int write_tables_export(const std::string& path, const std::vector<ExportTable>& tables,
-                        const SaveOptions& options = {});
+                        const SaveOptions& options = {}, const Texts& texts = Texts());
 
 /// The most characters a workbook's cell holds (the spreadsheets' own limit, which the XLSX
 /// library enforces).

@@ -541,5 +541,32 @@ TEST(ResultsExport, ALabelLongerThanACellStillGivesAWorkbook) {
   EXPECT_NE(read_bytes(csv).find(label), std::string::npos);
 }
 
+// A table longer than a worksheet holds (a large table keeps every row's scores when they fit
+// in memory): the workbook is written all the same, the sheet cut at its last row with a note
+// there, where a refused export said only "(ｺｰﾄﾞ 5)".
+TEST(ResultsExport, ATableLongerThanASheetIsCutWithANote) {
+  if (!have_python()) GTEST_SKIP() << "python3 is not installed (scripts/install-deps)";
+  ExportTable table{"long", {"", "x"}, {}};
+  const std::size_t rows = 1048576;  // with the header, one more than a sheet holds
+  table.rows.reserve(rows);
+  for (std::size_t r = 0; r < rows; ++r) table.rows.push_back({std::to_string(r), 0.5});
+  TempFolder folder;
+  const std::string path = folder.file("long.xlsx");
+  ASSERT_EQ(write_tables_export(path, {table}), 0);
+  // The sheet's last row and the note, read from the workbook's own parts.
+  const std::string command =
+      "python3 -c \"import zipfile,re,sys; z=zipfile.ZipFile(sys.argv[1]); "
+      "s=z.read('xl/worksheets/sheet1.xml').decode(); "
+      "print(re.findall(r'<row r=\\\"(\\d+)\\\"', s)[-1]); "
+      "print(int('すべての行は CSV の書き出しにあります' in z.read('xl/sharedStrings.xml').decode()))\" '" +
+      path + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[256] = {};
+  const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+  ASSERT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(std::string(buffer, got), "1048576\n1\n");
+}
+
 }  // namespace
 }  // namespace tesmera
