@@ -69,12 +69,15 @@ SamplingAdequacy sampling_adequacy(std::size_t n, const std::vector<double>& dis
   log_det *= 2.0;
   out.bartlett.chisq = -factor * log_det;
   out.bartlett.df = nd * (nd - 1.0) / 2.0;
-  // ln|R| <= 0 for a correlation matrix; rounding can leave a hair above it.
-  out.bartlett.p = out.bartlett.chisq <= 0.0
-                       ? 1.0
-                       : boost::math::gamma_q(out.bartlett.df / 2.0, out.bartlett.chisq / 2.0);
+  out.bartlett.p = chi_square_upper_tail(out.bartlett.chisq, out.bartlett.df);
   out.status = AdequacyStatus::computed;
   return out;
+}
+
+double chi_square_upper_tail(double chisq, double df) {
+  // ln|R| <= 0 for a correlation matrix; rounding can leave χ² a hair below 0.
+  if (!(chisq > 0.0)) return 1.0;
+  return boost::math::gamma_q(df / 2.0, chisq / 2.0);
 }
 
 Message adequacy_refusal(const SamplingAdequacy& adequacy) {

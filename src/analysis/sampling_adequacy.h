@@ -52,6 +52,9 @@ struct SamplingAdequacy {
 SamplingAdequacy sampling_adequacy(std::size_t n, const std::vector<double>& dispersion,
                                    std::uint64_t samples);
 
+/// P(X > chisq) for X of the χ² law with df degrees of freedom (df > 0); 1 for chisq <= 0.
+double chi_square_upper_tail(double chisq, double df);
+
 /// Why the adequacy was not computed; empty when it was.
 Message adequacy_refusal(const SamplingAdequacy& adequacy);
 
