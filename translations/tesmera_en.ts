@@ -1252,6 +1252,22 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <source>p 値</source>
         <translation>p-value</translation>
     </message>
+    <message>
+        <source>相関の二乗平均</source>
+        <translation>Mean squared correlation</translation>
+    </message>
+    <message>
+        <source>開始点: %1 個 (回転前と乱数の回転) のうち %2 個が最大の基準値に達しました。</source>
+        <translation>Starts: %2 of %1 (the unrotated one and random rotations) reached the highest criterion.</translation>
+    </message>
+    <message>
+        <source>開始点の数</source>
+        <translation>Starts</translation>
+    </message>
+    <message>
+        <source>最大に達した開始点</source>
+        <translation>Starts at the highest criterion</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::BusyWindow</name>

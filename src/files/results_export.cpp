@@ -159,6 +159,8 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& 
   rotated.rows.push_back(std::move(squares));
   rotated.rows.push_back(std::move(shares));
   rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "反復回数")), static_cast<double>(rotation.iterations)});
+  rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "開始点の数")), static_cast<double>(rotation.starts)});
+  rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "最大に達した開始点")), static_cast<double>(rotation.starts_at_best)});
   rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "収束")),
                           words(rotation.status == VarimaxStatus::converged
                                     ? TESMERA_TR_NOOP("tesmera", "収束しました")

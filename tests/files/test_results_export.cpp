@@ -206,6 +206,8 @@ std::vector<Sheet> interpretation_sheets(const AnalysisState& s, const DataNames
   rotated.rows.push_back({std::string("二乗和"), r.sums_of_squares[1], r.sums_of_squares[2]});
   rotated.rows.push_back({std::string("寄与率"), r.shares[1], r.shares[2]});
   rotated.rows.push_back({std::string("反復回数"), double(r.iterations)});
+  rotated.rows.push_back({std::string("開始点の数"), 1.0});  // two components: the closed form
+  rotated.rows.push_back({std::string("最大に達した開始点"), 1.0});
   rotated.rows.push_back({std::string("収束"), std::string("収束しました")});
   sheets.push_back(rotated);
   Sheet matrix{"回転行列", {{std::monostate{}, std::string("回転後の第1主成分"), std::string("回転後の第2主成分")}}};
