@@ -6,6 +6,7 @@
 #include "cli/cli_run.h"
 #include "files/atomic_file.h"
 #include "files/file_errors.h"
+#include "files/adequacy_listing.h"
 #include "files/interpretation_listing.h"
 #include "files/results_export.h"
 #include "files/results_json.h"
@@ -93,8 +94,10 @@ std::optional<int> results_output(const Options& options, const Results& results
       return kExitOk;
     case Output::loadings:
       if (interpretation == nullptr) return std::nullopt;
-      text = interpretation_listing(eigen_summary(results), line, *interpretation,
-                                    results_names(results), texts);
+      text = adequacy_listing(results.adequacy, results_names(results), texts);
+      text += '\n';
+      text += interpretation_listing(eigen_summary(results), line, *interpretation,
+                                     results_names(results), texts);
       return kExitOk;
     default:
       return std::nullopt;

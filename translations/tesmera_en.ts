@@ -1185,6 +1185,98 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <translation>Largest cosine left between the factor&apos;s columns max|gₚ·g_q|/(‖gₚ‖‖g_q‖)</translation>
     </message>
     <message>
+        <source>変数が 1 個しかないため、KMO とバートレットの球面性検定は計算できません。</source>
+        <translation>There is only one variable: KMO and Bartlett&apos;s test of sphericity cannot be computed.</translation>
+    </message>
+    <message>
+        <source>分散が 0 の変数があり相関係数が定まらないため、KMO とバートレットの球面性検定は計算できません。</source>
+        <translation>A variable has no variance, so its correlations are undefined: KMO and Bartlett&apos;s test of sphericity cannot be computed.</translation>
+    </message>
+    <message>
+        <source>相関行列が特異 (逆行列がなく行列式が 0) のため、KMO とバートレットの球面性検定は計算できません。</source>
+        <translation>The correlation matrix is singular (no inverse, determinant 0): KMO and Bartlett&apos;s test of sphericity cannot be computed.</translation>
+    </message>
+    <message>
+        <source>標本数が変数の数に比べて少なすぎるため、KMO とバートレットの球面性検定は計算できません。</source>
+        <translation>Too few samples for the number of variables: KMO and Bartlett&apos;s test of sphericity cannot be computed.</translation>
+    </message>
+    <message>
+        <source>すばらしい</source>
+        <translation>marvelous</translation>
+    </message>
+    <message>
+        <source>価値がある</source>
+        <translation>meritorious</translation>
+    </message>
+    <message>
+        <source>中程度</source>
+        <translation>middling</translation>
+    </message>
+    <message>
+        <source>平凡</source>
+        <translation>mediocre</translation>
+    </message>
+    <message>
+        <source>みじめ</source>
+        <translation>miserable</translation>
+    </message>
+    <message>
+        <source>受け入れられない</source>
+        <translation>unacceptable</translation>
+    </message>
+    <message>
+        <source>標本の妥当性 (相関行列から)</source>
+        <translation>Sampling adequacy (from the correlation matrix)</translation>
+    </message>
+    <message>
+        <source>KMO (全体): %1 (%2)</source>
+        <translation>KMO (overall): %1 (%2)</translation>
+    </message>
+    <message>
+        <source>変数	KMO</source>
+        <translation>Variable	KMO</translation>
+    </message>
+    <message>
+        <source>バートレットの球面性検定: χ² = %1、自由度 = %2、p 値 = %3</source>
+        <translation>Bartlett&apos;s test of sphericity: χ² = %1, df = %2, p = %3</translation>
+    </message>
+    <message>
+        <source>標本の妥当性</source>
+        <translation>Sampling adequacy</translation>
+    </message>
+    <message>
+        <source>全体</source>
+        <translation>Overall</translation>
+    </message>
+    <message>
+        <source>バートレットの球面性検定 χ²</source>
+        <translation>Bartlett&apos;s test of sphericity χ²</translation>
+    </message>
+    <message>
+        <source>自由度</source>
+        <translation>Degrees of freedom</translation>
+    </message>
+    <message>
+        <source>p 値</source>
+        <translation>p-value</translation>
+    </message>
+    <message>
+        <source>相関の二乗平均</source>
+        <translation>Mean squared correlation</translation>
+    </message>
+    <message>
+        <source>開始点: %1 個 (回転前と乱数の回転) のうち %2 個が最大の基準値に達しました。</source>
+        <translation>Starts: %2 of %1 (the unrotated one and random rotations) reached the highest criterion.</translation>
+    </message>
+    <message>
+        <source>開始点の数</source>
+        <translation>Starts</translation>
+    </message>
+    <message>
+        <source>最大に達した開始点</source>
+        <translation>Starts at the highest criterion</translation>
+    </message>
+    <message>
         <source>シートに入るのは %1 行までなので、ここまでの %2 行です。すべての行は CSV の書き出しにあります。</source>
         <translation>A sheet holds %1 rows, so these are the first %2. Every row is in the CSV export.</translation>
     </message>

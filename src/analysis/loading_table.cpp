@@ -47,7 +47,13 @@ LoadingTable loading_table_for(int kind, const Interpretation& interpretation,
                                      : TESMERA_TR_NOOP("tesmera", "負荷量 (分散共分散行列, 変数の単位, K = %1)"));
   table.title = message(title, {integer_to_text(kept)});
 
-  const double total = correlations ? static_cast<double>(n) : unrotated.total_variance;
+  // A component's share of the variance is the same whichever values are shown: its sum of
+  // squared loadings in the variables' units over the total variance (for the correlation
+  // kind the units are the standardised ones). The squared correlations of a covariance run
+  // average to another number, shown under its own name.
+  const double total = unrotated.total_variance;
+  const bool mean_squares = correlations && kind != kCorrelation;
+  std::vector<double> units_squares(ix(columns), 0.0);
   double largest = 0.0;
   table.sums_of_squares.assign(ix(columns), 0.0);
   for (int v = 1; v <= n; ++v) {
@@ -59,14 +65,18 @@ LoadingTable loading_table_for(int kind, const Interpretation& interpretation,
       row.push_back(value);
       if (j <= kept) h2 += value * value;
       table.sums_of_squares[ix(j - 1)] += value * value;
+      units_squares[ix(j - 1)] += source.at(v, j) * source.at(v, j);
       if (std::isfinite(value)) largest = std::max(largest, std::abs(value));
     }
     table.values.push_back(std::move(row));
     table.communalities.push_back(h2);
   }
   for (int j = 1; j <= columns; ++j) {
-    const double share = total > 0.0 ? table.sums_of_squares[ix(j - 1)] / total : 0.0;
+    const double share = total > 0.0 ? units_squares[ix(j - 1)] / total : 0.0;
     table.shares.push_back(share);
+    if (mean_squares) {
+      table.mean_squared_correlations.push_back(n > 0 ? table.sums_of_squares[ix(j - 1)] / n : 0.0);
+    }
     const std::string number = integer_to_text(j);
     table.column_headings.push_back(rotated ? rotated_heading(j) : component_heading(j));
     table.axis_titles.push_back(
@@ -127,6 +137,11 @@ std::string loading_table_text(const LoadingTable& table, const Texts& texts) {
   text += texts.translated(TESMERA_TR_NOOP("tesmera", "寄与率"));
   for (double share : table.shares) field(real_to_text(share));
   text += "\t\n";
+  if (!table.mean_squared_correlations.empty()) {
+    text += texts.translated(kMeanSquaredCorrelationText);
+    for (double mean : table.mean_squared_correlations) field(real_to_text(mean));
+    text += "\t\n";
+  }
   for (const Message& note : table.notes) {
     text += texts.rendered(note);
     text += '\n';

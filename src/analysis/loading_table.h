@@ -17,6 +17,9 @@
 
 namespace tesmera {
 
+/// The row of the mean squared correlations: "相関の二乗平均".
+inline constexpr const char* kMeanSquaredCorrelationText = TESMERA_TR_NOOP("tesmera", "相関の二乗平均");
+
 struct LoadingTableRequest {
   bool rotated = false;       ///< the varimax solution (when the interpretation has one)
   bool correlations = false;  ///< loading / sd(v); always so for the correlation kind
@@ -33,9 +36,13 @@ struct LoadingTable {
   std::vector<std::vector<double>> values;   ///< [row][column]
   std::vector<double> communalities;         ///< [row]: Σ over the first K columns of value²
   std::vector<double> sums_of_squares;       ///< [column]: Σ over the rows of value²
-  /// [column]: the sum of squares over the total variance (units) or over the number of
-  /// variables (correlations, each standardised variable having variance 1).
+  /// [column]: the component's share of the variance, the same on every tab: its sum of
+  /// squared loadings in the variables' units over the total variance, whichever values the
+  /// table shows.
   std::vector<double> shares;
+  /// [column]: the mean over the variables of the squared correlations with the component;
+  /// only for correlations shown on a covariance run (for the correlation kind it is the share).
+  std::vector<double> mean_squared_correlations;
   /// The |value| that takes the strongest colour: 1 for correlations, else the largest |value|.
   double colour_scale = 1.0;
   std::vector<Message> notes;  ///< a zeroed component, a rotation stopped at its cap
@@ -51,7 +58,7 @@ LoadingTable loading_table(const Interpretation& interpretation, const DataNames
 
 /// The table as tab-separated text, UTF-8, in the language of `texts`: the title, a header row
 /// (変数, the columns, 共通性), one row per variable, the rows 二乗和 and 寄与率 (the latter's
-/// 共通性 field empty), then the notes; numbers with up to 15 significant digits, every line
+/// 共通性 field empty), 相関の二乗平均 where the table has them, then the notes; numbers with up to 15 significant digits, every line
 /// ending in "\n".
 std::string loading_table_text(const LoadingTable& table, const Texts& texts);
 

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "analysis/component_text.h"
+#include "analysis/random_deviates.h"
 #include "core/number_text.h"
 #include "core/table_index.h"
 
@@ -47,34 +48,25 @@ Matrix orthogonal_factor(const Matrix& m) {
 // Backtracking stops at 1/1024 of the first trial: below that only rounding decides.
 constexpr int kMaxHalvings = 10;
 
+// Where one climb from a start ended.
 template <class Matrix>
-VarimaxResult varimax_in(const Loadings& loadings, int components, const VarimaxOptions& options) {
-  VarimaxResult result;
-  const int p = loadings.var_count;
-  const int k = components;
-  result.rotated = Loadings(p);
-  result.rotation = ComponentMatrix(k);
-  result.sums_of_squares = ComponentVector(k);
-  result.shares = ComponentVector(k);
-  result.var_count = p;
-  result.component_count = k;
+struct Climb {
+  Matrix t;
+  double criterion = 0.0;
+  int iterations = 0;
+  VarimaxStatus status = VarimaxStatus::iteration_cap;
+};
 
-  // Kaiser normalisation: rows of unit length. A variable that none of the K components
-  // reaches (all its loadings 0) stays a row of zeros.
-  Matrix x(p, k);
-  std::vector<double> row_length(ix(p), 1.0);
-  for (int v = 1; v <= p; ++v) {
-    double sum = 0.0;
-    for (int j = 1; j <= k; ++j) sum += loadings.at(v, j) * loadings.at(v, j);
-    const double h = std::sqrt(sum);
-    if (h > 0.0) row_length[ix(v - 1)] = h;
-    for (int j = 1; j <= k; ++j) x(v - 1, j - 1) = loadings.at(v, j) / row_length[ix(v - 1)];
-  }
-
-  Matrix t = Matrix::Identity(k, k);
+// The iteration from the rotation `start` on the normalised loadings `x`.
+template <class Matrix>
+Climb<Matrix> climb_from(const Matrix& x, const Matrix& start, const VarimaxOptions& options) {
+  const Eigen::Index p = x.rows();
+  const Eigen::Index k = x.cols();
+  Climb<Matrix> out;
+  Matrix t = start;
   Matrix last_step = Matrix::Zero(k, k);
-  double previous = criterion_of<Matrix>(x);
-  result.status = VarimaxStatus::iteration_cap;
+  double previous = criterion_of<Matrix>(x * t);
+  out.criterion = previous;
   for (int iteration = 1; iteration <= options.max_iterations; ++iteration) {
     const Matrix z = x * t;
     Matrix cubed(p, k);
@@ -112,14 +104,111 @@ VarimaxResult varimax_in(const Loadings& loadings, int components, const Varimax
     last_step = next - t;
     const double step = last_step.cwiseAbs().maxCoeff();
     t = next;
-    result.iterations = iteration;
-    result.criterion = current;
+    out.iterations = iteration;
+    out.criterion = current;
     if (!shortened && std::fabs(current - previous) <= options.tolerance * std::fabs(current) &&
         step <= options.rotation_tolerance) {
-      result.status = VarimaxStatus::converged;
+      out.status = VarimaxStatus::converged;
       break;
     }
     previous = current;
+  }
+  out.t = t;
+  return out;
+}
+
+// Two components: the criterion of the rotation by φ (z1 = x1 cos φ + x2 sin φ, z2 = -x1 sin φ
+// + x2 cos φ) is a constant plus one sinusoid in 4φ, so Kaiser's angle
+//   tan 4φ = (D - 2AB/p) / (C - (A² - B²)/p),  u = x1² - x2², v = 2 x1 x2,
+//   A = Σu, B = Σv, C = Σ(u² - v²), D = 2 Σuv,
+// taken in the quadrant of the signs of numerator and denominator, is its maximum. The iteration
+// can stop at the minimum instead (a stationary point too) when it starts there.
+template <class Matrix>
+Climb<Matrix> closed_form(const Matrix& x) {
+  const Eigen::Index p = x.rows();
+  double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+  for (Eigen::Index i = 0; i < p; ++i) {
+    const double u = x(i, 0) * x(i, 0) - x(i, 1) * x(i, 1);
+    const double v = 2.0 * x(i, 0) * x(i, 1);
+    a += u;
+    b += v;
+    c += u * u - v * v;
+    d += 2.0 * u * v;
+  }
+  const double pd = static_cast<double>(p);
+  const double phi = std::atan2(d - 2.0 * a * b / pd, c - (a * a - b * b) / pd) / 4.0;
+  Climb<Matrix> out;
+  out.t = Matrix(2, 2);
+  out.t << std::cos(phi), -std::sin(phi), std::sin(phi), std::cos(phi);
+  out.criterion = criterion_of<Matrix>(x * out.t);
+  out.iterations = 1;
+  out.status = VarimaxStatus::converged;
+  return out;
+}
+
+template <class Matrix>
+VarimaxResult varimax_in(const Loadings& loadings, int components, const VarimaxOptions& options) {
+  VarimaxResult result;
+  const int p = loadings.var_count;
+  const int k = components;
+  result.rotated = Loadings(p);
+  result.rotation = ComponentMatrix(k);
+  result.sums_of_squares = ComponentVector(k);
+  result.shares = ComponentVector(k);
+  result.var_count = p;
+  result.component_count = k;
+
+  // Kaiser normalisation: rows of unit length. A variable that none of the K components
+  // reaches (all its loadings 0) stays a row of zeros.
+  Matrix x(p, k);
+  std::vector<double> row_length(ix(p), 1.0);
+  for (int v = 1; v <= p; ++v) {
+    double sum = 0.0;
+    for (int j = 1; j <= k; ++j) sum += loadings.at(v, j) * loadings.at(v, j);
+    const double h = std::sqrt(sum);
+    if (h > 0.0) row_length[ix(v - 1)] = h;
+    for (int j = 1; j <= k; ++j) x(v - 1, j - 1) = loadings.at(v, j) / row_length[ix(v - 1)];
+  }
+
+  Matrix t;
+  if (k == 2) {
+    const Climb<Matrix> best = closed_form<Matrix>(x);
+    t = best.t;
+    result.criterion = best.criterion;
+    result.iterations = best.iterations;
+    result.status = best.status;
+    result.starts = 1;
+    result.starts_at_best = 1;
+  } else {
+    // Several local maxima are common: climb from the unrotated loadings and from random
+    // rotations (the polar factor of a matrix of normal deviates, fixed seed), keep the highest
+    // criterion; of the starts that reach it (within the tolerance), the first.
+    std::vector<Climb<Matrix>> climbs;
+    climbs.push_back(climb_from<Matrix>(x, Matrix::Identity(k, k), options));
+    DeviateSource deviates(options.seed);
+    for (int s = 0; s < options.random_starts; ++s) {
+      Matrix g(k, k);
+      for (Eigen::Index i = 0; i < k; ++i)
+        for (Eigen::Index j = 0; j < k; ++j) g(i, j) = deviates.normal();
+      climbs.push_back(climb_from<Matrix>(x, orthogonal_factor<Matrix>(g), options));
+    }
+    double highest = climbs.front().criterion;
+    for (const Climb<Matrix>& c : climbs) highest = std::max(highest, c.criterion);
+    const double tolerance = kVarimaxStartsTolerance * std::max(1.0, std::fabs(highest));
+    const Climb<Matrix>* chosen = nullptr;
+    int at_best = 0;
+    for (const Climb<Matrix>& c : climbs) {
+      if (c.criterion >= highest - tolerance) {
+        ++at_best;
+        if (chosen == nullptr) chosen = &c;
+      }
+    }
+    t = chosen->t;
+    result.criterion = chosen->criterion;
+    result.iterations = chosen->iterations;
+    result.status = chosen->status;
+    result.starts = static_cast<int>(climbs.size());
+    result.starts_at_best = at_best;
   }
 
   // Unique up to order and sign: positive column sums, then by sum of squares, descending.
@@ -179,6 +268,7 @@ VarimaxResult varimax(const Loadings& loadings, int components, const VarimaxOpt
   const int k = components;
   if (k < 2 || k > loadings.component_count || p < 1 ||
       p >= static_cast<int>(loadings.value.size()) || options.max_iterations < 1 ||
+      options.random_starts < 0 ||
       !(options.tolerance >= 0.0) || !(options.rotation_tolerance >= 0.0)) {
     return VarimaxResult{};
   }

@@ -22,10 +22,18 @@
 // lower the criterion. So a step that turns back against the previous one is halved, and one
 // that still lowers the criterion is replaced by a shorter one along the gradient that raises it.
 //
+// Two components have a closed form (Kaiser's angle, varimax.cpp), the criterion's global
+// maximum: no iteration, which could stop at the stationary minimum where it starts on some
+// tables. For more, the criterion can have several local maxima: the iteration runs from the
+// unrotated loadings and from random_starts random rotations (a fixed seed, so every run
+// gives the same), and the highest criterion is kept; the result says how many starts reached
+// it (within kVarimaxStartsTolerance of it, relative).
+//
 // The solution is unique up to the order and sign of its columns: each rotated column is given
 // a positive sum, and the columns are ordered by their sums of squared loadings, descending
 // (ties keep the order the iteration left them in).
 
+#include <cstdint>
 #include <vector>
 
 #include "analysis/loadings.h"
@@ -37,11 +45,17 @@ namespace tesmera {
 
 inline constexpr double kVarimaxTolerance = 1e-14;
 inline constexpr int kVarimaxMaxIterations = 1000;
+inline constexpr int kVarimaxRandomStarts = 10;
+inline constexpr std::uint64_t kVarimaxSeed = 20270102;
+/// Starts whose criterion is within this (relative) of the highest reached it.
+inline constexpr double kVarimaxStartsTolerance = 1e-10;
 
 struct VarimaxOptions {
   double tolerance = kVarimaxTolerance;  ///< relative change of the criterion that ends it
   double rotation_tolerance = 1e-13;  ///< largest change of a rotation matrix element, likewise
-  int max_iterations = kVarimaxMaxIterations;  ///< at least 1
+  int max_iterations = kVarimaxMaxIterations;  ///< at least 1, for each start
+  int random_starts = kVarimaxRandomStarts;    ///< besides the unrotated one; K >= 3 only
+  std::uint64_t seed = kVarimaxSeed;           ///< of the random starts
 };
 
 enum class VarimaxStatus {
@@ -54,7 +68,9 @@ struct VarimaxResult {
   VarimaxStatus status = VarimaxStatus::no_data;
   int var_count = 0;
   int component_count = 0;  ///< K
-  int iterations = 0;       ///< SVD steps taken
+  int iterations = 0;       ///< SVD steps taken from the start kept; 1 for the closed form
+  int starts = 0;           ///< rotations the iteration started from; 1 for the closed form
+  int starts_at_best = 0;   ///< how many of them reached the highest criterion
   double criterion = 0.0;   ///< V of the normalised rotated loadings at the end
   /// rotated.value[v][j] (1-based): the rotated loadings, rotated = L_K · rotation. Its
   /// correlation table is the rotated one of the correlations; component_count is K.

@@ -523,7 +523,8 @@ void FrmChart::rebuild_loadings() {
   const int rows = static_cast<int>(table.values.size());
   const int columns = static_cast<int>(table.column_headings.size());
   tblLoadings_->clear();
-  tblLoadings_->setRowCount(rows + 2);
+  const bool mean_squares = !table.mean_squared_correlations.empty();
+  tblLoadings_->setRowCount(rows + (mean_squares ? 3 : 2));
   tblLoadings_->setColumnCount(columns + 1);
   QStringList headings;
   for (const Message& heading : table.column_headings) headings << core_text(heading);
@@ -532,6 +533,7 @@ void FrmChart::rebuild_loadings() {
   QStringList row_names;
   for (const std::string& name : table.variable_names) row_names << QString::fromStdString(name);
   row_names << tr("二乗和") << tr("寄与率");
+  if (mean_squares) row_names << core_text(message(kMeanSquaredCorrelationText));
   tblLoadings_->setVerticalHeaderLabels(row_names);
   const auto cell = [this](int r, int c, const std::string& text) {
     auto* item = new QTableWidgetItem(QString::fromStdString(text));
@@ -556,6 +558,13 @@ void FrmChart::rebuild_loadings() {
   for (int c = 0; c < columns; ++c) {
     cell(rows, c, loading_cell_text(table.sums_of_squares[static_cast<size_t>(c)], largest_ss));
     cell(rows + 1, c, loading_cell_text(100.0 * table.shares[static_cast<size_t>(c)], 100.0) + "%");
+  }
+  if (mean_squares) {
+    for (int c = 0; c < columns; ++c) {
+      cell(rows + 2, c,
+           loading_cell_text(100.0 * table.mean_squared_correlations[static_cast<size_t>(c)], 100.0) + "%");
+    }
+    cell(rows + 2, columns, "");
   }
   cell(rows, columns, "");
   cell(rows + 1, columns, "");

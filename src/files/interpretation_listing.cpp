@@ -147,6 +147,12 @@ std::string varimax_listing(const VarimaxResult& rotation, const DataNames& name
                       : counted(TESMERA_TR_N_NOOP("tesmera", "反復: 上限の %n 回に達しました。収束していません。"),
                                 rotation.iterations),
                   texts);
+  // Two components take the closed form, one start; more climb from several.
+  if (rotation.starts > 1) {
+    text += line_of(message(TESMERA_TR_NOOP("tesmera", "開始点: %1 個 (回転前と乱数の回転) のうち %2 個が最大の基準値に達しました。"),
+                            {integer_to_text(rotation.starts), integer_to_text(rotation.starts_at_best)}),
+                    texts);
+  }
   return text;
 }
 

@@ -159,6 +159,8 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& 
   rotated.rows.push_back(std::move(squares));
   rotated.rows.push_back(std::move(shares));
   rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "反復回数")), static_cast<double>(rotation.iterations)});
+  rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "開始点の数")), static_cast<double>(rotation.starts)});
+  rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "最大に達した開始点")), static_cast<double>(rotation.starts_at_best)});
   rotated.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "収束")),
                           words(rotation.status == VarimaxStatus::converged
                                     ? TESMERA_TR_NOOP("tesmera", "収束しました")
@@ -183,6 +185,24 @@ void add_interpretation_tables(std::vector<ExportTable>& tables, const Results& 
                                  return interpretation.rotated_scores[i][j];
                                },
                                words));
+}
+
+// KMO overall (with Kaiser's reading) and per variable, then Bartlett's test; or why not.
+ExportTable adequacy_table(const Results& r, const Words& words) {
+  ExportTable table{words(TESMERA_TR_NOOP("tesmera", "標本の妥当性")), {"", "KMO"}, {}};
+  const SamplingAdequacy& adequacy = r.adequacy;
+  if (!adequacy.computed()) {
+    table.rows.push_back({words(adequacy_refusal(adequacy))});
+    return table;
+  }
+  table.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "全体")), adequacy.kmo, words(kmo_reading(adequacy.kmo))});
+  for (std::size_t v = 0; v < adequacy.kmo_each.size() && v < r.variable_names.size(); ++v) {
+    table.rows.push_back({r.variable_names[v], adequacy.kmo_each[v]});
+  }
+  table.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "バートレットの球面性検定 χ²")), adequacy.bartlett.chisq});
+  table.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "自由度")), adequacy.bartlett.df});
+  table.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "p 値")), adequacy.bartlett.p});
+  return table;
 }
 
 }  // namespace
@@ -238,6 +258,7 @@ std::vector<ExportTable> results_tables(const Results& r, const Interpretation* 
 
   tables.push_back(score_table(r, words(TESMERA_TR_NOOP("tesmera", "主成分得点")), std::move(headings),
                                [&](std::size_t i, std::size_t k) { return r.score(i, k); }, words));
+  tables.push_back(adequacy_table(r, words));
   if (interpretation != nullptr) add_interpretation_tables(tables, r, *interpretation, words);
   return tables;
 }

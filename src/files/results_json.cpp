@@ -51,6 +51,8 @@ Json rotation_json(const VarimaxResult& rotation, const std::vector<std::vector<
   out["shares"] = row(ix(k), [&](std::size_t j) { return rotation.shares[j + 1]; });
   out["iterations"] = rotation.iterations;
   out["converged"] = rotation.status == VarimaxStatus::converged;
+  out["starts"] = rotation.starts;
+  out["starts_at_best"] = rotation.starts_at_best;
   Json rotated_scores = Json::array();
   for (const std::vector<double>& scores_of_row : scores) {
     rotated_scores.push_back(row(ix(k), [&](std::size_t j) { return scores_of_row[j]; }));
@@ -113,6 +115,27 @@ Json solver_json(const SolverReport& solver) {
   return out;
 }
 
+// {kmo, kmo_each, bartlett {chisq, df, p}}; each null with a note saying why where the
+// correlation matrix gives none.
+Json adequacy_json(const SamplingAdequacy& adequacy) {
+  Json out;
+  if (!adequacy.computed()) {
+    out["kmo"] = nullptr;
+    out["kmo_each"] = nullptr;
+    out["bartlett"] = nullptr;
+    out["note"] = adequacy_note(adequacy);
+    return out;
+  }
+  out["kmo"] = number(adequacy.kmo);
+  out["kmo_each"] = row(adequacy.kmo_each.size(), [&](std::size_t v) { return adequacy.kmo_each[v]; });
+  Json bartlett;
+  bartlett["chisq"] = number(adequacy.bartlett.chisq);
+  bartlett["df"] = number(adequacy.bartlett.df);
+  bartlett["p"] = number(adequacy.bartlett.p);
+  out["bartlett"] = std::move(bartlett);
+  return out;
+}
+
 Json scores_rows_json(const Results& r) {
   const ScoreRows& scores = r.scores;
   Json out;
@@ -171,6 +194,7 @@ std::string results_json(const Results& r, const Interpretation* interpretation)
     out["determinant"] = r.determinant;
     out["determinant_note"] = nullptr;
   }
+  out["adequacy"] = adequacy_json(r.adequacy);
   out["eigenvalues"] = row(n, [&](std::size_t k) { return r.eigenvalues[k]; });
   out["contributions"] = row(n, [&](std::size_t k) { return r.contributions[k]; });
   out["cumulative_contributions"] = row(n, [&](std::size_t k) { return r.cumulative[k]; });

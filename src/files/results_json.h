@@ -15,7 +15,8 @@ namespace tesmera {
 /// "large"), "matrix_kind", "sample_count", "variable_count", "variable_names",
 /// "sample_labels", "groups" (null without groups), "excluded_rows" (data row numbers, the
 /// first ones the results keep), "excluded_row_count", "dispersion_matrix", "determinant",
-/// "eigenvalues", "contributions", "cumulative_contributions", "eigenvectors" (one array per
+/// "adequacy" ({"kmo", "kmo_each" (one per variable), "bartlett": {"chisq", "df", "p"}}, each
+/// null with "note" naming why where the correlation matrix gives none), "eigenvalues", "contributions", "cumulative_contributions", "eigenvectors" (one array per
 /// component), "solver" ({"method": "jacobi" with "rotations", "rotation_cap", or
 /// "cholesky_one_sided_jacobi" with "rotations", "sweeps"; then "max_relative_off_diagonal",
 /// "threshold", for the latter the largest cosine between two columns of the factor}), "scores" (one array per held row) and "scores_rows", which says what the
@@ -33,7 +34,8 @@ namespace tesmera {
 /// "draws", "percent", "seed", "threshold": one per component}, or null without a line) and,
 /// when rotated, "rotation": {"method": "varimax", "components": K, "rotated_loadings" (one
 /// array per rotated component), "rotation_matrix" (K rows of K: rotated = loadings of the
-/// first K times it), "sums_of_squares", "shares", "iterations", "converged", "rotated_scores"
+/// first K times it), "sums_of_squares", "shares", "iterations", "converged", "starts" (the
+/// rotations tried), "starts_at_best" (how many reached the best criterion), "rotated_scores"
 /// (one array per held row)}.
 std::string results_json(const Results& results, const Interpretation* interpretation = nullptr);
 

@@ -49,6 +49,8 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
                                      : LargeOutcome::not_converged;
     return {outcome, verdict.what()};
   }
+  // The per-variable scaling of the moments leaves their correlations as they are.
+  r.adequacy = sampling_adequacy(n, covariance, m.count);
   r.sd.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     r.sd[i] = std::ldexp(std::sqrt(variance[i]), moment_exponent(m, i));

@@ -20,6 +20,7 @@
 
 #include "analysis/interpretation.h"
 #include "analysis/loadings.h"
+#include "analysis/sampling_adequacy.h"
 
 namespace tesmera {
 
@@ -93,6 +94,8 @@ struct Results {
   std::vector<double> cumulative;     ///< n
   std::vector<double> eigenvectors;   ///< n x n row-major: (v, k) is variable v of component k
   std::vector<double> score_means;    ///< n: each component's mean score over every kept row
+  /// KMO and Bartlett's test, from the correlations whatever kind was analysed.
+  SamplingAdequacy adequacy;
   SolverReport solver;
   ScoreRows scores;
   std::optional<ParallelLine> parallel;

@@ -45,6 +45,7 @@ Results results_from_state(const AnalysisState& state, const JacobiDiagnostics& 
     }
   }
   r.determinant = state.det_val;
+  r.adequacy = sampling_adequacy(un, r.dispersion, um);
   for (int k = 1; k <= n; ++k) {
     r.eigenvalues.push_back(state.eig_val[ix(k)]);
     r.contributions.push_back(state.contrib[ix(k)]);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -312,6 +313,69 @@ TEST(LoadingTable, PlotTakesTwoColumnsOfTheTable) {
     for (auto [x, y] : {std::pair{0, 1}, std::pair{1, 5}, std::pair{-1, 2}}) {
       EXPECT_TRUE(loading_plot_data(table, x, y).points.empty()) << x << "," << y;
     }
+  }
+}
+
+}  // namespace
+}  // namespace tesmera
+
+namespace tesmera {
+namespace {
+
+// A component's share of the variance is one number whichever values the table shows: on the
+// covariance run of USArrests the first component explains 96.6 % (its eigenvalue over the
+// trace), also with the correlations shown, where the squared correlations average 54.1 %:
+// that mean is a row of its own, under its own name, and never the axis title's share.
+std::string percent(double share) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", 100.0 * share);
+  return buffer;
+}
+
+TEST(LoadingTable, TheShareIsTheSameWhicheverValuesAreShown) {
+  Analysed a = analysed("usarrests", false);
+  const AnalysisState& s = *a.state;
+  InterpretationRequest request;
+  request.components = 2;
+  request.rotate = true;
+  const std::optional<Interpretation> in = interpret_components(s, a.line, request);
+  ASSERT_TRUE(in.has_value());
+  long double trace = 0.0L;
+  for (int v = 1; v <= 4; ++v) trace += s.s_mat[ix(v)][ix(v)];
+  for (bool rotated : {false, true}) {
+    SCOPED_TRACE(rotated ? "rotated" : "unrotated");
+    const LoadingTable units = loading_table(s, *in, default_names(50, 4), {rotated, false});
+    const LoadingTable shown = loading_table(s, *in, default_names(50, 4), {rotated, true});
+    ASSERT_EQ(units.shares.size(), shown.shares.size());
+    EXPECT_TRUE(units.mean_squared_correlations.empty());
+    ASSERT_EQ(shown.mean_squared_correlations.size(), shown.shares.size());
+    for (size_t j = 0; j < shown.shares.size(); ++j) {
+      EXPECT_EQ(shown.shares[j], units.shares[j]) << j;
+      EXPECT_EQ(shown.axis_titles[j].japanese(), units.axis_titles[j].japanese());
+      // The mean of the squared correlations, from the oracle's loadings.
+      long double mean = 0.0L;
+      for (int v = 1; v <= 4; ++v) {
+        const long double r = shown.values[ix(v - 1)][j];
+        mean += r * r;
+      }
+      EXPECT_NEAR(shown.mean_squared_correlations[j], static_cast<double>(mean / 4), 1e-14);
+    }
+    if (!rotated) {
+      for (int k = 1; k <= 4; ++k) {
+        EXPECT_NEAR(shown.shares[ix(k - 1)], static_cast<double>(s.eig_val[ix(k)] / trace), 1e-13);
+        long double mean = 0.0L;
+        for (int v = 1; v <= 4; ++v) mean += oracle_loading(s, v, k, true) * oracle_loading(s, v, k, true);
+        EXPECT_NEAR(shown.mean_squared_correlations[ix(k - 1)], static_cast<double>(mean / 4), 1e-13);
+      }
+      EXPECT_EQ(shown.axis_titles[0].japanese(), "主成分1 (96.6%)");
+      EXPECT_EQ(percent(shown.mean_squared_correlations[0]), "54.1");
+    } else {
+      for (int j = 1; j <= 2; ++j) EXPECT_NEAR(shown.shares[ix(j - 1)], in->rotation->shares[ix(j)], 1e-15);
+    }
+    // The text names the mean for what it is, after the shares.
+    const std::string text = loading_table_text(shown, Texts());
+    EXPECT_NE(text.find("\n相関の二乗平均\t"), std::string::npos) << text;
+    EXPECT_EQ(loading_table_text(units, Texts()).find("相関の二乗平均"), std::string::npos);
   }
 }
 

@@ -73,6 +73,53 @@ struct Sheet {
 
 std::string component(int k) { return "第" + std::to_string(k) + "主成分"; }
 
+// The adequacy sheet of three variables, by the literal formulas: R from the dispersion, its
+// inverse by cofactors, Bartlett's p for 3 degrees of freedom in closed form.
+Sheet adequacy_sheet(const AnalysisState& s, const DataNames& names) {
+  EXPECT_EQ(s.var_count, 3);
+  double r[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      r[i][j] = s.s_mat[ix(i + 1)][ix(j + 1)] /
+                std::sqrt(s.s_mat[ix(i + 1)][ix(i + 1)] * s.s_mat[ix(j + 1)][ix(j + 1)]);
+  auto cofactor = [&](int i, int j) {
+    const int a = (i + 1) % 3, b = (i + 2) % 3, c = (j + 1) % 3, d = (j + 2) % 3;
+    return r[a][c] * r[b][d] - r[a][d] * r[b][c];
+  };
+  const double det = r[0][0] * cofactor(0, 0) + r[0][1] * cofactor(0, 1) + r[0][2] * cofactor(0, 2);
+  double sum_r[3] = {0, 0, 0}, sum_q[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      if (i == j) continue;
+      // inverse(i, j) = cofactor(j, i) / det, symmetric here.
+      const double q = cofactor(j, i) / std::sqrt(cofactor(i, i) * cofactor(j, j));
+      sum_r[j] += r[i][j] * r[i][j];
+      sum_q[j] += q * q;
+    }
+  }
+  const double kmo = (sum_r[0] + sum_r[1] + sum_r[2]) /
+                     (sum_r[0] + sum_r[1] + sum_r[2] + sum_q[0] + sum_q[1] + sum_q[2]);
+  const double chisq = -(s.sample_count - 1 - (2.0 * 3 + 5) / 6) * std::log(det);
+  const double p = std::erfc(std::sqrt(chisq / 2)) + std::sqrt(2 * chisq / M_PI) * std::exp(-chisq / 2);
+  // The sheet holds the record's numbers bit for bit; they agree with the literal ones.
+  const SamplingAdequacy got = of(s, names).adequacy;
+  EXPECT_TRUE(got.computed());
+  EXPECT_NEAR(got.kmo, kmo, 1e-13);
+  EXPECT_NEAR(got.bartlett.chisq, chisq, 1e-12 * chisq);
+  EXPECT_NEAR(got.bartlett.p, p, 1e-13);
+  const char* reading = kmo >= 0.9 ? "すばらしい" : kmo >= 0.8 ? "価値がある" : kmo >= 0.7 ? "中程度"
+                        : kmo >= 0.6 ? "平凡" : kmo >= 0.5 ? "みじめ" : "受け入れられない";
+  Sheet sheet{"標本の妥当性", {{std::monostate{}, std::string("KMO")}, {std::string("全体"), got.kmo, std::string(reading)}}};
+  for (int v = 0; v < 3; ++v) {
+    EXPECT_NEAR(got.kmo_each[ix(v)], sum_r[v] / (sum_r[v] + sum_q[v]), 1e-13);
+    sheet.rows.push_back({names.variable_names[ix(v)], got.kmo_each[ix(v)]});
+  }
+  sheet.rows.push_back({std::string("バートレットの球面性検定 χ²"), got.bartlett.chisq});
+  sheet.rows.push_back({std::string("自由度"), 3.0});
+  sheet.rows.push_back({std::string("p 値"), got.bartlett.p});
+  return sheet;
+}
+
 std::vector<Sheet> expected_sheets(const AnalysisState& s, const DataNames& names) {
   const int n = s.var_count;
   const int m = s.sample_count;
@@ -121,6 +168,7 @@ std::vector<Sheet> expected_sheets(const AnalysisState& s, const DataNames& name
     scores.rows.push_back(row);
   }
   sheets.push_back(scores);
+  sheets.push_back(adequacy_sheet(s, names));
   return sheets;
 }
 
@@ -158,6 +206,8 @@ std::vector<Sheet> interpretation_sheets(const AnalysisState& s, const DataNames
   rotated.rows.push_back({std::string("二乗和"), r.sums_of_squares[1], r.sums_of_squares[2]});
   rotated.rows.push_back({std::string("寄与率"), r.shares[1], r.shares[2]});
   rotated.rows.push_back({std::string("反復回数"), double(r.iterations)});
+  rotated.rows.push_back({std::string("開始点の数"), 1.0});  // two components: the closed form
+  rotated.rows.push_back({std::string("最大に達した開始点"), 1.0});
   rotated.rows.push_back({std::string("収束"), std::string("収束しました")});
   sheets.push_back(rotated);
   Sheet matrix{"回転行列", {{std::monostate{}, std::string("回転後の第1主成分"), std::string("回転後の第2主成分")}}};
@@ -320,8 +370,8 @@ TEST(ResultsExport, InterpretationTablesFollowTheResults) {
   ASSERT_TRUE(plain.has_value());
   std::vector<std::string> names;
   for (const ExportTable& t : results_tables(of(*r.state, r.names), &*plain)) names.push_back(t.name);
-  EXPECT_EQ(names, (Strings{"概要", "相関行列", "固有値", "固有ベクトル", "主成分得点", "負荷量", "共通性",
-                            "残す主成分の数"}));
+  EXPECT_EQ(names, (Strings{"概要", "相関行列", "固有値", "固有ベクトル", "主成分得点", "標本の妥当性", "負荷量",
+                            "共通性", "残す主成分の数"}));
 }
 
 // A component whose eigenvalue came out a little below 0 has loadings 0, and the sheet says why.
@@ -414,7 +464,7 @@ TEST(ResultsExport, WithoutGroupsTheScoresHaveNoGroupColumn) {
   Analysed a = analysed();
   a.names.groups.reset();
   const std::vector<ExportTable> tables = results_tables(of(*a.state, a.names));
-  ASSERT_EQ(tables.size(), 5u);
+  ASSERT_EQ(tables.size(), 6u);  // the five and the adequacy
   const ExportTable& scores = tables[4];
   EXPECT_EQ(scores.header, (Strings{"", "第1主成分", "第2主成分", "第3主成分"}));
   ASSERT_EQ(scores.rows.size(), 4u);

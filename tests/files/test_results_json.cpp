@@ -78,7 +78,7 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
     EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
                              "excluded_row_count", "dispersion_matrix", "determinant", "determinant_note",
-                             "eigenvalues", "contributions", "cumulative_contributions",
+                             "adequacy", "eigenvalues", "contributions", "cumulative_contributions",
                              "eigenvectors", "solver", "scores", "scores_rows"}));
     EXPECT_EQ(json["program"], "Tesmera 1.00");
     EXPECT_EQ(json["engine"], "exact");
@@ -145,7 +145,7 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
     EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
                              "excluded_row_count", "dispersion_matrix", "determinant", "determinant_note",
-                             "eigenvalues", "contributions", "cumulative_contributions",
+                             "adequacy", "eigenvalues", "contributions", "cumulative_contributions",
                              "eigenvectors", "solver", "scores", "scores_rows", "loadings",
                              "loading_correlations", "zeroed_components", "components",
                              "communalities", "retention", "parallel_line", "rotation"}));
@@ -178,7 +178,10 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
     for (const auto& item : r.items()) rotation_keys.push_back(item.key());
     EXPECT_EQ(rotation_keys, (Strings{"method", "components", "rotated_loadings", "rotation_matrix",
                                       "sums_of_squares", "shares", "iterations", "converged",
-                                      "rotated_scores"}));
+                                      "starts", "starts_at_best", "rotated_scores"}));
+    // Two components: the closed form, one start.
+    EXPECT_EQ(r["starts"], 1);
+    EXPECT_EQ(r["starts_at_best"], 1);
     EXPECT_EQ(r["method"], "varimax");
     EXPECT_EQ(r["components"], 2);
     const VarimaxResult& v = *in->rotation;

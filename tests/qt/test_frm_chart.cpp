@@ -1923,6 +1923,40 @@ TEST(FrmChart, LoadingScaleFollowsTheKindAndTheUsersChoice) {
   waits_for_line(window);
 }
 
+// On a covariance run the share of variance stays the component's when the correlations are
+// shown (its eigenvalue over the trace, in the 寄与率 row and on the plot's axis); the mean of the
+// squared correlations, a different number, is a row under its own name.
+TEST(FrmChart, LoadingShareIsTheComponentsOnEitherScale) {
+  Analysed run = marks(40, 6, false);
+  const AnalysisState& s = *run.state;
+  FrmChart window;
+  window.show();
+  window.show_results(run.record());
+  window.findChild<QTabWidget*>("tabChart")->setCurrentIndex(FrmChart::kTabLoadings);
+  const LoadingTab tab = loading_tab(window);
+  double trace = 0.0;
+  for (int v = 1; v <= 6; ++v) trace += s.s_mat[ix(v)][ix(v)];
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index == 0 ? "units" : "correlations");
+    tab.scale->setCurrentIndex(index);
+    emit tab.scale->activated(index);
+    ASSERT_EQ(tab.table->rowCount(), 6 + (index == 1 ? 3 : 2));
+    EXPECT_EQ(tab.table->verticalHeaderItem(7)->text(), QStringLiteral("寄与率"));
+    for (int k = 1; k <= 6; ++k) expect_shown(tab.table, 7, k - 1, 100.0 * s.eig_val[ix(k)] / trace);
+    const QString share = QString::number(100.0 * s.eig_val[1] / trace, 'f', 1);
+    EXPECT_EQ(axis_title(chart_of(window, "chvLoadings"), Qt::Horizontal),
+              QStringLiteral("主成分1 (%1%)").arg(share));
+    if (index == 1) {
+      EXPECT_EQ(tab.table->verticalHeaderItem(8)->text(), QStringLiteral("相関の二乗平均"));
+      for (int k = 1; k <= 6; ++k) {
+        long double mean = 0.0L;
+        for (int v = 1; v <= 6; ++v) mean += std::pow(expected_loading(s, v, k, true), 2.0L);
+        expect_shown(tab.table, 8, k - 1, static_cast<double>(100.0L * mean / 6));
+      }
+    }
+  }
+}
+
 TEST(FrmChart, ScreeMarksTheSuggestedNumberOfComponents) {
   Analysed run = marks(40, 6, true);
   FrmChart window;
