@@ -122,15 +122,21 @@ std::vector<double> wishart_draw_matrix(std::uint64_t m, int n, bool correlation
   return s;
 }
 
-ParallelAnalysisResult wishart_line(std::uint64_t m, int n, bool correlation,
-                                    const std::vector<double>& sd, int draws,
-                                    const ParallelAnalysisOptions& options) {
+// What every line says of itself, before it is drawn.
+ParallelAnalysisResult wishart_head(int n, int draws, const ParallelAnalysisOptions& options) {
   ParallelAnalysisResult result;
   result.method = ParallelAnalysisMethod::wishart;
   result.var_count = n;
   result.seed = options.seed;
   result.percent = options.percent;
   result.draws = draws;
+  return result;
+}
+
+ParallelAnalysisResult wishart_line(std::uint64_t m, int n, bool correlation,
+                                    const std::vector<double>& sd, int draws,
+                                    const ParallelAnalysisOptions& options) {
+  ParallelAnalysisResult result = wishart_head(n, draws, options);
   const auto nn = static_cast<std::size_t>(n);
   std::vector<double> eig(static_cast<std::size_t>(draws) * nn);
   const int requested = options.threads > 0 ? options.threads : static_cast<int>(usable_cpus());
@@ -172,11 +178,7 @@ ParallelAnalysisResult wishart_line(std::uint64_t m, int n, bool correlation,
 ParallelAnalysisResult parallel_analysis_wishart(std::uint64_t m, int n, bool correlation,
                                                  const std::vector<double>& variances,
                                                  const ParallelAnalysisOptions& options) {
-  ParallelAnalysisResult result;
-  result.method = ParallelAnalysisMethod::wishart;
-  result.var_count = n;
-  result.seed = options.seed;
-  result.percent = options.percent;
+  ParallelAnalysisResult result = wishart_head(n, 0, options);
   if (n < 2 || n > kMaxWishartVariables || m <= static_cast<std::uint64_t>(n) ||
       options.draws < 1 || options.percent < 1 || options.percent > 100) {
     result.draws = options.draws;

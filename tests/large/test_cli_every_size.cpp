@@ -25,6 +25,7 @@
 #include "cli/cli_run.h"
 #include "files/cp932.h"
 #include "large/large_table.h"
+#include "cli_run.h"
 #include "temp_folder.h"
 
 namespace tesmera {
@@ -32,12 +33,8 @@ namespace {
 
 using Json = nlohmann::json;
 using Strings = std::vector<std::string>;
-
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string messages;
-};
+using testing::CliRun;
+using testing::run_cli;
 
 std::string read_all(FILE* file) {
   std::rewind(file);
@@ -47,15 +44,6 @@ std::string read_all(FILE* file) {
   return text;
 }
 
-CliRun run_cli(const Strings& args) {
-  CliRun run;
-  FILE* out = std::tmpfile();
-  EXPECT_NE(out, nullptr);
-  run.status = cli::run(args, ::fileno(out), run.messages);
-  run.out = read_all(out);
-  std::fclose(out);
-  return run;
-}
 
 // m rows: a label, a group, and n variables from a fixed-seed generator (times `scale`); every
 // seventh row lacks its second variable when `gaps`.

@@ -15,6 +15,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "large/large_table.h"
+#include "cli_run.h"
 #include "temp_folder.h"
 
 namespace tesmera {
@@ -22,29 +23,9 @@ namespace {
 
 using Json = nlohmann::json;
 using Strings = std::vector<std::string>;
+using testing::CliRun;
+using testing::run_cli;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string messages;
-};
-
-CliRun run_cli(const Strings& args) {
-  CliRun run;
-  // Standard output into a file: the results of a thousand rows outgrow a pipe's buffer.
-  FILE* out = std::tmpfile();
-  EXPECT_NE(out, nullptr);
-  run.status = cli::run(args, ::fileno(out), run.messages);
-  std::rewind(out);
-  char buf[65536];
-  for (;;) {
-    const std::size_t got = std::fread(buf, 1, sizeof buf, out);
-    if (got == 0) break;
-    run.out.append(buf, got);
-  }
-  std::fclose(out);
-  return run;
-}
 
 // m rows: a label, and n variables that are not linearly dependent; every seventh row has a
 // missing cell when `gaps`.
