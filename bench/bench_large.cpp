@@ -200,14 +200,20 @@ void BM_JacobiCyclic(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 
-// The tables' solver: pivoted Cholesky, one-sided Jacobi on the factor.
+// The tables' solver: pivoted Cholesky, one-sided Jacobi on the factor, its rotations in the
+// baseline build (third argument 0) or the x86-64-v3 one (1).
 void BM_CholeskyJacobi(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const unsigned threads = bench_threads(state);
+  const auto isa = static_cast<Isa>(state.range(2));
+  if (!isa_available(isa)) {
+    state.SkipWithError("this processor runs no such build");
+    return;
+  }
   const std::vector<double> a = graded_covariance(n);
   tesmera::CholeskyJacobi last;
   for (auto _ : state) {
-    last = tesmera::cholesky_jacobi(n, a, 1e-10, threads);
+    last = tesmera::cholesky_jacobi(n, a, 1e-10, threads, isa);
     benchmark::DoNotOptimize(last);
   }
   state.counters["threads"] = threads;
@@ -223,7 +229,15 @@ void solver_orders(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_JacobiCyclic)->Apply(solver_orders);
-BENCHMARK(BM_CholeskyJacobi)->Apply(solver_orders);
+BENCHMARK(BM_CholeskyJacobi)->Apply([](benchmark::internal::Benchmark* b) {
+  for (long n : {100L, 200L, 500L}) {
+    for (long isa : {0L, 1L}) {
+      b->Args({n, 1, isa});
+      b->Args({n, 0, isa});
+    }
+  }
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+});
 
 }  // namespace
 

@@ -69,21 +69,6 @@ __attribute__((target("arch=x86-64-v3"))) void products_v3(const double* d, std:
 
 }  // namespace
 
-bool isa_available(Isa isa) {
-  if (isa == Isa::baseline) return true;
-#if defined(__x86_64__)
-  // The level's parts that the compiler may use in this kernel (every processor with AVX2 and
-  // FMA has the rest of the level).
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-         __builtin_cpu_supports("avx") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2");
-#else
-  return false;
-#endif
-}
-
-Isa best_isa() { return isa_available(Isa::x86_64_v3) ? Isa::x86_64_v3 : Isa::baseline; }
-
 void add_products(const double* d, std::size_t rows, std::size_t n, double* m, Isa isa) {
 #if defined(__x86_64__)
   if (isa == Isa::x86_64_v3 && isa_available(Isa::x86_64_v3)) {

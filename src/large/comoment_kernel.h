@@ -6,14 +6,14 @@
 
 #include <cstddef>
 
+#include "matrix/instruction_set.h"
+
 namespace tesmera::large {
 
-enum class Isa { baseline, x86_64_v3 };
-
-/// True when this processor runs code built for `isa`.
-bool isa_available(Isa isa);
-/// The widest of them this processor runs.
-Isa best_isa();
+// The builds are the matrix layer's, which picks them for its solvers too.
+using tesmera::best_isa;
+using tesmera::Isa;
+using tesmera::isa_available;
 
 /// m[i][j] += sum over r of d[r][i] * d[r][j] for j >= i (d is rows x n, m is n x n, both
 /// row-major). Each cell's products are added one row after another, in row order, as a

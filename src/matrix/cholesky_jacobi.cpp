@@ -11,7 +11,7 @@
 namespace tesmera {
 
 CholeskyJacobi cholesky_jacobi(std::size_t n, const std::vector<double>& a, double min_pivot,
-                               unsigned threads) {
+                               unsigned threads, Isa isa) {
   CholeskyJacobi out;
   out.threshold = one_sided_tolerance(n);
   if (std::any_of(a.begin(), a.end(), [](double x) { return !std::isfinite(x); })) return out;
@@ -39,7 +39,7 @@ CholeskyJacobi cholesky_jacobi(std::size_t n, const std::vector<double>& a, doub
     }
   }
 
-  OneSidedJacobi solve = one_sided_jacobi(n, g, threads);
+  OneSidedJacobi solve = one_sided_jacobi(n, g, threads, isa);
   out.sweeps = solve.sweeps;
   out.rotations = solve.rotations;
   out.max_relative_off_diagonal = solve.max_cosine;

@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "matrix/instruction_set.h"
+
 namespace tesmera {
 
 enum class CholeskyJacobiOutcome { done, not_positive_definite, not_converged };
@@ -42,9 +44,10 @@ struct CholeskyJacobi {
   double smallest_relative_pivot = 0.0;
 };
 
-/// `a` is n x n row-major, exactly symmetric. The sweeps run on up to `threads` threads; the
-/// result is the same bits for any number of them.
+/// `a` is n x n row-major, exactly symmetric. The sweeps run on up to `threads` threads, in the
+/// build for `isa` where the processor has it; the result is the same bits for any number of
+/// threads and either build.
 CholeskyJacobi cholesky_jacobi(std::size_t n, const std::vector<double>& a, double min_pivot,
-                               unsigned threads = 1);
+                               unsigned threads = 1, Isa isa = best_isa());
 
 }  // namespace tesmera

@@ -10,6 +10,7 @@
 #include <new>
 #include <thread>
 
+#include "matrix/instruction_set.h"
 #include "matrix/simd_lanes.h"
 
 namespace tesmera {
@@ -17,6 +18,7 @@ namespace tesmera {
 namespace {
 
 using simd_lanes::lanes2;
+using simd_lanes::lanes4;
 using simd_lanes::load;
 using simd_lanes::store;
 
@@ -52,50 +54,94 @@ class Columns {
   std::unique_ptr<double, Free> data_;
 };
 
-// x . y in four running sums (lanes 0-1 and 2-3 of each group of four), then (s0 + s2) +
-// (s1 + s3): one order of summation on every machine and thread.
-inline double dot(const double* x, const double* y, std::size_t length) {
-  lanes2 s01 = {0.0, 0.0};
-  lanes2 s23 = {0.0, 0.0};
-  for (std::size_t k = 0; k < length; k += 4) {
-    s01 += load<lanes2>(x + k) * load<lanes2>(y + k);
-    s23 += load<lanes2>(x + k + 2) * load<lanes2>(y + k + 2);
+// The two kernels of a rotation, in a baseline build (2-lane vectors) and an x86-64-v3 one
+// (4-lane): each keeps four running sums, lane k of the sums taking the terms k, k + 4, ...,
+// and combines them as (s0 + s2) + (s1 + s3). The same additions in the same order, so both
+// builds give the same bits on every machine and thread.
+struct Lanes2 {
+  // x . y.
+  TESMERA_LANES_INLINE static double dot(const double* x, const double* y, std::size_t length) {
+    lanes2 s01 = {0.0, 0.0};
+    lanes2 s23 = {0.0, 0.0};
+    for (std::size_t k = 0; k < length; k += 4) {
+      s01 += load<lanes2>(x + k) * load<lanes2>(y + k);
+      s23 += load<lanes2>(x + k + 2) * load<lanes2>(y + k + 2);
+    }
+    const lanes2 s = s01 + s23;
+    return s[0] + s[1];
   }
-  const lanes2 s = s01 + s23;
-  return s[0] + s[1];
-}
 
-// (x, y) <- (c x - s y, s x + c y), and the new squared lengths summed as dot() sums them.
-inline void rotate(double* x, double* y, std::size_t length, double c, double s, double& xx,
-                   double& yy) {
-  const lanes2 vc = {c, c};
-  const lanes2 vs = {s, s};
-  lanes2 x01 = {0.0, 0.0};
-  lanes2 x23 = {0.0, 0.0};
-  lanes2 y01 = {0.0, 0.0};
-  lanes2 y23 = {0.0, 0.0};
-  for (std::size_t k = 0; k < length; k += 4) {
-    const lanes2 a0 = load<lanes2>(x + k);
-    const lanes2 a1 = load<lanes2>(x + k + 2);
-    const lanes2 b0 = load<lanes2>(y + k);
-    const lanes2 b1 = load<lanes2>(y + k + 2);
-    const lanes2 u0 = vc * a0 - vs * b0;
-    const lanes2 u1 = vc * a1 - vs * b1;
-    const lanes2 w0 = vs * a0 + vc * b0;
-    const lanes2 w1 = vs * a1 + vc * b1;
-    store(x + k, u0);
-    store(x + k + 2, u1);
-    store(y + k, w0);
-    store(y + k + 2, w1);
-    x01 += u0 * u0;
-    x23 += u1 * u1;
-    y01 += w0 * w0;
-    y23 += w1 * w1;
+  // (x, y) <- (c x - s y, s x + c y), and the new squared lengths summed as dot() sums them.
+  TESMERA_LANES_INLINE static void rotate(double* x, double* y, std::size_t length, double c,
+                                          double s, double& xx, double& yy) {
+    const lanes2 vc = {c, c};
+    const lanes2 vs = {s, s};
+    lanes2 x01 = {0.0, 0.0};
+    lanes2 x23 = {0.0, 0.0};
+    lanes2 y01 = {0.0, 0.0};
+    lanes2 y23 = {0.0, 0.0};
+    for (std::size_t k = 0; k < length; k += 4) {
+      const lanes2 a0 = load<lanes2>(x + k);
+      const lanes2 a1 = load<lanes2>(x + k + 2);
+      const lanes2 b0 = load<lanes2>(y + k);
+      const lanes2 b1 = load<lanes2>(y + k + 2);
+      const lanes2 u0 = vc * a0 - vs * b0;
+      const lanes2 u1 = vc * a1 - vs * b1;
+      const lanes2 w0 = vs * a0 + vc * b0;
+      const lanes2 w1 = vs * a1 + vc * b1;
+      store(x + k, u0);
+      store(x + k + 2, u1);
+      store(y + k, w0);
+      store(y + k + 2, w1);
+      x01 += u0 * u0;
+      x23 += u1 * u1;
+      y01 += w0 * w0;
+      y23 += w1 * w1;
+    }
+    const lanes2 sx = x01 + x23;
+    const lanes2 sy = y01 + y23;
+    xx = sx[0] + sx[1];
+    yy = sy[0] + sy[1];
   }
-  const lanes2 sx = x01 + x23;
-  const lanes2 sy = y01 + y23;
-  xx = sx[0] + sx[1];
-  yy = sy[0] + sy[1];
+};
+
+// Inlined only into code built for x86-64-v3, where a 4-lane vector is one register. The
+// vectors are read and written through the pointers here, not passed to load() and store():
+// the compiler would warn of those calls' ABI, which differs without AVX, though none is left.
+struct Lanes4 {
+  using at = simd_lanes::access::of<lanes4>::type;
+
+  TESMERA_LANES_INLINE static double dot(const double* x, const double* y, std::size_t length) {
+    lanes4 s = {0.0, 0.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < length; k += 4) {
+      s += *reinterpret_cast<const at*>(x + k) * *reinterpret_cast<const at*>(y + k);
+    }
+    return (s[0] + s[2]) + (s[1] + s[3]);
+  }
+
+  TESMERA_LANES_INLINE static void rotate(double* x, double* y, std::size_t length, double c,
+                                          double s, double& xx, double& yy) {
+    const lanes4 vc = {c, c, c, c};
+    const lanes4 vs = {s, s, s, s};
+    lanes4 sx = {0.0, 0.0, 0.0, 0.0};
+    lanes4 sy = {0.0, 0.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < length; k += 4) {
+      const lanes4 a = *reinterpret_cast<const at*>(x + k);
+      const lanes4 b = *reinterpret_cast<const at*>(y + k);
+      const lanes4 u = vc * a - vs * b;
+      const lanes4 w = vs * a + vc * b;
+      *reinterpret_cast<at*>(x + k) = u;
+      *reinterpret_cast<at*>(y + k) = w;
+      sx += u * u;
+      sy += w * w;
+    }
+    xx = (sx[0] + sx[2]) + (sx[1] + sx[3]);
+    yy = (sy[0] + sy[2]) + (sy[1] + sy[3]);
+  }
+};
+
+inline double dot(const double* x, const double* y, std::size_t length) {
+  return Lanes2::dot(x, y, length);
 }
 
 // What one block pair did in a round.
@@ -136,8 +182,8 @@ class RoundBarrier {
 
 class Solve {
  public:
-  Solve(std::size_t n, const std::vector<double>& g, unsigned threads)
-      : n_(n), g_(n, (n + 3) / 4 * 4), norms_(n), threads_(threads) {
+  Solve(std::size_t n, const std::vector<double>& g, unsigned threads, Isa isa)
+      : n_(n), g_(n, (n + 3) / 4 * 4), norms_(n), threads_(threads), isa_(isa) {
     for (std::size_t k = 0; k < n; ++k) {
       double* column = g_[k];
       for (std::size_t i = 0; i < n; ++i) column[i] = g[i * n + k];
@@ -182,7 +228,13 @@ class Solve {
       for (;;) {
         const std::size_t task = next_task_.fetch_add(1, std::memory_order_relaxed);
         if (task >= tallies_.size()) break;
-        run_task(task);
+#if defined(__x86_64__)
+        if (isa_ == Isa::x86_64_v3) {
+          run_task_v3(task);
+          continue;
+        }
+#endif
+        run_task_baseline(task);
       }
       if (sync != nullptr) {
         sync->arrive_and_wait([this] { end_round(); });
@@ -225,9 +277,18 @@ class Solve {
     if (!done_) begin_round();
   }
 
+  // A round's work, the rotations and everything around them, built once per instruction set.
+  void run_task_baseline(std::size_t task) { run_task<Lanes2>(task); }
+#if defined(__x86_64__)
+  __attribute__((target("arch=x86-64-v3"))) void run_task_v3(std::size_t task) {
+    run_task<Lanes4>(task);
+  }
+#endif
+
   // Block pair `task` of the round: on a sweep's first round the pairs inside each of its two
   // blocks, then every pair across them.
-  void run_task(std::size_t task) {
+  template <class Kernels>
+  TESMERA_LANES_INLINE void run_task(std::size_t task) {
     const std::size_t blocks = order_.size();
     const std::size_t first = order_[task];
     const std::size_t second = order_[blocks - 1 - task];
@@ -235,23 +296,26 @@ class Solve {
     if (round_ == 0) {
       for (std::size_t b : {first, second}) {
         for (std::size_t p = start_[b]; p < start_[b + 1]; ++p) {
-          for (std::size_t q = p + 1; q < start_[b + 1]; ++q) pair(p, q, tally);
+          for (std::size_t q = p + 1; q < start_[b + 1]; ++q) pair<Kernels>(p, q, tally);
         }
       }
     }
     for (std::size_t p = start_[first]; p < start_[first + 1]; ++p) {
-      for (std::size_t q = start_[second]; q < start_[second + 1]; ++q) pair(p, q, tally);
+      for (std::size_t q = start_[second]; q < start_[second + 1]; ++q) {
+        pair<Kernels>(p, q, tally);
+      }
     }
   }
 
-  void pair(std::size_t p, std::size_t q, TaskTally& tally) {
+  template <class Kernels>
+  TESMERA_LANES_INLINE void pair(std::size_t p, std::size_t q, TaskTally& tally) {
     const double a = norms_[p];
     const double b = norms_[q];
     if (!(a > 0.0) || !(b > 0.0)) return;  // a zero column is orthogonal to every other
     double* x = g_[p];
     double* y = g_[q];
     const std::size_t length = g_.stride();
-    const double c = dot(x, y, length);
+    const double c = Kernels::dot(x, y, length);
     const double cosine = std::fabs(c) / std::sqrt(a) / std::sqrt(b);
     tally.max_cosine = std::max(tally.max_cosine, cosine);
     if (!(cosine > tolerance_)) return;
@@ -266,7 +330,7 @@ class Solve {
     }
     const double cs = 1.0 / std::sqrt(t * t + 1.0);
     const double sn = t * cs;
-    rotate(x, y, length, cs, sn, norms_[p], norms_[q]);
+    Kernels::rotate(x, y, length, cs, sn, norms_[p], norms_[q]);
     ++tally.rotations;
   }
 
@@ -274,6 +338,7 @@ class Solve {
   Columns g_;
   std::vector<double> norms_;
   unsigned threads_;
+  Isa isa_;
   double tolerance_ = 0.0;
   std::vector<std::size_t> start_;  // block b is columns start_[b] .. start_[b + 1] - 1
   std::vector<std::size_t> order_;  // the round-robin seats of the blocks
@@ -296,7 +361,8 @@ double one_sided_tolerance(std::size_t n) {
          std::numeric_limits<double>::epsilon();
 }
 
-OneSidedJacobi one_sided_jacobi(std::size_t n, const std::vector<double>& g, unsigned threads) {
+OneSidedJacobi one_sided_jacobi(std::size_t n, const std::vector<double>& g, unsigned threads,
+                                Isa isa) {
   OneSidedJacobi failed;
   failed.tolerance = one_sided_tolerance(n);
   if (std::any_of(g.begin(), g.end(), [](double x) { return !std::isfinite(x); })) return failed;
@@ -311,7 +377,7 @@ OneSidedJacobi one_sided_jacobi(std::size_t n, const std::vector<double>& g, uns
       n >= kParallelOrder
           ? std::max(1u, std::min(threads, static_cast<unsigned>(n / kColumnsPerThread)))
           : 1u;
-  return Solve(n, g, used).run();
+  return Solve(n, g, used, isa_available(isa) ? isa : Isa::baseline).run();
 }
 
 }  // namespace tesmera

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "matrix/instruction_set.h"
+
 namespace tesmera {
 
 struct OneSidedJacobi {
@@ -37,7 +39,10 @@ double one_sided_tolerance(std::size_t n);
 
 /// Orthogonalises the columns of `g` (n x n row-major, finite). Rounds run on up to `threads`
 /// threads where the order is large enough for that to pay; the result does not depend on it.
-/// At most 100 sweeps; a sweep that rotates nothing ends the solve.
-OneSidedJacobi one_sided_jacobi(std::size_t n, const std::vector<double>& g, unsigned threads = 1);
+/// At most 100 sweeps; a sweep that rotates nothing ends the solve. The rotations run in the
+/// build for `isa` (the baseline one where this processor lacks it); every build gives the
+/// same bits.
+OneSidedJacobi one_sided_jacobi(std::size_t n, const std::vector<double>& g, unsigned threads = 1,
+                                Isa isa = best_isa());
 
 }  // namespace tesmera

@@ -1,6 +1,7 @@
 // The tables' solver (pivoted Cholesky, then one-sided Jacobi on the factor) against the
 // __float128 referees, on covariance matrices in mixed units (scales 1e-3 to 1e3) and on their
-// correlation form; the same bits on any number of threads; and the refusal of a matrix that is
+// correlation form; the same bits on any number of threads and in either build of the
+// rotations (baseline and x86-64-v3); and the refusal of a matrix that is
 // not positive definite.
 
 #include "matrix/cholesky_jacobi.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -150,6 +153,46 @@ TEST(CholeskyJacobi, TheSameBitsOnAnyNumberOfThreads) {
         EXPECT_EQ(std::memcmp(many.vectors.data(), one.vectors.data(), n * n * sizeof(double)), 0)
             << threads;
       }
+    }
+  }
+}
+
+// The x86-64-v3 build of the rotations sums in the baseline's order with nothing fused, so
+// every eigenvalue and every element of every eigenvector has the baseline's bits, also with
+// the sweeps shared out among threads.
+TEST(CholeskyJacobi, TheSameBitsInEitherBuild) {
+  if (!isa_available(Isa::x86_64_v3)) GTEST_SKIP() << "this processor runs no x86-64-v3 code";
+  struct Case {
+    std::size_t n;
+    bool correlation;
+    unsigned threads;
+  };
+  const Case cases[] = {{50, false, 1}, {50, true, 1},   {200, false, 1},
+                        {200, true, 1}, {200, false, 3}, {200, true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + (c.correlation ? " correlation" : " covariance") + ", " +
+                 std::to_string(c.threads) + " threads");
+    const std::vector<double> a = graded(c.n, c.correlation, 23);
+    const CholeskyJacobi base = cholesky_jacobi(c.n, a, 1e-10, c.threads, Isa::baseline);
+    const CholeskyJacobi v3 = cholesky_jacobi(c.n, a, 1e-10, c.threads, Isa::x86_64_v3);
+    ASSERT_EQ(base.outcome, CholeskyJacobiOutcome::done);
+    ASSERT_EQ(v3.outcome, CholeskyJacobiOutcome::done);
+    EXPECT_GT(base.rotations, 0);
+    EXPECT_EQ(v3.sweeps, base.sweeps);
+    EXPECT_EQ(v3.rotations, base.rotations);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(v3.max_relative_off_diagonal),
+              std::bit_cast<std::uint64_t>(base.max_relative_off_diagonal));
+    ASSERT_EQ(v3.values.size(), c.n);
+    ASSERT_EQ(v3.vectors.size(), c.n * c.n);
+    for (std::size_t k = 0; k < c.n; ++k) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(v3.values[k]),
+                std::bit_cast<std::uint64_t>(base.values[k]))
+          << "eigenvalue " << k;
+    }
+    for (std::size_t e = 0; e < c.n * c.n; ++e) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(v3.vectors[e]),
+                std::bit_cast<std::uint64_t>(base.vectors[e]))
+          << "eigenvector " << e % c.n << ", element " << e / c.n;
     }
   }
 }
