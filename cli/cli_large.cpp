@@ -124,7 +124,8 @@ int run_large_table(const Options& options, large::TableSource& source, int out_
   for (std::size_t c : table.variables) names.push_back(table.column_names[c]);
   Results results;
   const large::LargeRun run =
-      large::analyse_moments(summary, names, options.correlation, stream.threads, results);
+      large::analyse_moments(summary, names, options.correlation, stream.threads, results,
+                             options.divisor);
   if (const Message excluded = excluded_rows_message(results); !excluded.empty()) {
     messages += texts.rendered(excluded) + "\n";
   }

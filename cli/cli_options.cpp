@@ -171,6 +171,16 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       options.export_file = value;
     } else if (arg == "--table") {
       options.table = true;
+    } else if (arg == "--divisor" || arg.rfind("--divisor=", 0) == 0) {
+      if (!value_of("--divisor", value)) {
+        return usage_error(TESMERA_TR_NOOP("tesmera", "--divisor に除数がありません。"));
+      }
+      if (value != "m" && value != "m-1") {
+        return usage_error(
+            message(TESMERA_TR_NOOP("tesmera", "除数は m か m-1 です: %1"), {value}));
+      }
+      options.divisor = value == "m" ? Divisor::m : Divisor::m_minus_one;
+      options.divisor_given = true;
     } else if (arg == "--columns" || arg.rfind("--columns=", 0) == 0) {
       if (!value_of("--columns", value)) return usage_error(TESMERA_TR_NOOP("tesmera", "--columns に列の名前がありません。"));
       options.columns = column_names(value);
@@ -237,6 +247,16 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     return usage_error(
         message(TESMERA_TR_NOOP("tesmera", "--rotate には 2 個以上の主成分が必要です (--components %1)。"),
                   {integer_to_text(*options.interpret_components)}));
+  }
+  // The variables file keeps the divisor m; the variables listing and the report show the
+  // exact run's own values, which are those of m.
+  if (options.divisor_given && !options.table) {
+    return usage_error(TESMERA_TR_NOOP("tesmera", "--divisor は --table と一緒に指定します。"));
+  }
+  if (options.divisor == Divisor::m_minus_one &&
+      (options.output == Output::variables || options.output == Output::report)) {
+    return usage_error(TESMERA_TR_NOOP(
+        "tesmera", "--divisor m-1 は --listing、--plot、--check、--loadings、--json、--export と一緒に指定します。"));
   }
   if (!options.table &&
       (options.columns || options.label_column || options.no_label || options.group_column ||
@@ -348,6 +368,14 @@ std::string help_text() {
          "  --version        バージョンを表示する\n"
          "\n"
          "終了コード: 0 成功、1 分析できない、2 使い方の誤り、3 ファイルのエラー\n");
+}
+
+std::string help_divisor_text() {
+  return TESMERA_TR_NOOP("tesmera", "\n"
+         "表の分散の除数:\n"
+         "  --divisor m|m-1  表の分散と共分散をサンプル数 m (既定) か m - 1 (R の prcomp や\n"
+         "                   SPSS と同じ) で割る。--table のときだけ。m-1 は結果レポートと\n"
+         "                   変量確認の一覧 (--report、--variables) には使えない\n");
 }
 
 std::string version_text() {

@@ -38,6 +38,8 @@ struct Options {
   std::optional<int> interpret_components;  ///< --components K (1..500; checked against n later)
   bool rotate = false;                      ///< --rotate varimax
   bool table = false;                    ///< --table: DATAFILE is a table
+  Divisor divisor = Divisor::m;          ///< --divisor m|m-1 (tables only)
+  bool divisor_given = false;
   std::optional<std::vector<std::string>> columns;  ///< --columns: the variables, in order
   std::optional<std::string> label_column;          ///< --label
   bool no_label = false;                            ///< --no-label
@@ -80,6 +82,8 @@ TextEncoding output_encoding(const Options& options);
 
 /// The text of --help.
 std::string help_text();
+/// The help's paragraph on the divisor of a table's variances, printed after help_text().
+std::string help_divisor_text();
 
 /// The text of --version: "Tesmera 1.00".
 std::string version_text();

@@ -22,6 +22,7 @@
 #include "files/cp932.h"
 #include "files/file_errors.h"
 #include "files/file_operations.h"
+#include "files/results_listing.h"
 #include "files/results_report.h"
 #include "results/parallel_line.h"
 #include "results/results_from_state.h"
@@ -47,7 +48,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
     case Action::help:
     case Action::version: {
       std::string text =
-          parsed.action == Action::help ? texts.translated(help_text()) : version_text() + "\n";
+          parsed.action == Action::help ? texts.translated(help_text()) + texts.translated(help_divisor_text()) : version_text() + "\n";
       if (int err = write_all(out_fd, text, FileOps{}); err != 0) {
         return file_error(file_error_from_errno(err), messages, texts);
       }
@@ -121,7 +122,7 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       messages += '\n';
       return kExitRefused;
     }
-    Results results = results_from_state(*state, run.solver, names);
+    Results results = results_from_state(*state, run.solver, names, options.divisor);
     // Every kept row's scores are at hand: the scores file the large engine's pass would write.
     if (!options.scores_file.empty()) {
       if (const int status = write_held_scores(options, results, messages, texts);
@@ -135,6 +136,9 @@ int run(const std::vector<std::string>& args, int out_fd, std::string& messages,
       text = std::move(out);
     } else if (options.output == Output::report) {
       text = results_report_text(*state, encoding);
+    } else if (results.divisor_kind == Divisor::m_minus_one) {
+      // The state's listing holds the run's divisor-m values; the record holds m - 1's.
+      text = results_listing_text(results, texts);
     } else {
       text = results_listing(*state);
     }

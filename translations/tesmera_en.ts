@@ -1280,6 +1280,45 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
         <source>シートに入るのは %1 行までなので、ここまでの %2 行です。すべての行は CSV の書き出しにあります。</source>
         <translation>A sheet holds %1 rows, so these are the first %2. Every row is in the CSV export.</translation>
     </message>
+    <message>
+        <source>--divisor に除数がありません。</source>
+        <translation>--divisor needs a divisor.</translation>
+    </message>
+    <message>
+        <source>除数は m か m-1 です: %1</source>
+        <translation>The divisor is m or m-1: %1</translation>
+    </message>
+    <message>
+        <source>--divisor は --table と一緒に指定します。</source>
+        <translation>--divisor goes with --table.</translation>
+    </message>
+    <message>
+        <source>--divisor m-1 は --listing、--plot、--check、--loadings、--json、--export と一緒に指定します。</source>
+        <translation>--divisor m-1 goes with --listing, --plot, --check, --loadings, --json or --export.</translation>
+    </message>
+    <message>
+        <source>分散の除数</source>
+        <translation>Divisor of the variances</translation>
+    </message>
+    <message>
+        <source>分散の除数: %1</source>
+        <translation>Divisor of the variances: %1</translation>
+    </message>
+    <message>
+        <source>
+表の分散の除数:
+  --divisor m|m-1  表の分散と共分散をサンプル数 m (既定) か m - 1 (R の prcomp や
+                   SPSS と同じ) で割る。--table のときだけ。m-1 は結果レポートと
+                   変量確認の一覧 (--report、--variables) には使えない
+</source>
+        <translation>
+Divisor of a table's variances:
+  --divisor m|m-1  divide a table's variances and covariances by the number of
+                   samples m (the default) or by m - 1 (as R's prcomp and SPSS
+                   do). Only with --table; m-1 not with the report or the
+                   variables listing (--report, --variables)
+</translation>
+    </message>
 </context>
 <context>
     <name>tesmera::BusyWindow</name>

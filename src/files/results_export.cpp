@@ -219,6 +219,7 @@ std::vector<ExportTable> results_tables(const Results& r, const Interpretation* 
   summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "行列種別")), kind});
   summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "説明変量")), static_cast<double>(n)});
   summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "サンプル")), static_cast<double>(r.sample_count)});
+  summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "分散の除数")), std::string(divisor_name(r.divisor_kind))});
   summary.rows.push_back({words(TESMERA_TR_NOOP("tesmera", "行列式")), r.determinant});
   std::vector<ExportCell> variable_row{words(TESMERA_TR_NOOP("tesmera", "変数名"))};
   for (const std::string& name : r.variable_names) variable_row.emplace_back(name);

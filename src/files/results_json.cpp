@@ -165,6 +165,7 @@ std::string results_json(const Results& r, const Interpretation* interpretation)
   out["engine"] = r.engine == ResultsEngine::exact ? "exact" : "large";
   out["matrix_kind"] = r.correlation ? "correlation" : "covariance";
   out["sample_count"] = r.sample_count;
+  out["divisor"] = divisor_name(r.divisor_kind);
   out["variable_count"] = n;
   out["variable_names"] = r.variable_names;
   out["sample_labels"] = r.scores.labels;

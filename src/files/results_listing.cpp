@@ -32,6 +32,7 @@ std::string head_lines(const Results& r, const Texts& texts) {
                           {kind});
   text += '\n';
   text += line(texts, TESMERA_TR_NOOP("tesmera", "サンプル: %1"), {count(r.sample_count)}) + "\n";
+  text += line(texts, TESMERA_TR_NOOP("tesmera", "分散の除数: %1"), {divisor_name(r.divisor_kind)}) + "\n";
   text += line(texts, TESMERA_TR_NOOP("tesmera", "変量: %1"), {count(r.n)}) + "\n";
   text += line(texts, TESMERA_TR_NOOP("tesmera", "欠損値のため除いた行: %1"), {count(r.excluded_count)}) + "\n";
   if (r.scores.complete) {

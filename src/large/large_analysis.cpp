@@ -12,7 +12,7 @@ namespace tesmera::large {
 
 
 LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::string>& names,
-                         bool correlation, unsigned threads, Results& out) {
+                         bool correlation, unsigned threads, Results& out, Divisor divisor) {
   const Moments& m = summary.moments;
   const std::size_t n = m.n;
   Results r;
@@ -27,8 +27,12 @@ LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::st
   r.solver.method = ResultsEngine::large;
   r.solver.threads = threads;
   r.mean = m.mean;
-  const double count = static_cast<double>(m.count);
+  // The co-moments divided by m, or by m - 1 where asked for and there are two rows or more
+  // (the divisor named in the results is always the one used).
+  const bool minus_one = divisor == Divisor::m_minus_one && m.count >= 2;
+  const double count = static_cast<double>(minus_one ? m.count - 1 : m.count);
   r.divisor = count;
+  r.divisor_kind = minus_one ? Divisor::m_minus_one : Divisor::m;
 
   // The moments are kept scaled variable by variable (large_table.h); the table test and the
   // correlation are free of the units and take the scaled values as they are, so data near

@@ -34,9 +34,11 @@ struct LargeRun {
 };
 
 /// The analysis of `summary`'s moments; `names` are the variables' names. Fills everything of
-/// `out` but the scores, which are a pass of their own (score_pass.h).
+/// `out` but the scores, which are a pass of their own (score_pass.h). The co-moments are
+/// divided by `divisor` (m - 1 only with two rows or more).
 LargeRun analyse_moments(const StreamSummary& summary, const std::vector<std::string>& names,
-                         bool correlation, unsigned threads, Results& out);
+                         bool correlation, unsigned threads, Results& out,
+                         Divisor divisor = Divisor::m);
 
 /// What the score pass computes for these results: correlation scores from the standardised
 /// values, covariance scores from the raw values, as the exact engine's.

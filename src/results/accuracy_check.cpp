@@ -33,6 +33,7 @@ AccuracyReport check_accuracy(const Results& r) {
   report.var_count = n;
   report.sample_count = r.sample_count;
   report.matrix_kind = r.matrix_kind();
+  report.divisor = r.divisor_kind;
   report.solver = r.solver;
   report.determinant = r.determinant;
 
@@ -82,6 +83,7 @@ std::vector<AccuracyRow> accuracy_rows(const AccuracyReport& r) {
   rows.push_back({message(TESMERA_TR_NOOP("tesmera", "データ")),
                   message(TESMERA_TR_NOOP("tesmera", "%1 サンプル × %2 変量"),
                             {count_text(r.sample_count), count_text(r.var_count)})});
+  rows.push_back({message(TESMERA_TR_NOOP("tesmera", "分散の除数")), verbatim(divisor_name(r.divisor))});
   for (std::size_t k = 0; k < r.residual.size(); ++k) {
     rows.push_back({message(TESMERA_TR_NOOP("tesmera", "主成分%1の残差 max|Sv-λv|/max|S|"), {count_text(k + 1)}),
                     verbatim(error_text(r.residual[k]))});

@@ -21,6 +21,7 @@ struct AccuracyReport {
   std::size_t var_count = 0;
   std::uint64_t sample_count = 0;
   int matrix_kind = kCovariance;
+  Divisor divisor = Divisor::m;  ///< of the variances the eigenvalues are of
   std::vector<double> eigenvalue;  ///< n, as ranked by the run
   /// n: max over i of |(S v_k)_i - λ_k v_k,i|, divided by the largest |element| of S.
   std::vector<double> residual;

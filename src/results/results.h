@@ -72,12 +72,20 @@ struct ParallelLine {
   std::vector<double> threshold;  ///< n
 };
 
+/// What the co-moments of a table are divided by: the count m (the default, as the variables
+/// file and the prompts always do) or m - 1 (the sample covariance of most packages).
+enum class Divisor { m, m_minus_one };
+
+/// The divisor's name in every output: "m" or "m-1".
+inline const char* divisor_name(Divisor d) { return d == Divisor::m ? "m" : "m-1"; }
+
 struct Results {
   ResultsEngine engine = ResultsEngine::exact;
   bool correlation = false;
   std::size_t n = 0;
   std::uint64_t sample_count = 0;  ///< the rows analysed
   double divisor = 0.0;            ///< the count the co-moments were divided by
+  Divisor divisor_kind = Divisor::m;  ///< which of the two `divisor` is
   std::uint64_t data_rows = 0;     ///< the rows read, kept and left out
   std::uint64_t excluded_count = 0;
   std::vector<std::uint64_t> excluded_rows;  ///< data row numbers of the first rows left out

@@ -7,8 +7,33 @@
 
 namespace tesmera {
 
+namespace {
+
+// The exact run divides by m; m - 1 multiplies every variance and covariance by f = m/(m-1).
+// The eigenvectors and shares stay; the covariance kind's raw scores (deviations times the
+// vectors) stay; the correlation kind's scores come from values divided by sd, which grows by
+// the root of f, so they shrink by it.
+void rescale_to_m_minus_one(Results& r) {
+  const double m = r.divisor;
+  const double f = m / (m - 1.0);
+  const double root = std::sqrt(f);
+  r.divisor = m - 1.0;
+  r.divisor_kind = Divisor::m_minus_one;
+  for (double& sd : r.sd) sd *= root;
+  if (r.correlation) {
+    for (double& value : r.scores.values) value /= root;
+    for (double& mean : r.score_means) mean /= root;
+    return;
+  }
+  for (double& value : r.dispersion) value *= f;
+  for (double& value : r.eigenvalues) value *= f;
+  for (std::size_t i = 0; i < r.n; ++i) r.determinant *= f;
+}
+
+}  // namespace
+
 Results results_from_state(const AnalysisState& state, const JacobiDiagnostics& solver,
-                           const DataNames& given) {
+                           const DataNames& given, Divisor divisor) {
   const int m = std::clamp<int>(state.sample_count, 0, kMaxSamples);
   const int n = std::clamp<int>(state.var_count, 0, kMaxVars);
   // Names of another data set (stale after a change of counts) are not mixed with these.
@@ -74,6 +99,7 @@ Results results_from_state(const AnalysisState& state, const JacobiDiagnostics& 
     for (int s = 1; s <= m; ++s) mean += state.pc_score[ix(s)][ix(k)];
     r.score_means[ix(k - 1)] = mean / m;
   }
+  if (divisor == Divisor::m_minus_one && m >= 2) rescale_to_m_minus_one(r);
   return r;
 }
 

@@ -97,12 +97,14 @@ TEST(AccuracyCheck, TableText) {
   const JacobiDiagnostics& diagnostics = analysed.diagnostics;
   const AccuracyReport& report = analysed.report;
   const std::vector<AccuracyRow> rows = accuracy_rows(report);
-  ASSERT_EQ(rows.size(), 2u + 2u + 7u);
+  ASSERT_EQ(rows.size(), 3u + 2u + 7u);
   EXPECT_EQ(rows[0].label.japanese(), "行列");
   EXPECT_EQ(rows[0].value.japanese(), "分散共分散行列");
   EXPECT_EQ(rows[1].value.japanese(), "4 サンプル × 2 変量");
-  EXPECT_EQ(rows[2].label.japanese(), "主成分1の残差 max|Sv-λv|/max|S|");
-  EXPECT_EQ(rows[3].label.japanese(), "主成分2の残差 max|Sv-λv|/max|S|");
+  EXPECT_EQ(rows[2].label.japanese(), "分散の除数");
+  EXPECT_EQ(rows[2].value.japanese(), "m");
+  EXPECT_EQ(rows[3].label.japanese(), "主成分1の残差 max|Sv-λv|/max|S|");
+  EXPECT_EQ(rows[4].label.japanese(), "主成分2の残差 max|Sv-λv|/max|S|");
 
   const std::string text = format_accuracy_table(report, Texts());
   EXPECT_EQ(text.rfind("精度の確認\n", 0), 0u);

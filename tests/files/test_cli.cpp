@@ -118,6 +118,12 @@ TEST(CliArgs, UsageErrors) {
       {"--rotate", "varimax", "--check", "d.csv"},
       {"--plot", "scree", "--components", "2", "-o", "c.svg", "d.csv"},
       {"--table", "--variables", "--scores", "s.csv", "d.csv"},  // no analysis, no scores
+      {"--divisor", "m-1", "--listing", "d.csv"},             // the variables file keeps m
+      {"--divisor", "m", "--listing", "d.csv"},
+      {"--table", "--divisor", "n-1", "--listing", "d.csv"},
+      {"--table", "--listing", "d.csv", "--divisor"},
+      {"--table", "--divisor", "m-1", "d.csv"},                // the report is the run's, of m
+      {"--table", "--divisor", "m-1", "--variables", "d.csv"},
   };
   for (const auto& args : cases) {
     auto parsed = parse_args(args);

@@ -327,6 +327,50 @@ TEST(CliTableOptions, ChosenColumnsCarryTheirValues) {
   EXPECT_NEAR(d[1][1].get<double>(), static_cast<double>(s_hh) / divisor, 1e-9);
 }
 
+// The same five people with either divisor: the covariance and the eigenvalues' sum (the trace)
+// by hand, and the divisor named in the JSON and the listing.
+TEST(CliTableOptions, TheDivisorChosenDividesTheCovariancesAndIsNamed) {
+  Folder folder;
+  const std::string path = folder.write("people.csv", kPeople);
+  const double age[] = {30, 41, 25, 52, 38};
+  const double h[] = {160, 172, 158, 181, 175};
+  long double s_aa = 0, s_ah = 0, s_hh = 0;
+  for (int i = 0; i < 5; ++i) {
+    s_aa += (age[i] - 37.2L) * (age[i] - 37.2L);
+    s_ah += (age[i] - 37.2L) * (h[i] - 169.2L);
+    s_hh += (h[i] - 169.2L) * (h[i] - 169.2L);
+  }
+  const struct {
+    std::vector<std::string> option;
+    const char* name;
+    double divisor;
+  } cases[] = {{{}, "m", 5.0}, {{"--divisor", "m"}, "m", 5.0}, {{"--divisor", "m-1"}, "m-1", 4.0},
+               {{"--divisor=m-1"}, "m-1", 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--table", "--json", "--columns", "age,h"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    args.push_back(path);
+    const CliRun run = run_cli(args);
+    ASSERT_EQ(run.status, 0) << run.messages;
+    const Json j = Json::parse(run.out);
+    EXPECT_EQ(j["divisor"], c.name);
+    const auto& d = j["dispersion_matrix"];
+    EXPECT_NEAR(d[0][0].get<double>(), static_cast<double>(s_aa) / c.divisor, 1e-9);
+    EXPECT_NEAR(d[0][1].get<double>(), static_cast<double>(s_ah) / c.divisor, 1e-9);
+    EXPECT_NEAR(d[1][1].get<double>(), static_cast<double>(s_hh) / c.divisor, 1e-9);
+    const double eigen_sum = j["eigenvalues"][0].get<double>() + j["eigenvalues"][1].get<double>();
+    EXPECT_NEAR(eigen_sum, static_cast<double>(s_aa + s_hh) / c.divisor, 1e-9);
+
+    args[1] = "--listing";
+    const CliRun listing = run_cli(args);
+    ASSERT_EQ(listing.status, 0) << listing.messages;
+    if (c.divisor == 4.0) {
+      EXPECT_NE(listing.out.find("分散の除数: m-1\n"), std::string::npos) << listing.out;
+    }
+  }
+}
+
 std::string numeric_columns(int count) {
   std::string text;
   for (int c = 1; c <= count; ++c) {
@@ -532,9 +576,9 @@ TEST(CliTableExport, CsvAndXlsx) {
 }
 
 TEST(CliTableHelp, HelpNamesTheTableOptions) {
-  const std::string help = cli::help_text();
+  const std::string help = cli::help_text() + cli::help_divisor_text();
   for (const char* option : {"--table", "--columns", "--label", "--no-label", "--group",
-                             "--json", "--export"}) {
+                             "--json", "--export", "--divisor"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -130,6 +130,7 @@ std::vector<Sheet> expected_sheets(const AnalysisState& s, const DataNames& name
                     {{std::string("行列種別"), std::string("分散共分散行列")},
                      {std::string("説明変量"), double(n)},
                      {std::string("サンプル"), double(m)},
+                     {std::string("分散の除数"), std::string("m")},
                      {std::string("行列式"), s.det_val},
                      name_row,
                      {std::string("欠損値で除いた行"), std::string("5")}}});

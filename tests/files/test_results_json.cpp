@@ -75,7 +75,7 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
 
     Strings keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
+    EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "divisor", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
                              "excluded_row_count", "dispersion_matrix", "determinant", "determinant_note",
                              "adequacy", "eigenvalues", "contributions", "cumulative_contributions",
@@ -84,6 +84,7 @@ TEST(ResultsJson, HoldsTheResultsAndNamesUnderExactlyTheKeys) {
     EXPECT_EQ(json["engine"], "exact");
     EXPECT_EQ(json["matrix_kind"], correlation ? "correlation" : "covariance");
     EXPECT_EQ(json["sample_count"], 4);
+    EXPECT_EQ(json["divisor"], "m");
     EXPECT_EQ(json["variable_count"], 3);
     EXPECT_EQ(json["variable_names"], Json(Strings{"x", "y", "z"}));
     EXPECT_EQ(json["sample_labels"], Json(Strings{"A", "C", "D", "E"}));
@@ -142,7 +143,7 @@ TEST(ResultsJson, InterpretationAddsLoadingsCountsAndTheRotation) {
 
     Strings keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "variable_count",
+    EXPECT_EQ(keys, (Strings{"program", "engine", "matrix_kind", "sample_count", "divisor", "variable_count",
                              "variable_names", "sample_labels", "groups", "excluded_rows",
                              "excluded_row_count", "dispersion_matrix", "determinant", "determinant_note",
                              "adequacy", "eigenvalues", "contributions", "cumulative_contributions",

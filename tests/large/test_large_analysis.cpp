@@ -561,7 +561,7 @@ TEST(LargeOutput, AccuracyRowsOfTheTablesSolver) {
   EXPECT_NEAR(report.trace, trace, 1e-12 * trace);
   EXPECT_LT(report.trace_error, 1e-11 * trace);
   const std::vector<AccuracyRow> rows = accuracy_rows(report);
-  ASSERT_EQ(rows.size(), 2 + n + 7);
+  ASSERT_EQ(rows.size(), 3 + n + 7);
   EXPECT_EQ(rows[1].value.japanese(), "1500 サンプル × 14 変量");
   const AccuracyRow& solver = rows[rows.size() - 3];
   EXPECT_EQ(solver.label.japanese(), "片側ヤコビ法 (コレスキー因子) の掃引数");

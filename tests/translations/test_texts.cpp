@@ -431,6 +431,10 @@ TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
       {"--loadings", "--rotate", "promax", "d.csv"},
       {"--components", "2", "d.csv"},
       {"--loadings", "--rotate", "varimax", "--components", "1", "d.csv"},
+      {"--divisor"},
+      {"--table", "--divisor", "n", "d.csv"},
+      {"--divisor", "m-1", "--listing", "d.csv"},
+      {"--table", "--divisor", "m-1", "--report", "d.csv"},
   };
   std::set<std::string> errors;
   for (const auto& args : bad_lines) {
@@ -455,6 +459,7 @@ TEST(Texts, EveryUsageErrorOfTheCliInEnglish) {
             "tesmera-cli: --components goes from 1 to the number of variables, 2: 3\n"
             "See tesmera-cli --help for more.\n");
   EXPECT_TRUE(is_ascii(kEnglish.translated(cli::help_text())));
+  EXPECT_TRUE(is_ascii(kEnglish.translated(cli::help_divisor_text())));
   EXPECT_EQ(kJapanese.translated(cli::help_text()), cli::help_text());
 }
 
