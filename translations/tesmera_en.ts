@@ -1312,9 +1312,9 @@ Exit status: 0 success, 1 cannot analyse, 2 usage error, 3 file error
                    変量確認の一覧 (--report、--variables) には使えない
 </source>
         <translation>
-Divisor of a table's variances:
-  --divisor m|m-1  divide a table's variances and covariances by the number of
-                   samples m (the default) or by m - 1 (as R's prcomp and SPSS
+Divisor of a table&apos;s variances:
+  --divisor m|m-1  divide a table&apos;s variances and covariances by the number of
+                   samples m (the default) or by m - 1 (as R&apos;s prcomp and SPSS
                    do). Only with --table; m-1 not with the report or the
                    variables listing (--report, --variables)
 </translation>
