@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const unsigned threads : {1u, 3u}) {
       const Outcome o = run(bytes, block, threads);
       check(o.error.code == whole.error.code, "a block size or thread count gives another fault");
-      check(o.error.message == whole.error.message, "a fault in other words");
+      check(o.error.message() == whole.error.message(), "a fault in other words");
       if (!whole.error.ok()) continue;
       const StreamSummary& a = whole.summary;
       const StreamSummary& b = o.summary;

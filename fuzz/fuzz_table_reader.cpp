@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Table table;
   const TableError e = parse_table(bytes, {}, table);
   if (!e.ok()) {
-    check(!e.message.empty(), "a fault without a message");
+    check(!e.message().empty(), "a fault without a message");
     return 0;
   }
   check(!table.rows.empty() && !table.columns.empty(), "a table without rows or columns");

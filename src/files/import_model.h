@@ -89,8 +89,8 @@ class ImportModel {
   std::string bytes_;
   TableFormatChoice forced_;
   TableFormat format_;
-  TableError parse_error_{TableErrorCode::no_rows, TESMERA_TR_NOOP("tesmera", "表がありません。"),
-                          false, 0, {}};
+  TableError parse_error_ =
+      table_error(TableErrorCode::no_rows, message(TESMERA_TR_NOOP("tesmera", "表がありません。")));
   Table table_;
   std::vector<bool> checked_;
   std::optional<std::size_t> label_;

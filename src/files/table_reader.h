@@ -51,12 +51,13 @@ enum class TableErrorCode {
 /// the choice rather than of the file (the batch program's exit code 2).
 struct TableError {
   TableErrorCode code = TableErrorCode::none;
-  std::string message;  ///< `what` in Japanese, as logs and tests read it
   bool usage = false;
   int file_code = 0;  ///< for read_failed
   Message what;       ///< why, as data, for the front ends to render
 
   bool ok() const { return code == TableErrorCode::none; }
+  /// `what` in Japanese, as logs and tests read it.
+  std::string message() const { return what.japanese(); }
 };
 
 /// A table file that could not be read: the file error `code` and its message.
@@ -66,7 +67,6 @@ TableError table_read_failure(int code);
 inline TableError table_error(TableErrorCode code, Message what, bool usage = false) {
   TableError e;
   e.code = code;
-  e.message = what.japanese();
   e.what = std::move(what);
   e.usage = usage;
   return e;

@@ -304,6 +304,23 @@ TEST(CliTableOptions, HeaderChoiceAndTheUnnamedColumn) {
   EXPECT_EQ(bad.status, cli::kExitUsage);
 }
 
+// The sums of products of deviations of age and h of the five people, by hand: means 37.2 and
+// 169.2.
+struct AgeHeight {
+  long double aa = 0, ah = 0, hh = 0;
+};
+AgeHeight age_and_height_comoments() {
+  const double age[] = {30, 41, 25, 52, 38};
+  const double h[] = {160, 172, 158, 181, 175};
+  AgeHeight s;
+  for (int i = 0; i < 5; ++i) {
+    s.aa += (age[i] - 37.2L) * (age[i] - 37.2L);
+    s.ah += (age[i] - 37.2L) * (h[i] - 169.2L);
+    s.hh += (h[i] - 169.2L) * (h[i] - 169.2L);
+  }
+  return s;
+}
+
 // The chosen values are the ones in the table: h and age of the five people, by hand.
 TEST(CliTableOptions, ChosenColumnsCarryTheirValues) {
   Folder folder;
@@ -311,15 +328,8 @@ TEST(CliTableOptions, ChosenColumnsCarryTheirValues) {
   const CliRun run = run_cli({"--table", "--json", "--columns", "age,h", path});
   ASSERT_EQ(run.status, 0) << run.messages;
   const Json j = Json::parse(run.out);
-  // Covariance of age and h, with the divisor m: means 37.2 and 169.2.
-  const double age[] = {30, 41, 25, 52, 38};
-  const double h[] = {160, 172, 158, 181, 175};
-  long double s_aa = 0, s_ah = 0, s_hh = 0;
-  for (int i = 0; i < 5; ++i) {
-    s_aa += (age[i] - 37.2L) * (age[i] - 37.2L);
-    s_ah += (age[i] - 37.2L) * (h[i] - 169.2L);
-    s_hh += (h[i] - 169.2L) * (h[i] - 169.2L);
-  }
+  // Covariance of age and h, with the divisor m.
+  const auto [s_aa, s_ah, s_hh] = age_and_height_comoments();
   const double divisor = 5.0;
   const auto& d = j["dispersion_matrix"];
   EXPECT_NEAR(d[0][0].get<double>(), static_cast<double>(s_aa) / divisor, 1e-9);
@@ -332,14 +342,7 @@ TEST(CliTableOptions, ChosenColumnsCarryTheirValues) {
 TEST(CliTableOptions, TheDivisorChosenDividesTheCovariancesAndIsNamed) {
   Folder folder;
   const std::string path = folder.write("people.csv", kPeople);
-  const double age[] = {30, 41, 25, 52, 38};
-  const double h[] = {160, 172, 158, 181, 175};
-  long double s_aa = 0, s_ah = 0, s_hh = 0;
-  for (int i = 0; i < 5; ++i) {
-    s_aa += (age[i] - 37.2L) * (age[i] - 37.2L);
-    s_ah += (age[i] - 37.2L) * (h[i] - 169.2L);
-    s_hh += (h[i] - 169.2L) * (h[i] - 169.2L);
-  }
+  const auto [s_aa, s_ah, s_hh] = age_and_height_comoments();
   const struct {
     std::vector<std::string> option;
     const char* name;

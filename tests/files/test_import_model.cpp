@@ -89,7 +89,7 @@ TEST(ImportModel, LoadShowsWhatWasFoundAndOkReadsTheTwin) {
     SCOPED_TRACE(c.what);
     ImportModel model;
     model.load(c.bytes, c.source);
-    ASSERT_TRUE(model.parsed()) << model.parse_error().message;
+    ASSERT_TRUE(model.parsed()) << model.parse_error().message();
     EXPECT_EQ(model.format().separator, c.separator);
     EXPECT_EQ(model.format().decimal_mark, c.mark);
     EXPECT_EQ(model.format().encoding, c.encoding);
@@ -195,7 +195,7 @@ TEST(ImportModel, ChangesShowInTheSummary) {
     const TableError e = model.accept(*state, names);
     EXPECT_EQ(e.ok(), !c.error);
     if (c.error) {
-      EXPECT_EQ(e.message, summary.text());
+      EXPECT_EQ(e.message(), summary.text());
       EXPECT_EQ(state->sample_count, 7);  // nothing changed
       EXPECT_EQ(names.sample_labels.size(), 7u);
       continue;

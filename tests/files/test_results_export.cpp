@@ -59,7 +59,7 @@ Analysed analysed() {
       "佐藤,48.5,155.5,52,B\n"
       "Lee,66,NA,45,A\n",
       {}, choice, *a.state, a.names);
-  EXPECT_TRUE(e.ok()) << e.message;
+  EXPECT_TRUE(e.ok()) << e.message();
   EXPECT_EQ(run_analysis(*a.state, false).outcome, AnalysisOutcome::done);
   return a;
 }

@@ -47,7 +47,7 @@ Analysed analysed(bool correlation) {
       "id,x,y,z,team\nA,1.5,2,7\xEF\xBC\x8E\x32\x35,red\nB,2,,1,red\nC,3.25,5,0.5,blue\n"
       "D,4,1.75,3,blue\nE,6.5,4,2,red\n",
       {}, choice, *a.state, a.names);
-  EXPECT_TRUE(e.ok()) << e.message;
+  EXPECT_TRUE(e.ok()) << e.message();
   EXPECT_EQ(run_analysis(*a.state, correlation).outcome, AnalysisOutcome::done);
   return a;
 }

@@ -57,11 +57,11 @@ TableData choose_or_fail(const std::string& bytes, const ColumnChoice& choice = 
                          const TableFormatChoice& forced = {}) {
   Table table;
   TableError e = parse_table(bytes, forced, table);
-  EXPECT_TRUE(e.ok()) << e.message;
+  EXPECT_TRUE(e.ok()) << e.message();
   TableData data;
   if (e.ok()) {
     e = choose_columns(table, choice, data);
-    EXPECT_TRUE(e.ok()) << e.message;
+    EXPECT_TRUE(e.ok()) << e.message();
   }
   return data;
 }
@@ -89,11 +89,11 @@ TEST_P(FixtureRead, GivesTheVariablesFileStateAndTheNames) {
   const FixtureCase& c = GetParam();
   std::string bytes;
   TableError e = read_table_bytes(fixture(std::string("tables/") + c.table), bytes);
-  ASSERT_TRUE(e.ok()) << e.message;
+  ASSERT_TRUE(e.ok()) << e.message();
 
   Table table;
   e = parse_table(bytes, {}, table);
-  ASSERT_TRUE(e.ok()) << e.message;
+  ASSERT_TRUE(e.ok()) << e.message();
   EXPECT_EQ(table.format.separator, c.separator);
   EXPECT_EQ(table.format.decimal_mark, c.decimal_mark);
   EXPECT_EQ(table.format.encoding, c.encoding);
@@ -103,7 +103,7 @@ TEST_P(FixtureRead, GivesTheVariablesFileStateAndTheNames) {
   auto from_table = earlier_state();
   DataNames names = default_names(3, 2);
   e = read_table_text(bytes, {}, {}, *from_table, names);
-  ASSERT_TRUE(e.ok()) << e.message;
+  ASSERT_TRUE(e.ok()) << e.message();
 
   auto from_file = earlier_state();
   ASSERT_EQ(read_variables_file(fixture(std::string("tables/") + c.variables), *from_file), 0);
@@ -168,7 +168,7 @@ TEST(TableRead, DelicateNumbersMatchTheVariablesFileBitForBit) {
   auto from_table = earlier_state();
   DataNames names;
   TableError e = read_table_text(table, {}, {}, *from_table, names);
-  ASSERT_TRUE(e.ok()) << e.message;
+  ASSERT_TRUE(e.ok()) << e.message();
   auto from_file = earlier_state();
   ASSERT_EQ(read_variables_text(variables, *from_file), 0);
   EXPECT_TRUE(same_bits(from_table->x_raw, from_file->x_raw));
@@ -229,7 +229,7 @@ TEST(TableChoose, ChosenColumnsLabelAndGroup) {
     SCOPED_TRACE(c.what);
     TableData data;
     TableError e = choose_columns(table, c.choice, data);
-    ASSERT_TRUE(e.ok()) << e.message;
+    ASSERT_TRUE(e.ok()) << e.message();
     EXPECT_EQ(data.names.variable_names, c.variables);
     EXPECT_EQ(data.names.sample_labels, c.labels);
     EXPECT_EQ(data.names.groups, c.groups);
@@ -244,7 +244,7 @@ TEST(TableChoose, AMixedColumnLeftOutIsNoError) {
   EXPECT_EQ(table.columns[1].kind, ColumnKind::mixed);
   TableData data;
   TableError e = choose_columns(table, variables({0, 2}), data);
-  ASSERT_TRUE(e.ok()) << e.message;
+  ASSERT_TRUE(e.ok()) << e.message();
   EXPECT_EQ(data.data.values, (std::vector<double>{1, 3, 4, 6, 7, 9}));
 }
 
@@ -253,7 +253,7 @@ TEST(TableChoose, ColumnsByName) {
   ASSERT_TRUE(parse_table(kPeople, {}, table).ok());
   std::vector<std::size_t> indices;
   TableError e = find_columns(table, {"weight", "id"}, indices);
-  ASSERT_TRUE(e.ok()) << e.message;
+  ASSERT_TRUE(e.ok()) << e.message();
   EXPECT_EQ(indices, (std::vector<std::size_t>{3, 0}));
 }
 
@@ -324,11 +324,11 @@ TEST_P(TableErrors, ReportAndChangeNothing) {
   names.excluded_rows = {9};
   const DataNames names_before = names;
   TableError e = read_table_text(c.bytes, {}, c.choice, *state, names);
-  EXPECT_EQ(e.code, c.code) << e.message;
+  EXPECT_EQ(e.code, c.code) << e.message();
   if (!c.message.empty()) {
-    EXPECT_EQ(e.message, c.message);
+    EXPECT_EQ(e.message(), c.message);
   }
-  EXPECT_NE(e.message.find(c.part), std::string::npos) << e.message;
+  EXPECT_NE(e.message().find(c.part), std::string::npos) << e.message();
   EXPECT_EQ(e.usage, c.usage);
   EXPECT_EQ(changed_field(*state, *before), "");
   EXPECT_EQ(names.variable_names, names_before.variable_names);
@@ -400,7 +400,7 @@ TEST(TableErrorsByName, UnknownAndAmbiguousNamesAreUsageErrors) {
   TableError e = find_column(table, "zz", index);
   EXPECT_EQ(e.code, TableErrorCode::unknown_column);
   EXPECT_TRUE(e.usage);
-  EXPECT_EQ(e.message, "列 \"zz\" はありません。表の列: a, b, a");
+  EXPECT_EQ(e.message(), "列 \"zz\" はありません。表の列: a, b, a");
   e = find_column(table, "a", index);
   EXPECT_EQ(e.code, TableErrorCode::ambiguous_column);
   EXPECT_TRUE(e.usage);
@@ -456,7 +456,7 @@ TEST(TableForced, EachSettingOverridesTheDetection) {
   forced.encoding = TableEncoding::utf8;
   e = parse_table(cp932, forced, table);
   EXPECT_EQ(e.code, TableErrorCode::bad_encoding);
-  EXPECT_EQ(e.message, "UTF-8 として読めない文字があります。");
+  EXPECT_EQ(e.message(), "UTF-8 として読めない文字があります。");
 }
 
 TEST(TableHeader, AFirstRowOfNumbersIsData) {
@@ -672,7 +672,7 @@ TEST(TableFile, OnlyARegularFileIsRead) {
     TableError e = read_table_bytes(path, bytes);
     EXPECT_EQ(e.code, TableErrorCode::read_failed);
     EXPECT_EQ(e.file_code, code);
-    EXPECT_EQ(e.message, file_error_message(code).japanese());
+    EXPECT_EQ(e.message(), file_error_message(code).japanese());
     EXPECT_EQ(bytes, "kept");
   }
   ::close(sock);

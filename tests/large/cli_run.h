@@ -18,15 +18,22 @@ struct CliRun {
   std::string messages;
 };
 
+/// What `file` holds, from its start.
+inline std::string read_all(FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char buf[65536];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, got);
+  return text;
+}
+
 inline CliRun run_cli(const std::vector<std::string>& args) {
   CliRun run;
   FILE* out = std::tmpfile();
   EXPECT_NE(out, nullptr);
   if (out == nullptr) return run;
   run.status = cli::run(args, ::fileno(out), run.messages);
-  std::rewind(out);
-  char buf[65536];
-  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, out)) > 0;) run.out.append(buf, got);
+  run.out = read_all(out);
   std::fclose(out);
   return run;
 }

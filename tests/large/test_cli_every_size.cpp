@@ -34,16 +34,8 @@ namespace {
 using Json = nlohmann::json;
 using Strings = std::vector<std::string>;
 using testing::CliRun;
+using testing::read_all;
 using testing::run_cli;
-
-std::string read_all(FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char buf[65536];
-  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, got);
-  return text;
-}
-
 
 // m rows: a label, a group, and n variables from a fixed-seed generator (times `scale`); every
 // seventh row lacks its second variable when `gaps`.

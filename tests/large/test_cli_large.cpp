@@ -26,7 +26,6 @@ using Strings = std::vector<std::string>;
 using testing::CliRun;
 using testing::run_cli;
 
-
 // m rows: a label, and n variables that are not linearly dependent; every seventh row has a
 // missing cell when `gaps`.
 std::string table(int m, int n, bool gaps) {

@@ -56,29 +56,11 @@ std::map<std::string, RPrcomp> r_prcomp() {
   return out;
 }
 
-std::string table_text(const std::vector<std::vector<double>>& rows) {
-  std::string text;
-  for (std::size_t v = 0; v < rows.at(0).size(); ++v) {
-    text += v ? ",v" : "v";
-    text += std::to_string(v + 1);
-  }
-  text += '\n';
-  char buffer[40];
-  for (const auto& row : rows) {
-    for (std::size_t v = 0; v < row.size(); ++v) {
-      std::snprintf(buffer, sizeof buffer, "%s%.17g", v ? "," : "", row[v]);
-      text += buffer;
-    }
-    text += '\n';
-  }
-  return text;
-}
-
 double relative(double got, double want) { return std::fabs(got - want) / std::fabs(want); }
 
 Results large_results(const std::vector<std::vector<double>>& rows, bool correlation,
                       Divisor divisor) {
-  large::testing::Streamed s = large::testing::stream(table_text(rows), 4096, 2);
+  large::testing::Streamed s = large::testing::stream(testing::table_text(rows), 4096, 2);
   EXPECT_EQ(s.status, large::StreamStatus::ok);
   Results r;
   EXPECT_EQ(large::analyse_moments(s.summary, std::vector<std::string>(rows.at(0).size(), "v"),

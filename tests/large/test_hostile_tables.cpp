@@ -99,8 +99,8 @@ TEST(HostileTables, FaultsNameTheirRowWhateverTheBlocks) {
         SCOPED_TRACE(cat("block ", std::to_string(block), ", threads ", std::to_string(threads)));
         const testing::Streamed s = stream(c.bytes, block, threads);
         const TableError& got = s.open_error.ok() ? s.error : s.open_error;
-        EXPECT_EQ(got.code, c.expected.code) << got.message;
-        EXPECT_EQ(got.message, c.expected.message);
+        EXPECT_EQ(got.code, c.expected.code) << got.message();
+        EXPECT_EQ(got.message(), c.expected.message());
       }
     }
   }
@@ -170,11 +170,11 @@ TEST(HostileTables, TablesReadAsTheirWholeFileSays) {
         if (c.variables.empty()) {
           // The header read as data: its names are no numbers, so the pass names row 1.
           const TableError& got = s.open_error.ok() ? s.error : s.open_error;
-          EXPECT_EQ(got.message, bad_cell_error(1, "x2", "a").message);
+          EXPECT_EQ(got.message(), bad_cell_error(1, "x2", "a").message());
           continue;
         }
-        ASSERT_TRUE(s.open_error.ok()) << s.open_error.message;
-        ASSERT_EQ(s.status, StreamStatus::ok) << s.error.message;
+        ASSERT_TRUE(s.open_error.ok()) << s.open_error.message();
+        ASSERT_EQ(s.status, StreamStatus::ok) << s.error.message();
         std::vector<std::string> names;
         for (std::size_t v : s.table.variables) names.push_back(s.table.column_names[v]);
         EXPECT_EQ(names, c.variables);
@@ -201,7 +201,7 @@ TEST(HostileTables, TablesReadAsTheirWholeFileSays) {
     }
     TableData data;
     const TableError e = choose_columns(table, choice, data);
-    ASSERT_TRUE(e.ok() || e.code == TableErrorCode::too_many_rows) << e.message;
+    ASSERT_TRUE(e.ok() || e.code == TableErrorCode::too_many_rows) << e.message();
     if (!e.ok()) continue;
     std::vector<std::string> names;
     for (std::size_t v : data.variable_columns) names.push_back(table.columns[v].name);
@@ -222,11 +222,11 @@ TEST(HostileTables, ThousandsSeparatorsAreNamedNotTakenForLabels) {
               {"amount", "2", "2,101"}));
   const testing::Streamed s = stream(text, kDefaultBlockBytes, 2);
   EXPECT_EQ(s.open_error.code, TableErrorCode::grouped_digits);
-  EXPECT_EQ(s.open_error.message, expected.message);
+  EXPECT_EQ(s.open_error.message(), expected.message());
   AnalysisState state;
   DataNames names;
   const TableError small = read_table_text(text.substr(0, text.find("\n10,")), {}, {}, state, names);
-  EXPECT_EQ(small.code, TableErrorCode::grouped_digits) << small.message;
+  EXPECT_EQ(small.code, TableErrorCode::grouped_digits) << small.message();
   // "1,234" reads as no number, "12,34" and "1,2345" as no grouped number either.
   EXPECT_TRUE(is_grouped_number("1,234", DecimalMark::point));
   EXPECT_TRUE(is_grouped_number("-12,345,678.25", DecimalMark::point));
@@ -272,7 +272,7 @@ TEST(HostileTables, AFileThatChangesWhileReadIsAFault) {
     TableError error;
     EXPECT_EQ(stream_moments(table, options, summary, error), StreamStatus::failed);
     EXPECT_EQ(error.code, TableErrorCode::read_failed);
-    EXPECT_EQ(error.message, changed_while_read_error().message);
+    EXPECT_EQ(error.message(), changed_while_read_error().message());
   }
 }
 
@@ -301,7 +301,7 @@ TEST(HostileTables, KernelFilesAndPipesAreReadInBlocks) {
   const TableError e = TableSource::open_fd(ends[0], piped);
   writer.join();
   ::close(ends[0]);
-  ASSERT_TRUE(e.ok()) << e.message;
+  ASSERT_TRUE(e.ok()) << e.message();
   std::string all;
   ASSERT_TRUE(piped.read_all(all).ok());
   EXPECT_EQ(all, text);

@@ -4,6 +4,7 @@
 // variables.
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +43,8 @@ struct Analysed {
 Analysed analyse(const std::string& bytes, bool correlation, std::size_t block = 4096,
                  unsigned threads = 4) {
   testing::Streamed s = testing::stream(bytes, block, threads);
-  EXPECT_TRUE(s.open_error.ok()) << s.open_error.message;
-  EXPECT_EQ(s.status, StreamStatus::ok) << s.error.message;
+  EXPECT_TRUE(s.open_error.ok()) << s.open_error.message();
+  EXPECT_EQ(s.status, StreamStatus::ok) << s.error.message();
   std::vector<std::string> names;
   for (std::size_t c : s.table.variables) names.push_back(s.table.column_names[c]);
   Analysed a;
@@ -269,11 +270,7 @@ std::vector<std::vector<double>> quad_dispersion(const std::vector<std::vector<d
     for (std::size_t j = 0; j < n; ++j) {
       Quad x = c[i][j] / m;
       if (correlation) {
-        // sqrt in quad by Newton's rule from the double root: no libquadmath call needed
-        const Quad p = (c[i][i] / m) * (c[j][j] / m);
-        Quad root = std::sqrt(static_cast<double>(p));
-        for (int it = 0; it < 4; ++it) root = (root + p / root) / 2;
-        x = i == j ? Quad(1) : x / root;
+        x = i == j ? Quad(1) : x / sqrtq((c[i][i] / m) * (c[j][j] / m));
       }
       s[i][j] = static_cast<double>(x);
     }

@@ -209,7 +209,7 @@ std::vector<std::string> streamed_labels(const LargeTable& table, std::size_t bl
         return true;
       },
       error);
-  EXPECT_EQ(status, StreamStatus::ok) << error.message;
+  EXPECT_EQ(status, StreamStatus::ok) << error.message();
   return labels;
 }
 
@@ -250,15 +250,15 @@ TEST(LargeReader, ReadsEveryTableAsTheTableReaderWhateverTheBlocks) {
   for (const TableCase& c : table_cases()) {
     SCOPED_TRACE(c.what);
     const ReaderData expected = read_with_reader(c.bytes);
-    ASSERT_TRUE(expected.error.ok()) << expected.error.message;
+    ASSERT_TRUE(expected.error.ok()) << expected.error.message();
     for (std::size_t block :
          {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{7},
           std::size_t{16}, std::size_t{64}, kDefaultBlockBytes}) {
       for (unsigned threads : {1u, 3u}) {
         SCOPED_TRACE("block " + std::to_string(block) + ", threads " + std::to_string(threads));
         testing::Streamed s = stream(c.bytes, block, threads);
-        ASSERT_TRUE(s.open_error.ok()) << s.open_error.message;
-        ASSERT_EQ(s.status, StreamStatus::ok) << s.error.message;
+        ASSERT_TRUE(s.open_error.ok()) << s.open_error.message();
+        ASSERT_EQ(s.status, StreamStatus::ok) << s.error.message();
         expect_moments_of(expected.rows, s.summary.moments);
         EXPECT_EQ(s.summary.excluded_count, expected.names.excluded_rows.size());
         ASSERT_EQ(s.summary.excluded_rows.size(), expected.names.excluded_rows.size());
@@ -291,8 +291,8 @@ TEST(LargeReader, FaultsReadAsTheTableReaderNamesThem) {
     for (std::size_t block : {std::size_t{1}, std::size_t{4}, kDefaultBlockBytes}) {
       testing::Streamed s = stream(c.bytes, block, 2);
       const TableError& got = s.open_error.ok() ? s.error : s.open_error;
-      EXPECT_EQ(got.code, expected.code) << got.message;
-      EXPECT_EQ(got.message, expected.message);
+      EXPECT_EQ(got.code, expected.code) << got.message();
+      EXPECT_EQ(got.message(), expected.message());
     }
   }
 }
@@ -316,7 +316,7 @@ TEST(LargeReader, TheTextTurnsOutNotUtf8AfterItsFirstPart) {
   const ReaderData expected = read_with_reader(bytes);
   ASSERT_TRUE(expected.error.ok());
   testing::Streamed s = stream(bytes, 4096, 4);
-  ASSERT_EQ(s.status, StreamStatus::ok) << s.error.message;
+  ASSERT_EQ(s.status, StreamStatus::ok) << s.error.message();
   EXPECT_EQ(s.table.format.encoding, TableEncoding::cp932);
   expect_moments_of(expected.rows, s.summary.moments);
   EXPECT_EQ(streamed_labels(s.table, 4096, 4).back(), "田中");

@@ -51,25 +51,6 @@ std::map<std::string, RAdequacy> r_adequacy() {
   return out;
 }
 
-// The data set as a table with a header row, for the table analysis.
-std::string table_text(const std::vector<std::vector<double>>& rows) {
-  std::string text;
-  for (std::size_t v = 0; v < rows.at(0).size(); ++v) {
-    text += v ? ",v" : "v";
-    text += std::to_string(v + 1);
-  }
-  text += '\n';
-  char buffer[40];
-  for (const auto& row : rows) {
-    for (std::size_t v = 0; v < row.size(); ++v) {
-      std::snprintf(buffer, sizeof buffer, "%s%.17g", v ? "," : "", row[v]);
-      text += buffer;
-    }
-    text += '\n';
-  }
-  return text;
-}
-
 double relative(double got, double want) { return std::fabs(got - want) / std::fabs(want); }
 
 TEST(SamplingAdequacy, AgreesWithRsPsychOnEveryDataSetThroughBothAnalyses) {
@@ -85,7 +66,7 @@ TEST(SamplingAdequacy, AgreesWithRsPsychOnEveryDataSetThroughBothAnalyses) {
       auto state = testing::state_with(rows);
       ASSERT_EQ(run_analysis(*state, correlation).outcome, AnalysisOutcome::done);
       results.emplace_back("exact", results_from_state(*state, JacobiDiagnostics{}, DataNames{}));
-      large::testing::Streamed s = large::testing::stream(table_text(rows), 4096, 2);
+      large::testing::Streamed s = large::testing::stream(testing::table_text(rows), 4096, 2);
       ASSERT_EQ(s.status, large::StreamStatus::ok) << set.name;
       Results large_results;
       ASSERT_EQ(large::analyse_moments(s.summary, std::vector<std::string>(static_cast<std::size_t>(set.variables), "v"),

@@ -5,6 +5,7 @@
 // of a double the run says so, and varying data are never called constant.
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
 #include <cmath>
 #include <memory>
@@ -25,17 +26,6 @@ namespace {
 
 using oracle::Quad;
 
-Quad quad_sqrt(Quad p) {
-  if (p <= 0) return 0;
-  Quad x = p > 1 ? p : Quad(1);
-  for (int it = 0; it < 20000; ++it) {
-    const Quad next = (x + p / x) / 2;
-    if (next >= x) break;  // Newton's rule from above falls until it settles
-    x = next;
-  }
-  return x;
-}
-
 // Eigenvalues of the rows' dispersion matrix, every step in __float128 (whose range takes the
 // squares of any double); the correlation matrix or the covariance matrix scaled back by the
 // factor squared, so that the solver sees ordinary numbers.
@@ -47,7 +37,7 @@ std::vector<Quad> quad_eigenvalues(const std::vector<std::vector<double>>& rows,
   std::vector<std::vector<double>> s(n, std::vector<double>(n));
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
-      const Quad x = correlation ? c[i][j] / quad_sqrt(c[i][i] * c[j][j]) : c[i][j] / m / (unit * unit);
+      const Quad x = correlation ? c[i][j] / sqrtq(c[i][i] * c[j][j]) : c[i][j] / m / (unit * unit);
       s[i][j] = static_cast<double>(x);
     }
   }
@@ -73,8 +63,8 @@ struct Outcome {
 Outcome large_run(const std::string& bytes, bool correlation, std::size_t block,
                   unsigned threads) {
   testing::Streamed s = testing::stream(bytes, block, threads);
-  EXPECT_TRUE(s.open_error.ok()) << s.open_error.message;
-  EXPECT_EQ(s.status, StreamStatus::ok) << s.error.message;
+  EXPECT_TRUE(s.open_error.ok()) << s.open_error.message();
+  EXPECT_EQ(s.status, StreamStatus::ok) << s.error.message();
   std::vector<std::string> names;
   for (std::size_t c : s.table.variables) names.push_back(s.table.column_names[c]);
   Results results;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -88,6 +89,26 @@ inline std::vector<std::vector<double>> published_rows(const std::string& name) 
     rows.push_back(row);
   }
   return rows;
+}
+
+/// `rows` as a table with a header row v1, v2, ..., every value written with 17 digits (its
+/// bits read back), for the table analyses.
+inline std::string table_text(const std::vector<std::vector<double>>& rows) {
+  std::string text;
+  for (std::size_t v = 0; v < rows.at(0).size(); ++v) {
+    text += v ? ",v" : "v";
+    text += std::to_string(v + 1);
+  }
+  text += '\n';
+  char buffer[40];
+  for (const auto& row : rows) {
+    for (std::size_t v = 0; v < row.size(); ++v) {
+      std::snprintf(buffer, sizeof buffer, "%s%.17g", v ? "," : "", row[v]);
+      text += buffer;
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace tesmera::testing

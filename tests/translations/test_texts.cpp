@@ -189,7 +189,7 @@ TEST(Texts, CountsTakeTheirPluralForms) {
     auto state = std::make_unique<AnalysisState>();
     DataNames names;
     const TableError e = read_table_text(table, {}, {}, *state, names);
-    ASSERT_EQ(e.code, TableErrorCode::too_few_columns) << e.message;
+    ASSERT_EQ(e.code, TableErrorCode::too_few_columns) << e.message();
     EXPECT_EQ(table_error_text(e, kEnglish), c.english);
     EXPECT_EQ(table_error_text(e, kJapanese),
               "数値の列が " + std::to_string(c.columns) + " 列です。変数は 2 個以上必要です。");
@@ -228,10 +228,10 @@ TEST(Texts, TableFaultsRenderedFromTheirMessages) {
     auto state = std::make_unique<AnalysisState>();
     DataNames names;
     const TableError e = read_table_text(c.table, {}, {}, *state, names);
-    ASSERT_EQ(e.code, TableErrorCode::bad_cell) << e.message;
+    ASSERT_EQ(e.code, TableErrorCode::bad_cell) << e.message();
     EXPECT_EQ(table_error_text(e, kEnglish), c.expected);
     // In Japanese, the message is the text the reader has always given.
-    EXPECT_EQ(table_error_text(e, Texts()), e.message);
+    EXPECT_EQ(table_error_text(e, Texts()), e.message());
     // tesmera-cli says it so too, in the language it speaks.
     testing::TempFolder folder;
     std::string messages;
@@ -492,7 +492,7 @@ TEST(Texts, EveryTableMessageInEnglish) {
     }
     ASSERT_FALSE(e.ok()) << text;
     codes.insert(e.code);
-    EXPECT_TRUE(is_ascii(table_error_text(e, kEnglish))) << e.message;
+    EXPECT_TRUE(is_ascii(table_error_text(e, kEnglish))) << e.message();
   }
   EXPECT_GE(codes.size(), 9u);
 
@@ -502,7 +502,7 @@ TEST(Texts, EveryTableMessageInEnglish) {
   for (const char* name : {"a", "zzz"}) {
     const TableError e = find_column(table, name, index);
     ASSERT_FALSE(e.ok());
-    EXPECT_TRUE(is_ascii(table_error_text(e, kEnglish))) << e.message;
+    EXPECT_TRUE(is_ascii(table_error_text(e, kEnglish))) << e.message();
   }
   TableData data;
   ColumnChoice twice;
